@@ -1,0 +1,625 @@
+#include "DB.h"
+
+#include "DBElementData.h"
+
+#include <QAbstractItemModel>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTextStream>
+#include <QUuid>
+
+namespace KestrinLab {
+
+namespace {
+
+// SQLite result codes that mean the file is damaged or is not a library.
+bool isCorruptionError(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    return code == QLatin1String("11") || code == QLatin1String("26");
+}
+
+} // namespace
+
+DB::DB() = default;
+
+DB::~DB()
+{
+    close();
+}
+
+int DB::open(const QString &fileName)
+{
+    if (db.isValid())
+        close();
+    if (!QFileInfo::exists(fileName))
+        return FileMissing;
+    // A directory cannot hold a library; SQLite would report it only later.
+    if (QFileInfo(fileName).isDir())
+        return CannotOpen;
+
+    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QUuid::createUuid().toString());
+    db.setDatabaseName(fileName);
+    corrupt = false;
+    rollbackOnly = false;
+    transactionDepth = 0;
+    if (!db.open()) {
+        noteError(db.lastError());
+        return CannotOpen;
+    }
+    // SQLite opens any file lazily; reading the schema tells a library from
+    // random bytes or text without writing anything.
+    {
+        QSqlQuery probe(db);
+        if (!exec(probe, QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+            probe.finish();
+            close();
+            corrupt = false;
+            return CannotOpen;
+        }
+    }
+    QSqlQuery pragma(db);
+    pragma.exec(QStringLiteral("PRAGMA foreign_keys = true;"));
+    return Opened;
+}
+
+bool DB::create(const QString &fileName)
+{
+    if (db.isValid())
+        close();
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.close();
+    return open(fileName) == Opened;
+}
+
+void DB::close()
+{
+    if (!db.isValid() && db.connectionName().isEmpty())
+        return;
+    // Closing mid-transaction drops it: the file keeps none of it.
+    if (!idChanges.isEmpty())
+        settleIdChanges(true);
+    const QString name = db.connectionName();
+    db = QSqlDatabase();
+    transactionDepth = 0;
+    rollbackOnly = false;
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+}
+
+bool DB::isOpen() const
+{
+    return db.isValid() && db.isOpen();
+}
+
+QString DB::fileName() const
+{
+    QString name = db.databaseName();
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    name = name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1);
+    return name;
+}
+
+QString DB::filePath() const
+{
+    return db.databaseName();
+}
+
+QSqlError DB::lastError() const
+{
+    return error;
+}
+
+bool DB::isCorrupt() const
+{
+    return corrupt;
+}
+
+bool DB::vacuum()
+{
+    QSqlQuery query(db);
+    return exec(query, QStringLiteral("VACUUM"));
+}
+
+void DB::noteError(const QSqlError &e)
+{
+    error = e;
+    if (isCorruptionError(e))
+        corrupt = true;
+}
+
+bool DB::exec(QSqlQuery &query, const QString &sql)
+{
+    if (query.exec(sql))
+        return true;
+    noteError(query.lastError());
+    return false;
+}
+
+bool DB::exec(QSqlQuery &query)
+{
+    if (query.exec())
+        return true;
+    noteError(query.lastError());
+    return false;
+}
+
+// Transactions. A failure at any level marks the whole outermost transaction
+// for rollback: nothing of an operation is ever committed by halves.
+
+bool DB::beginTransaction()
+{
+    bool ok = true;
+    if (transactionDepth <= 0) {
+        transactionDepth = 0;
+        rollbackOnly = false;
+        QSqlQuery query(db);
+        ok = exec(query, QStringLiteral("BEGIN TRANSACTION;"));
+        if (!ok)
+            rollbackOnly = true;
+    }
+    ++transactionDepth;
+    return ok;
+}
+
+bool DB::endTransaction()
+{
+    if (transactionDepth <= 0) {
+        transactionDepth = 0;
+        return false;
+    }
+    --transactionDepth;
+    if (transactionDepth > 0)
+        return true;
+    if (rollbackOnly) {
+        finishTransaction(false);
+        return false;
+    }
+    return finishTransaction(true);
+}
+
+bool DB::rollBackTransaction()
+{
+    if (transactionDepth < 0) {
+        transactionDepth = 0;
+        return false;
+    }
+    if (transactionDepth == 0)
+        return true;
+    rollbackOnly = true;
+    --transactionDepth;
+    if (transactionDepth > 0)
+        return true;
+    return finishTransaction(false);
+}
+
+void DB::noteIdChange(DBElementData *element, int previousId)
+{
+    if (transactionDepth > 0)
+        idChanges.append({element, previousId});
+}
+
+void DB::forgetIdChange(DBElementData *element)
+{
+    for (int i = idChanges.size() - 1; i >= 0; --i) {
+        if (idChanges.at(i).first == element)
+            idChanges.removeAt(i);
+    }
+}
+
+void DB::settleIdChanges(bool undone)
+{
+    const auto changes = idChanges;
+    idChanges.clear();
+    for (const auto &change : changes)
+        change.first->idChangeSettled(undone, change.second);
+}
+
+bool DB::finishTransaction(bool commit)
+{
+    rollbackOnly = false;
+    QSqlQuery query(db);
+    if (commit) {
+        if (exec(query, QStringLiteral("COMMIT;"))) {
+            settleIdChanges(false);
+            return true;
+        }
+        // A commit that failed (a deferred foreign key, a full disk) leaves
+        // the transaction open: undo it, keeping the commit's error.
+        const QSqlError commitError = error;
+        QSqlQuery rollback(db);
+        rollback.exec(QStringLiteral("ROLLBACK;"));
+        error = commitError;
+        settleIdChanges(true);
+        return false;
+    }
+    // The reason of the failure stays the last error.
+    const QSqlError failure = error;
+    const bool ok = exec(query, QStringLiteral("ROLLBACK;"));
+    if (ok)
+        error = failure;
+    settleIdChanges(true);
+    return ok;
+}
+
+// Library structure
+
+bool DB::createStruct()
+{
+    QFile file(QStringLiteral(":/newDbStatements"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    const QString script = in.readLine();
+    const QStringList statements = script.split(QLatin1Char(';'));
+
+    QSqlQuery *query = newEmptyQuery();
+    bool ok = exec(*query, QStringLiteral("PRAGMA foreign_keys = false;"));
+    beginTransaction();
+    for (const QString &statement : statements) {
+        if (statement.trimmed().isEmpty())
+            continue;
+        if (!exec(*query, statement)) {
+            ok = false;
+            break;
+        }
+    }
+    delete query;
+    if (ok)
+        ok = endTransaction();
+    else
+        rollBackTransaction();
+    return ok;
+}
+
+int DB::structVersion()
+{
+    if (!tableExists(QStringLiteral("Meta")))
+        return 1;
+    QSqlQuery query(db);
+    if (!exec(query, QStringLiteral("SELECT DBStructVer FROM Meta")))
+        return -1;
+    if (!query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+bool DB::updateStruct(int fromVersion)
+{
+    if (fromVersion != 0)
+        return true;
+    static const char *const statements[] = {
+        "ALTER TABLE ExpressionPattern ADD [Color] CHAR(7);",
+        "UPDATE ExpressionPattern SET Color = '#00ff00';",
+        "DELETE FROM Meta;",
+        "INSERT INTO 'Meta' VALUES(1);",
+    };
+    beginTransaction();
+    QSqlQuery *query = newEmptyQuery();
+    bool ok = true;
+    for (const char *statement : statements) {
+        if (!exec(*query, QString::fromLatin1(statement))) {
+            ok = false;
+            break;
+        }
+    }
+    delete query;
+    if (!ok) {
+        rollBackTransaction();
+        return false;
+    }
+    return endTransaction();
+}
+
+// Row operations
+
+bool DB::exists(const QString &table, const QString &column, const QVariant &value)
+{
+    QSqlQuery query(db);
+    bool ok;
+    if (value.isNull()) {
+        ok = exec(query, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS null").arg(table, column));
+    } else {
+        query.prepare(QStringLiteral("SELECT COUNT(%2) FROM %1 WHERE %2=?").arg(table, column));
+        query.addBindValue(value);
+        ok = exec(query);
+    }
+    return ok && query.next() && query.value(0).toInt() > 0;
+}
+
+bool DB::existsPair(const QString &table, const QString &column1, const QVariant &value1,
+                    const QString &column2, const QVariant &value2)
+{
+    auto condition = [](const QString &column, const QVariant &value) {
+        return value.isNull() ? QStringLiteral("%1 IS null").arg(column)
+                              : QStringLiteral("%1=?").arg(column);
+    };
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ").arg(table)
+                  + condition(column1, value1) + QStringLiteral(" AND ")
+                  + condition(column2, value2));
+    if (!value1.isNull())
+        query.addBindValue(value1);
+    if (!value2.isNull())
+        query.addBindValue(value2);
+    return exec(query) && query.next() && query.value(0).toInt() > 0;
+}
+
+int DB::findId(const QString &table, const QString &column, const QVariant &value)
+{
+    QSqlQuery query(db);
+    bool ok;
+    if (value.isNull()) {
+        ok = exec(query, QStringLiteral("SELECT %1.Id FROM %1 WHERE %2 IS null").arg(table, column));
+    } else {
+        query.prepare(QStringLiteral("SELECT %1.Id FROM %1 WHERE %2=?").arg(table, column));
+        query.addBindValue(value);
+        ok = exec(query);
+    }
+    return ok && query.next() ? query.value(0).toInt() : 0;
+}
+
+int DB::count(const QString &table)
+{
+    QSqlQuery query(db);
+    if (!exec(query, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+bool DB::tableExists(const QString &name)
+{
+    QSqlQuery query(db);
+    return exec(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='%1'")
+                           .arg(name))
+            && query.next();
+}
+
+int DB::insertRow(const QString &table, const QHash<QString, QVariant> &values)
+{
+    QSqlQuery query(db);
+    bool ok;
+    if (values.isEmpty()) {
+        ok = exec(query, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES"));
+    } else {
+        QStringList columns;
+        QStringList marks;
+        QVariantList bound;
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+            columns << it.key();
+            marks << QStringLiteral("?");
+            bound << it.value();
+        }
+        query.prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+                      + columns.join(QStringLiteral(", ")) + QStringLiteral(")VALUES(")
+                      + marks.join(QStringLiteral(", ")) + QStringLiteral(")"));
+        for (const QVariant &value : qAsConst(bound))
+            query.addBindValue(value);
+        ok = exec(query);
+    }
+    return ok ? query.lastInsertId().toInt() : 0;
+}
+
+bool DB::updateRow(const QString &table, int id, const QHash<QString, QVariant> &values)
+{
+    if (values.isEmpty())
+        return true;
+    QStringList assignments;
+    QVariantList bound;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        assignments << it.key() + QStringLiteral("=?");
+        bound << it.value();
+    }
+    QSqlQuery query(db);
+    if (!query.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
+                       + assignments.join(QStringLiteral(", "))
+                       + QStringLiteral(" WHERE Id=%1").arg(id))) {
+        noteError(query.lastError());
+        return false;
+    }
+    for (const QVariant &value : qAsConst(bound))
+        query.addBindValue(value);
+    if (!exec(query))
+        return false;
+    // Updating a row that is not there must not pass for a save.
+    if (query.numRowsAffected() == 0) {
+        error = QSqlError(QStringLiteral("no row with Id %1 in %2").arg(id).arg(table),
+                          QString(), QSqlError::StatementError);
+        return false;
+    }
+    return true;
+}
+
+bool DB::removeRow(const QString &table, int id)
+{
+    QSqlQuery query(db);
+    return exec(query, QStringLiteral("DELETE FROM %1 WHERE Id=%2").arg(table).arg(id));
+}
+
+void DB::clearTables(const QStringList &tables)
+{
+    for (const QString &table : tables) {
+        QSqlQuery query(db);
+        exec(query, QStringLiteral("DELETE FROM ") + table);
+    }
+}
+
+void DB::clearTablesWithoutFK(const QStringList &tables)
+{
+    QSqlQuery query(db);
+    exec(query, QStringLiteral("PRAGMA foreign_keys = false;"));
+    clearTables(tables);
+    exec(query, QStringLiteral("PRAGMA foreign_keys = true;"));
+}
+
+// Query factories
+
+QSqlQuery *DB::newEmptyQuery()
+{
+    return new QSqlQuery(db);
+}
+
+QSqlQuery *DB::newQuery(const QString &sql)
+{
+    auto *query = new QSqlQuery(db);
+    exec(*query, sql);
+    return query;
+}
+
+QSqlQuery *DB::newTableQuery(const QString &table)
+{
+    return newQuery(QStringLiteral("SELECT * FROM ") + table);
+}
+
+QSqlQuery *DB::newRowQuery(const QString &table, int id)
+{
+    return newQuery(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE Id = %1").arg(id));
+}
+
+QSqlQuery *DB::newChildQuery(const QString &childTable, const QString &parentColumn, int parentId)
+{
+    return newQuery(QStringLiteral("SELECT * FROM ") + childTable + QStringLiteral(" WHERE ")
+                    + childTable + QStringLiteral(".") + parentColumn
+                    + QStringLiteral(" = %1").arg(parentId));
+}
+
+QSqlQuery *DB::newOrderedChildQuery(const QString &childTable, const QString &parentColumn,
+                                    int parentId, const QString &orderColumn)
+{
+    return newQuery(QStringLiteral("SELECT * FROM ") + childTable + QStringLiteral(" WHERE ")
+                    + childTable + QStringLiteral(".") + parentColumn
+                    + QStringLiteral(" = %1 ORDER BY ").arg(parentId) + orderColumn);
+}
+
+QSqlQuery *DB::newLabelQuery(const QString &table, const QString &joined)
+{
+    return newQuery(QStringLiteral("SELECT ") + table + QStringLiteral(".Id, ") + table
+                    + QStringLiteral(".Name || ' - ' || ") + joined + QStringLiteral(".Name FROM ")
+                    + table + QStringLiteral(" INNER JOIN ") + joined + QStringLiteral(" ON ")
+                    + table + QStringLiteral(".") + joined + QStringLiteral(" = ") + joined
+                    + QStringLiteral(".Id "));
+}
+
+QSqlQuery *DB::newLabelQuery3(const QString &table, const QString &a, const QString &b,
+                              const QString &c)
+{
+    QString sql = QStringLiteral("SELECT ") + table + QStringLiteral(".Id, ") + a
+            + QStringLiteral(".Name || ' - ' || ") + b + QStringLiteral(".Name || ' - ' || ") + c
+            + QStringLiteral(".Title FROM ") + table;
+    for (const QString &joined : {a, b, c}) {
+        sql += QStringLiteral(" INNER JOIN ") + joined + QStringLiteral(" ON ") + table
+                + QStringLiteral(".") + joined + QStringLiteral(" = ") + joined
+                + QStringLiteral(".Id ");
+    }
+    return newQuery(sql);
+}
+
+// Model factories
+
+void DB::fetchAll(QSqlQueryModel *model)
+{
+    while (model->canFetchMore())
+        model->fetchMore();
+    if (model->lastError().isValid())
+        noteError(model->lastError());
+}
+
+QSqlQueryModel *DB::newModel(const QString &sql)
+{
+    auto *model = new QSqlQueryModel;
+    QSqlQuery query(db);
+    exec(query, sql);
+    model->setQuery(query);
+    fetchAll(model);
+    return model;
+}
+
+QSqlQueryModel *DB::newModel(const QString &sql, const QVariant &value)
+{
+    auto *model = new QSqlQueryModel;
+    QSqlQuery query(db);
+    query.prepare(sql);
+    query.addBindValue(value);
+    exec(query);
+    model->setQuery(query);
+    fetchAll(model);
+    return model;
+}
+
+QSqlQueryModel *DB::newTableModel(const QString &table)
+{
+    return newModel(QStringLiteral("SELECT * FROM ") + table);
+}
+
+QSqlQueryModel *DB::newOrderedTableModel(const QString &table, const QString &column)
+{
+    return newModel(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY ") + column);
+}
+
+QSqlQueryModel *DB::newJoinedTableModel(const QString &table,
+                                        const QList<QPair<QString, QString>> &joins)
+{
+    QString sql = QStringLiteral("SELECT ") + table + QStringLiteral(".*");
+    for (const auto &join : joins) {
+        sql += QStringLiteral(", ") + join.first + QStringLiteral(".") + join.second
+                + QStringLiteral(" AS '") + join.first + QStringLiteral(" ") + join.second
+                + QStringLiteral("'");
+    }
+    sql += QStringLiteral(" FROM ") + table;
+    for (const auto &join : joins) {
+        sql += QStringLiteral(" INNER JOIN ") + join.first + QStringLiteral(" ON ") + table
+                + QStringLiteral(".") + join.first + QStringLiteral(" = ") + join.first
+                + QStringLiteral(".Id");
+    }
+    return newModel(sql);
+}
+
+QSqlQueryModel *DB::newIdNameModel(const QString &table, const QString &joined, const QString &field)
+{
+    return newModel(QStringLiteral("SELECT ") + table + QStringLiteral(".Id, ") + joined
+                    + QStringLiteral(".Name || ' - ' || ") + table + QStringLiteral(".") + field
+                    + QStringLiteral(" FROM ") + table + QStringLiteral(" INNER JOIN ") + joined
+                    + QStringLiteral(" ON ") + table + QStringLiteral(".") + joined
+                    + QStringLiteral(" = ") + joined + QStringLiteral(".Id"));
+}
+
+void DB::refreshModel(QSqlQueryModel *model)
+{
+    // Re-run the statement with the values it was bound to, if any.
+    QSqlQuery query(db);
+    const QSqlQuery last = model->query();
+    query.prepare(last.lastQuery());
+    const QVariantList bound = last.boundValues().values();
+    for (const QVariant &value : bound)
+        query.addBindValue(value);
+    exec(query);
+    model->setQuery(query);
+    fetchAll(model);
+}
+
+// Model row lookups
+
+int DB::findRow(const QAbstractItemModel *model, int id)
+{
+    if (!model || model->rowCount() == 0)
+        return -1;
+    const QModelIndexList hits = model->match(model->index(0, 0), Qt::DisplayRole, id, 1,
+                                              Qt::MatchExactly | Qt::MatchWrap);
+    return hits.isEmpty() ? -1 : hits.first().row();
+}
+
+int DB::getModelRowId(const QAbstractItemModel *model, int row)
+{
+    if (!model || row < 0 || row >= model->rowCount())
+        return 0;
+    return model->data(model->index(row, 0)).toInt();
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QSqlQuery;
+class QSqlQueryModel;
+class QAbstractItemModel;
+
+namespace KestrinLab {
+
+class DBElementData;
+
+// The one door to a library file. Table and column names are the program's
+// own constants written into the statements; every value is bound.
+class DB
+{
+public:
+    enum OpenResult { Opened = 0, CannotOpen = 1, FileMissing = 2 };
+
+    DB();
+    virtual ~DB();
+
+    // Connection and file
+    int open(const QString &fileName);
+    bool create(const QString &fileName);
+    void close();
+    bool isOpen() const;
+    QString fileName() const;
+    QString filePath() const;
+    QSqlError lastError() const;
+    // True once a statement failed because the file is damaged or not a library.
+    bool isCorrupt() const;
+    bool vacuum();
+    QSqlDatabase database() const { return db; }
+
+    // Nested transactions: only the outermost begin and end reach SQL.
+    bool beginTransaction();
+    bool endTransaction();
+    bool rollBackTransaction();
+    int depth() const { return transactionDepth; }
+
+    // Library structure
+    bool createStruct();
+    int structVersion();
+    bool updateStruct(int fromVersion);
+
+    // Row operations
+    bool exists(const QString &table, const QString &column, const QVariant &value);
+    bool existsPair(const QString &table, const QString &column1, const QVariant &value1,
+                    const QString &column2, const QVariant &value2);
+    int findId(const QString &table, const QString &column, const QVariant &value);
+    int count(const QString &table);
+    bool tableExists(const QString &name);
+    int insertRow(const QString &table, const QHash<QString, QVariant> &values);
+    bool updateRow(const QString &table, int id, const QHash<QString, QVariant> &values);
+    bool removeRow(const QString &table, int id);
+    void clearTables(const QStringList &tables);
+    void clearTablesWithoutFK(const QStringList &tables);
+
+    // Query factories: the caller owns and deletes what they return.
+    QSqlQuery *newEmptyQuery();
+    QSqlQuery *newQuery(const QString &sql);
+    QSqlQuery *newTableQuery(const QString &table);
+    QSqlQuery *newRowQuery(const QString &table, int id);
+    QSqlQuery *newChildQuery(const QString &childTable, const QString &parentColumn, int parentId);
+    QSqlQuery *newOrderedChildQuery(const QString &childTable, const QString &parentColumn,
+                                    int parentId, const QString &orderColumn);
+    QSqlQuery *newLabelQuery(const QString &table, const QString &joined);
+    QSqlQuery *newLabelQuery3(const QString &table, const QString &a, const QString &b,
+                              const QString &c);
+
+    // Model factories: every row is fetched before the model is handed out.
+    QSqlQueryModel *newModel(const QString &sql);
+    QSqlQueryModel *newModel(const QString &sql, const QVariant &value);
+    QSqlQueryModel *newTableModel(const QString &table);
+    QSqlQueryModel *newOrderedTableModel(const QString &table, const QString &column);
+    QSqlQueryModel *newJoinedTableModel(const QString &table,
+                                        const QList<QPair<QString, QString>> &joins);
+    QSqlQueryModel *newIdNameModel(const QString &table, const QString &joined,
+                                   const QString &field);
+    void refreshModel(QSqlQueryModel *model);
+
+    static int findRow(const QAbstractItemModel *model, int id);
+    static int getModelRowId(const QAbstractItemModel *model, int row);
+
+    // A record whose id changed (an insert or a delete) inside the open
+    // transaction; a rollback gives it back the id it had before.
+    void noteIdChange(DBElementData *element, int previousId);
+    void forgetIdChange(DBElementData *element);
+
+    // Runs one statement on the given query and keeps its error when it fails.
+    bool exec(QSqlQuery &query, const QString &sql);
+    bool exec(QSqlQuery &query);
+
+private:
+    void noteError(const QSqlError &error);
+    void fetchAll(QSqlQueryModel *model);
+    bool finishTransaction(bool commit);
+    void settleIdChanges(bool undone);
+
+    QSqlDatabase db;
+    int transactionDepth = 0;
+    bool rollbackOnly = false;
+    QSqlError error;
+    bool corrupt = false;
+    QList<QPair<DBElementData *, int>> idChanges;
+};
+
+} // namespace KestrinLab

@@ -1,0 +1,344 @@
+#include "DBElementData.h"
+
+#include "DB.h"
+#include "DBElement.h"
+#include "Log.h"
+
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace KestrinLab {
+
+DBElementData::DBElementData(const QString &tableName)
+    : m_tableName(tableName)
+{
+}
+
+DBElementData::DBElementData(const QString &tableName, int id, DB *db)
+    : m_tableName(tableName)
+    , m_id(id)
+    , m_db(db)
+{
+}
+
+DBElementData::DBElementData(const QString &tableName, const DBElementData &parent)
+    : m_tableName(tableName)
+    , m_db(parent.m_db)
+{
+    // The child reads its columns from a copy of the parent's current child
+    // row; the copy shares the parent's position.
+    if (parent.m_childQuery) {
+        m_id = parent.m_childQuery->value(0).toInt();
+        m_rowQuery = new QSqlQuery(*parent.m_childQuery);
+    }
+}
+
+DBElementData::DBElementData(const DBElementData &other, bool copyId)
+    : m_tableName(other.m_tableName)
+    , m_id(copyId ? other.m_id : 0)
+    , m_db(other.m_db)
+{
+}
+
+DBElementData::~DBElementData()
+{
+    // Only while a transaction that changed the id is open, so the DB lives.
+    if (m_idChangePending && m_db)
+        m_db->forgetIdChange(this);
+    clearQueries();
+    deleteRemovedElements();
+}
+
+DBElementData &DBElementData::operator=(const DBElementData &other)
+{
+    if (this != &other) {
+        clearQueries();
+        if (m_idChangePending && m_db)
+            m_db->forgetIdChange(this);
+        m_idChangePending = false;
+        m_id = other.m_id;
+        m_db = other.m_db;
+    }
+    return *this;
+}
+
+QVariant DBElementData::value(int column)
+{
+    if (m_id == 0 || !m_db)
+        return QVariant();
+    if (!m_rowQuery) {
+        m_rowQuery = m_db->newRowQuery(m_tableName, m_id);
+        m_rowQuery->next();
+    }
+    if (!m_rowQuery->isValid())
+        return QVariant();
+    return m_rowQuery->value(column);
+}
+
+void DBElementData::selectChildren(const QString &childTable, const QString &orderColumn)
+{
+    delete m_childQuery;
+    m_childQuery = m_db ? m_db->newOrderedChildQuery(childTable, m_tableName, m_id, orderColumn)
+                        : nullptr;
+}
+
+void DBElementData::selectChildren(const QString &childTable)
+{
+    delete m_childQuery;
+    m_childQuery = m_db ? m_db->newChildQuery(childTable, m_tableName, m_id) : nullptr;
+}
+
+void DBElementData::selectChildrenThrough(const QString &childTable, const QString &childColumn,
+                                          const QString &joinTable)
+{
+    delete m_childQuery;
+    m_childQuery = nullptr;
+    if (!m_db)
+        return;
+    m_childQuery = m_db->newQuery(
+            QStringLiteral("SELECT DISTINCT %1.* FROM %1 INNER JOIN %3 ON %1.%2 = %3.Id "
+                           "WHERE %3.%4 = %5;")
+                    .arg(childTable, childColumn, joinTable, m_tableName)
+                    .arg(m_id));
+}
+
+bool DBElementData::nextChild()
+{
+    return m_childQuery && m_childQuery->next();
+}
+
+QVariant DBElementData::childValue(int column) const
+{
+    if (!m_childQuery || !m_childQuery->isValid())
+        return QVariant();
+    return m_childQuery->value(column);
+}
+
+void DBElementData::loadOtherRow(const QString &table, int id)
+{
+    delete m_otherQuery;
+    m_otherQuery = nullptr;
+    if (!m_db)
+        return;
+    m_otherQuery = m_db->newRowQuery(table, id);
+    m_otherQuery->next();
+}
+
+QVariant DBElementData::otherRowValue(int column) const
+{
+    if (!m_otherQuery || !m_otherQuery->isValid())
+        return QVariant();
+    return m_otherQuery->value(column);
+}
+
+void DBElementData::clearQueries()
+{
+    delete m_rowQuery;
+    delete m_childQuery;
+    delete m_otherQuery;
+    m_rowQuery = nullptr;
+    m_childQuery = nullptr;
+    m_otherQuery = nullptr;
+}
+
+void DBElementData::addRemovedElement(DBElement *element)
+{
+    if (element)
+        m_removedElements.append(element);
+}
+
+void DBElementData::deleteRemovedElements()
+{
+    qDeleteAll(m_removedElements);
+    m_removedElements.clear();
+}
+
+bool DBElementData::eraseRemovedElements()
+{
+    bool ok = true;
+    const QList<DBElement *> removed = m_removedElements;
+    m_removedElements.clear();
+    for (DBElement *element : removed) {
+        if (!element->erase())
+            ok = false;
+        delete element;
+    }
+    return ok;
+}
+
+void DBElementData::setIdInTransaction(int id)
+{
+    if (id == m_id)
+        return;
+    if (!m_idChangePending && m_db && m_db->depth() > 0) {
+        m_db->noteIdChange(this, m_id);
+        m_idChangePending = true;
+    }
+    m_id = id;
+}
+
+void DBElementData::idChangeSettled(bool undone, int previousId)
+{
+    m_idChangePending = false;
+    if (undone)
+        m_id = previousId;
+}
+
+bool DBElementData::beginSubmit(DB *db)
+{
+    if (db != m_db) {
+        if (m_idChangePending && m_db)
+            m_db->forgetIdChange(this);
+        m_idChangePending = false;
+        // Saved into another library: it becomes a new row there.
+        m_db = db;
+        m_id = 0;
+    }
+    if (!m_db)
+        return false;
+    m_db->beginTransaction();
+    return eraseRemovedElements();
+}
+
+bool DBElementData::submitFields(const ParentLink &parentLink, const References &references,
+                                 const Values &values)
+{
+    if (!m_db)
+        return false;
+    Values row = values;
+    if (!parentLink.first.isEmpty())
+        row.insert(parentLink.first, parentLink.second ? parentLink.second->id() : 0);
+    bool ok = true;
+    for (auto it = references.constBegin(); it != references.constEnd(); ++it) {
+        if (it.value()) {
+            const int referenceId = it.value()->submit(m_db);
+            if (referenceId <= 0)
+                ok = false;
+            row.insert(it.key(), referenceId);
+        } else {
+            row.insert(it.key(), QVariant(QVariant::Int));
+        }
+    }
+    if (m_id < 1) {
+        const int inserted = m_db->insertRow(m_tableName, row);
+        if (inserted > 0)
+            setIdInTransaction(inserted);
+        else
+            m_id = 0;
+        return ok && inserted > 0;
+    }
+    return m_db->updateRow(m_tableName, m_id, row) && ok;
+}
+
+bool DBElementData::submitFields(const ParentLink &parentLink, const Values &values)
+{
+    return submitFields(parentLink, References(), values);
+}
+
+bool DBElementData::submitFields(const References &references, const Values &values)
+{
+    return submitFields(ParentLink(), references, values);
+}
+
+bool DBElementData::submitFields(const Values &values)
+{
+    return submitFields(ParentLink(), References(), values);
+}
+
+bool DBElementData::endSubmit(bool ok)
+{
+    if (!m_db)
+        return false;
+    if (ok) {
+        if (m_db->endTransaction())
+            return true;
+        if (m_db->depth() > 0)
+            return false;
+        // The commit itself failed, or an inner level had failed already.
+        Log::line({QStringLiteral("DBElementData:endSubmit: error: "), m_db->lastError().text()});
+        return false;
+    }
+    Log::line({QStringLiteral("DBElementData:endSubmit: error: "), m_db->lastError().text()});
+    m_db->rollBackTransaction();
+    return false;
+}
+
+int DBElementData::submit(DB *db, const ParentLink &parentLink, const References &references,
+                          const Values &values)
+{
+    const bool begun = beginSubmit(db);
+    const bool fields = begun && submitFields(parentLink, references, values);
+    if (!m_db)
+        return 0;
+    if (!endSubmit(begun && fields))
+        return 0;
+    return m_id;
+}
+
+int DBElementData::submit(DB *db, const ParentLink &parentLink, const Values &values)
+{
+    return submit(db, parentLink, References(), values);
+}
+
+int DBElementData::submit(DB *db, const References &references, const Values &values)
+{
+    return submit(db, ParentLink(), references, values);
+}
+
+int DBElementData::submit(DB *db, const Values &values)
+{
+    return submit(db, ParentLink(), References(), values);
+}
+
+void DBElementData::beginErase()
+{
+    if (m_db)
+        m_db->beginTransaction();
+}
+
+bool DBElementData::deleteRow()
+{
+    if (m_id <= 0)
+        return true;
+    if (!m_db)
+        return false;
+    // A delete that failed leaves the record stored: it keeps its id.
+    const bool ok = m_db->removeRow(m_tableName, m_id);
+    if (ok)
+        setIdInTransaction(0);
+    return ok;
+}
+
+bool DBElementData::erase()
+{
+    const bool removed = eraseRemovedElements();
+    const bool row = deleteRow();
+    return removed && row;
+}
+
+bool DBElementData::erase(const QList<DBElement *> &references)
+{
+    const bool removed = eraseRemovedElements();
+    const bool row = deleteRow();
+    const bool refs = eraseAll(references);
+    return removed && row && refs;
+}
+
+bool DBElementData::endErase(bool ok)
+{
+    if (!m_db)
+        return ok;
+    if (ok) {
+        if (m_db->endTransaction())
+            return true;
+        if (m_db->depth() > 0)
+            return false;
+        Log::line({QStringLiteral("DBElementData:endErase: error"), m_db->lastError().text()});
+        return false;
+    }
+    Log::line({QStringLiteral("DBElementData:endErase: error"), m_db->lastError().text()});
+    m_db->rollBackTransaction();
+    return false;
+}
+
+} // namespace KestrinLab

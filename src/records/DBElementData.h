@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+
+class QSqlQuery;
+
+namespace KestrinLab {
+
+class DB;
+class DBElement;
+
+// The persistence state of one record and the engine of saving and erasing:
+// references first, then the own row, then the child lists, all inside one
+// nested transaction of the DB.
+class DBElementData
+{
+public:
+    using Values = QHash<QString, QVariant>;
+    using References = QHash<QString, DBElement *>;
+    using ParentLink = QPair<QString, DBElement *>;
+
+    explicit DBElementData(const QString &tableName);
+    DBElementData(const QString &tableName, int id, DB *db);
+    DBElementData(const QString &tableName, const DBElementData &parent);
+    DBElementData(const DBElementData &other, bool copyId);
+    virtual ~DBElementData();
+    virtual DBElementData &operator=(const DBElementData &other);
+    virtual bool erase();
+
+    const QString &tableName() const { return m_tableName; }
+    int id() const { return m_id; }
+    void setId(int id) { m_id = id; }
+    DB *db() const { return m_db; }
+
+    // Reading
+    QVariant value(int column);
+    void selectChildren(const QString &childTable, const QString &orderColumn);
+    void selectChildren(const QString &childTable);
+    void selectChildrenThrough(const QString &childTable, const QString &childColumn,
+                               const QString &joinTable);
+    bool nextChild();
+    QVariant childValue(int column) const;
+    void loadOtherRow(const QString &table, int id);
+    QVariant otherRowValue(int column) const;
+    void clearQueries();
+
+    // Children taken out since the last save
+    void addRemovedElement(DBElement *element);
+    void deleteRemovedElements();
+    bool eraseRemovedElements();
+    int removedCount() const { return m_removedElements.size(); }
+
+    // Saving
+    bool beginSubmit(DB *db);
+    bool submitFields(const ParentLink &parentLink, const References &references,
+                      const Values &values);
+    bool submitFields(const ParentLink &parentLink, const Values &values);
+    bool submitFields(const References &references, const Values &values);
+    bool submitFields(const Values &values);
+    // Closes the level opened by beginSubmit; false when the save failed or
+    // could not be committed.
+    bool endSubmit(bool ok);
+    int submit(DB *db, const ParentLink &parentLink, const References &references,
+               const Values &values);
+    int submit(DB *db, const ParentLink &parentLink, const Values &values);
+    int submit(DB *db, const References &references, const Values &values);
+    int submit(DB *db, const Values &values);
+
+    template<typename T>
+    bool submitAll(const QList<T *> &list)
+    {
+        bool ok = true;
+        for (T *element : list) {
+            if (element->submit(m_db) <= 0)
+                ok = false;
+        }
+        return ok;
+    }
+
+    // Erasing
+    void beginErase();
+    bool deleteRow();
+    template<typename T>
+    static bool eraseAll(const QList<T *> &list)
+    {
+        bool ok = true;
+        for (T *element : list) {
+            if (element && !element->erase())
+                ok = false;
+        }
+        return ok;
+    }
+    bool erase(const QList<DBElement *> &references);
+    template<typename... Lists>
+    bool erase(const QList<DBElement *> &references, const Lists &...lists)
+    {
+        beginErase();
+        bool ok = eraseRemovedElements();
+        // Every list is erased, in order, even after a failure.
+        const bool listsOk[] = {eraseAll(lists)...};
+        for (bool listOk : listsOk)
+            ok = ok && listOk;
+        ok = deleteRow() && ok;
+        ok = eraseAll(references) && ok;
+        return endErase(ok);
+    }
+    bool endErase(bool ok);
+
+    // Told by the DB when the transaction that changed the id ended; an
+    // undone change gives back the id the record had before it.
+    void idChangeSettled(bool undone, int previousId);
+
+private:
+    void setIdInTransaction(int id);
+
+    QString m_tableName;
+    int m_id = 0;
+    DB *m_db = nullptr;
+    QSqlQuery *m_rowQuery = nullptr;
+    QSqlQuery *m_childQuery = nullptr;
+    QSqlQuery *m_otherQuery = nullptr;
+    QList<DBElement *> m_removedElements;
+    bool m_idChangePending = false;
+};
+
+} // namespace KestrinLab

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "DBElement.h"
+#include "DBElementData.h"
+
+#include <QString>
+
+namespace KestrinLab {
+
+// A drug given in an experiment.
+class Drug : public DBElement
+{
+public:
+    Drug();
+    Drug(int id, DB *db);
+    Drug(const Drug &other, bool copyId);
+
+    int id() const override;
+    int submit(DB *db) override;
+    bool erase() override;
+
+    QString getName() const { return Name; }
+    void setName(const QString &name) { Name = name; }
+
+private:
+    QString Name;
+    DBElementData data;
+};
+
+} // namespace KestrinLab

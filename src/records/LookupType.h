@@ -1,0 +1,31 @@
+#pragma once
+
+#include "DBElement.h"
+#include "DBElementData.h"
+
+#include <QString>
+
+namespace KestrinLab {
+
+// A named lookup row (region, spot organ or line organ type). TypeRegistry
+// holds these; saving a record that uses one only writes its id, so the
+// lookup row itself is never written.
+class LookupType : public DBElement
+{
+public:
+    int id() const override;
+    int submit(DB *db) override;
+    bool erase() override;
+
+    QString getName() const { return Name; }
+
+protected:
+    LookupType(const QString &table, int id, const QString &name);
+    LookupType(const QString &table, int id, DB *db);
+
+private:
+    QString Name;
+    DBElementData data;
+};
+
+} // namespace KestrinLab

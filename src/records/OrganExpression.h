@@ -1,0 +1,37 @@
+#pragma once
+
+#include "DBElement.h"
+#include "DBElementData.h"
+
+#include <QByteArray>
+#include <QPixmap>
+#include <QString>
+
+namespace KestrinLab {
+
+// An organ picture offered for expression annotation: a black mask of the
+// whole worm with the organ's area in white.
+class OrganExpression : public DBElement
+{
+public:
+    OrganExpression(int id, DB *db);
+    OrganExpression(const OrganExpression &other, bool copyId);
+
+    int id() const override;
+    // Organ pictures come with the library: patterns refer to them by id,
+    // so saving writes nothing and gives the id.
+    int submit(DB *db) override;
+    bool erase() override;
+
+    QString getName() const { return Name; }
+    QByteArray getData() const { return Data; }
+    // The decoded picture; a red 100 x 100 square when it cannot be decoded.
+    QPixmap pixmap() const;
+
+private:
+    QString Name;
+    QByteArray Data;
+    DBElementData data;
+};
+
+} // namespace KestrinLab

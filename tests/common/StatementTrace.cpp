@@ -1,0 +1,54 @@
+#include "StatementTrace.h"
+
+#include "DB.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace KestrinLab {
+namespace Testing {
+
+StatementTrace::StatementTrace(DB *db)
+{
+    const QVariant handle = db->database().driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        m_handle = *static_cast<sqlite3 *const *>(handle.data());
+        sqlite3_trace_v2(static_cast<sqlite3 *>(m_handle), SQLITE_TRACE_STMT,
+                         reinterpret_cast<int (*)(unsigned, void *, void *, void *)>(&callback),
+                         this);
+    }
+}
+
+StatementTrace::~StatementTrace()
+{
+    if (m_handle)
+        sqlite3_trace_v2(static_cast<sqlite3 *>(m_handle), 0, nullptr, nullptr);
+}
+
+int StatementTrace::callback(unsigned type, void *context, void *statement, void *)
+{
+    if (type != SQLITE_TRACE_STMT)
+        return 0;
+    auto *self = static_cast<StatementTrace *>(context);
+    char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement));
+    self->m_statements << QString::fromUtf8(sql ? sql : "").simplified();
+    sqlite3_free(sql);
+    return 0;
+}
+
+QStringList StatementTrace::writes() const
+{
+    QStringList result;
+    for (const QString &statement : m_statements) {
+        if (statement.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
+            || statement.startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive))
+            continue;
+        result << statement;
+    }
+    return result;
+}
+
+} // namespace Testing
+} // namespace KestrinLab
