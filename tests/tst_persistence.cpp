@@ -119,6 +119,8 @@ private slots:
     void refusedEraseRollsBackEverything();
     void eraseRemovesChildrenFirst();
     void removedChildrenOfUnsavedParentStayStored();
+    void unchangedReferenceIsNotRewritten();
+    void referenceOfUndoneSaveIsWrittenAgain();
 
 private:
     DB *db = nullptr;
@@ -422,6 +424,61 @@ void TestPersistence::removedChildrenOfUnsavedParentStayStored()
         // Destroyed without a save: the library keeps the region.
     }
     QCOMPARE(db->count("Region"), 12);
+}
+
+void TestPersistence::unchangedReferenceIsNotRewritten()
+{
+    Gene stored;
+    stored.setName("piwi-1");
+    stored.setUniprotId("old");
+    const int geneId = stored.submit(db);
+    Publication paper;
+    paper.setTitle("Paper");
+    const int paperId = paper.submit(db);
+
+    // Two patterns hold copies of the same gene, as two open records would.
+    TestPattern first(new Gene(geneId, db), new Publication(paperId, db));
+    TestPattern second(new Gene(geneId, db), new Publication(paperId, db));
+    first.gene->setUniprotId("new");
+    QVERIFY(first.submit(db) > 0);
+
+    StatementTrace trace(db);
+    QVERIFY(second.submit(db) > 0);
+    QCOMPARE(signatures(trace.writes()),
+             (QStringList {"BEGIN TRANSACTION;", "INSERT ExpressionPattern", "COMMIT;"}));
+    QCOMPARE(Gene(geneId, db).getUniprotId(), QStringLiteral("new"));
+
+    // An edit made through the second copy is saved.
+    second.gene->setSmedGD("SMED1");
+    QVERIFY(second.submit(db) > 0);
+    QCOMPARE(Gene(geneId, db).getSmedGD(), QStringLiteral("SMED1"));
+    // A gene saved into another library is written there.
+    makeLibrary("b.trd");
+    DB other;
+    QCOMPARE(other.open("b.trd"), int(DB::Opened));
+    TestPattern moved(new Gene(geneId, db), new Publication(paperId, db));
+    QVERIFY(moved.submit(&other) > 0);
+    QCOMPARE(other.count("Gene"), 1);
+}
+
+void TestPersistence::referenceOfUndoneSaveIsWrittenAgain()
+{
+    Publication taken;
+    taken.setTitle("Taken");
+    QVERIFY(taken.submit(db) > 0);
+    Gene stored;
+    stored.setName("gene");
+    const int geneId = stored.submit(db);
+
+    auto *publication = new Publication;
+    publication->setTitle("Taken");
+    TestPattern pattern(new Gene(geneId, db), publication);
+    pattern.gene->setGenBankId("AB123");
+    QCOMPARE(pattern.submit(db), 0); // the publication's title is taken
+    QVERIFY(Gene(geneId, db).getGenBankId().isEmpty());
+    publication->setTitle("Free");
+    QVERIFY(pattern.submit(db) > 0);
+    QCOMPARE(Gene(geneId, db).getGenBankId(), QStringLiteral("AB123"));
 }
 
 QTEST_GUILESS_MAIN(TestPersistence)

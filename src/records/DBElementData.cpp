@@ -38,6 +38,11 @@ DBElementData::DBElementData(const DBElementData &other, bool copyId)
     , m_id(copyId ? other.m_id : 0)
     , m_db(other.m_db)
 {
+    // A copy of the same row knows what the row holds.
+    if (copyId && other.m_storedValuesKnown && !other.m_idChangePending) {
+        m_storedValues = other.m_storedValues;
+        m_storedValuesKnown = true;
+    }
 }
 
 DBElementData::~DBElementData()
@@ -58,6 +63,8 @@ DBElementData &DBElementData::operator=(const DBElementData &other)
         m_idChangePending = false;
         m_id = other.m_id;
         m_db = other.m_db;
+        m_storedValues = other.m_storedValues;
+        m_storedValuesKnown = other.m_storedValuesKnown && !other.m_idChangePending;
     }
     return *this;
 }
@@ -168,8 +175,6 @@ bool DBElementData::eraseRemovedElements()
 
 void DBElementData::setIdInTransaction(int id)
 {
-    if (id == m_id)
-        return;
     if (!m_idChangePending && m_db && m_db->depth() > 0) {
         m_db->noteIdChange(this, m_id);
         m_idChangePending = true;
@@ -180,8 +185,27 @@ void DBElementData::setIdInTransaction(int id)
 void DBElementData::idChangeSettled(bool undone, int previousId)
 {
     m_idChangePending = false;
-    if (undone)
+    if (undone) {
         m_id = previousId;
+    } else if (m_pendingValuesKnown) {
+        m_storedValues = m_pendingValues;
+        m_storedValuesKnown = true;
+    }
+    m_pendingValues.clear();
+    m_pendingValuesKnown = false;
+}
+
+void DBElementData::setStoredValues(const Values &values)
+{
+    // Only a row that was found is known; a load by a missing id is not.
+    m_storedValues = values;
+    m_storedValuesKnown = m_id > 0 && m_rowQuery && m_rowQuery->isValid();
+}
+
+bool DBElementData::isStoredAs(DB *db, const Values &values) const
+{
+    return m_storedValuesKnown && !m_idChangePending && m_id > 0 && db == m_db
+            && values == m_storedValues;
 }
 
 bool DBElementData::beginSubmit(DB *db)
@@ -211,7 +235,9 @@ bool DBElementData::submitFields(const ParentLink &parentLink, const References 
     bool ok = true;
     for (auto it = references.constBegin(); it != references.constEnd(); ++it) {
         if (it.value()) {
-            const int referenceId = it.value()->submit(m_db);
+            DBElement *reference = it.value();
+            const int referenceId = reference->needsSubmit(m_db) ? reference->submit(m_db)
+                                                                 : reference->id();
             if (referenceId <= 0)
                 ok = false;
             row.insert(it.key(), referenceId);
@@ -219,6 +245,11 @@ bool DBElementData::submitFields(const ParentLink &parentLink, const References 
             row.insert(it.key(), QVariant(QVariant::Int));
         }
     }
+    // What a committed save leaves in the row; references are compared by
+    // their own state, so only the plain values are remembered.
+    m_storedValuesKnown = false;
+    m_pendingValues = values;
+    m_pendingValuesKnown = references.isEmpty() && parentLink.first.isEmpty();
     if (m_id < 1) {
         const int inserted = m_db->insertRow(m_tableName, row);
         if (inserted > 0)
@@ -227,7 +258,10 @@ bool DBElementData::submitFields(const ParentLink &parentLink, const References 
             m_id = 0;
         return ok && inserted > 0;
     }
-    return m_db->updateRow(m_tableName, m_id, row) && ok;
+    const bool updated = m_db->updateRow(m_tableName, m_id, row);
+    if (updated)
+        setIdInTransaction(m_id);
+    return updated && ok;
 }
 
 bool DBElementData::submitFields(const ParentLink &parentLink, const Values &values)
@@ -304,8 +338,10 @@ bool DBElementData::deleteRow()
         return false;
     // A delete that failed leaves the record stored: it keeps its id.
     const bool ok = m_db->removeRow(m_tableName, m_id);
-    if (ok)
+    if (ok) {
+        m_storedValuesKnown = false;
         setIdInTransaction(0);
+    }
     return ok;
 }
 

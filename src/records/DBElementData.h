@@ -110,6 +110,12 @@ public:
     }
     bool endErase(bool ok);
 
+    // The values of the row as last read or committed: a record compares its
+    // current values with them to know whether it changed. Call it after
+    // reading the row and before clearQueries.
+    void setStoredValues(const Values &values);
+    bool isStoredAs(DB *db, const Values &values) const;
+
     // Told by the DB when the transaction that changed the id ended; an
     // undone change gives back the id the record had before it.
     void idChangeSettled(bool undone, int previousId);
@@ -125,6 +131,10 @@ private:
     QSqlQuery *m_otherQuery = nullptr;
     QList<DBElement *> m_removedElements;
     bool m_idChangePending = false;
+    Values m_storedValues;
+    Values m_pendingValues;
+    bool m_storedValuesKnown = false;
+    bool m_pendingValuesKnown = false;
 };
 
 } // namespace KestrinLab

@@ -14,6 +14,7 @@ Gene::Gene(int id, DB *db)
     UniprotId = data.value(2).toString();
     SmedGD = data.value(3).toString();
     GenBankId = data.value(4).toString();
+    data.setStoredValues(values());
     data.clearQueries();
 }
 
@@ -40,10 +41,20 @@ int Gene::id() const
 
 int Gene::submit(DB *db)
 {
-    return data.submit(db, {{QStringLiteral("Name"), Name},
-                            {QStringLiteral("UniprotId"), UniprotId},
-                            {QStringLiteral("SmedGD"), SmedGD},
-                            {QStringLiteral("GenBankId"), GenBankId}});
+    return data.submit(db, values());
+}
+
+bool Gene::needsSubmit(DB *db) const
+{
+    return !data.isStoredAs(db, values());
+}
+
+DBElementData::Values Gene::values() const
+{
+    return {{QStringLiteral("Name"), Name},
+            {QStringLiteral("UniprotId"), UniprotId},
+            {QStringLiteral("SmedGD"), SmedGD},
+            {QStringLiteral("GenBankId"), GenBankId}};
 }
 
 bool Gene::erase()

@@ -20,6 +20,7 @@ public:
     int id() const override;
     int submit(DB *db) override;
     bool erase() override;
+    bool needsSubmit(DB *db) const override;
     DB *db() const { return data.db(); }
 
     QString getName() const { return Name; }
@@ -37,6 +38,8 @@ public:
     bool operator!=(const Gene &other) const { return !(*this == other); }
 
 private:
+    DBElementData::Values values() const;
+
     QString Name;
     QString UniprotId;
     QString SmedGD;

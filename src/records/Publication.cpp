@@ -16,6 +16,7 @@ Publication::Publication(int id, DB *db)
     Title = data.value(1).toString();
     URL = data.value(2).toString();
     Year = data.value(3).toInt();
+    data.setStoredValues(values());
     data.clearQueries();
 }
 
@@ -41,9 +42,19 @@ int Publication::id() const
 
 int Publication::submit(DB *db)
 {
-    return data.submit(db, {{QStringLiteral("Title"), Title},
-                            {QStringLiteral("URL"), URL},
-                            {QStringLiteral("Year"), Year}});
+    return data.submit(db, values());
+}
+
+bool Publication::needsSubmit(DB *db) const
+{
+    return !data.isStoredAs(db, values());
+}
+
+DBElementData::Values Publication::values() const
+{
+    return {{QStringLiteral("Title"), Title},
+            {QStringLiteral("URL"), URL},
+            {QStringLiteral("Year"), Year}};
 }
 
 bool Publication::erase()

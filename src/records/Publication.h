@@ -19,6 +19,7 @@ public:
     int id() const override;
     int submit(DB *db) override;
     bool erase() override;
+    bool needsSubmit(DB *db) const override;
     DB *db() const { return data.db(); }
 
     QString getTitle() const { return Title; }
@@ -34,6 +35,8 @@ public:
     bool operator!=(const Publication &other) const { return !(*this == other); }
 
 private:
+    DBElementData::Values values() const;
+
     QString Title;
     QString URL;
     qint32 Year;
