@@ -213,12 +213,26 @@ void DB::forgetIdChange(DBElementData *element)
     }
 }
 
+void DB::afterCommit(const std::function<void()> &action)
+{
+    if (transactionDepth > 0)
+        commitActions.append(action);
+    else
+        action();
+}
+
 void DB::settleIdChanges(bool undone)
 {
     const auto changes = idChanges;
     idChanges.clear();
     for (const auto &change : changes)
         change.first->idChangeSettled(undone, change.second);
+    const auto actions = commitActions;
+    commitActions.clear();
+    if (!undone) {
+        for (const auto &action : actions)
+            action();
+    }
 }
 
 bool DB::finishTransaction(bool commit)

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 class QSqlQuery;
 class QSqlQueryModel;
 class QAbstractItemModel;
@@ -94,6 +96,9 @@ public:
     // transaction; a rollback gives it back the id it had before.
     void noteIdChange(DBElementData *element, int previousId);
     void forgetIdChange(DBElementData *element);
+    // Runs the action once the open transaction is committed (at once when
+    // none is open); a rollback drops it.
+    void afterCommit(const std::function<void()> &action);
 
     // Runs one statement on the given query and keeps its error when it fails.
     bool exec(QSqlQuery &query, const QString &sql);
@@ -111,6 +116,7 @@ private:
     QSqlError error;
     bool corrupt = false;
     QList<QPair<DBElementData *, int>> idChanges;
+    QList<std::function<void()>> commitActions;
 };
 
 } // namespace KestrinLab

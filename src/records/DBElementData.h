@@ -27,6 +27,8 @@ public:
     DBElementData(const QString &tableName, int id, DB *db);
     DBElementData(const QString &tableName, const DBElementData &parent);
     DBElementData(const DBElementData &other, bool copyId);
+    // Queries and removed children are owned: copy only through (other, copyId).
+    DBElementData(const DBElementData &) = delete;
     virtual ~DBElementData();
     virtual DBElementData &operator=(const DBElementData &other);
     virtual bool erase();

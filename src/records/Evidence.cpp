@@ -1,6 +1,9 @@
 #include "Evidence.h"
 
+#include "DB.h"
 #include "TypeRegistry.h"
+
+#include <memory>
 
 namespace KestrinLab {
 
@@ -14,6 +17,7 @@ Evidence::Evidence(int id, DB *db)
 {
     Name = data.value(1).toString();
     OntologyId = data.value(2).toString();
+    data.setStoredValues(values());
     data.clearQueries();
 }
 
@@ -24,6 +28,13 @@ Evidence::Evidence(const Evidence &other, bool copyId)
 {
 }
 
+Evidence &Evidence::operator=(const Evidence &other)
+{
+    copyValues(other);
+    data = other.data;
+    return *this;
+}
+
 int Evidence::id() const
 {
     return data.id();
@@ -31,11 +42,23 @@ int Evidence::id() const
 
 int Evidence::submit(DB *db)
 {
-    const int stored = data.submit(db, {{QStringLiteral("Name"), Name},
-                                        {QStringLiteral("OntologyId"), OntologyId}});
-    if (stored > 0)
-        TypeRegistry::instance()->evidenceStored(this, db);
+    const int stored = data.submit(db, values());
+    if (stored > 0) {
+        // The registry learns of the row only once it is committed.
+        const auto snapshot = std::make_shared<Evidence>(*this, true);
+        db->afterCommit([snapshot, db] { TypeRegistry::instance()->evidenceStored(*snapshot, db); });
+    }
     return stored;
+}
+
+bool Evidence::needsSubmit(DB *db) const
+{
+    return !data.isStoredAs(db, values());
+}
+
+DBElementData::Values Evidence::values() const
+{
+    return {{QStringLiteral("Name"), Name}, {QStringLiteral("OntologyId"), OntologyId}};
 }
 
 bool Evidence::erase()

@@ -15,10 +15,13 @@ public:
     Evidence();
     Evidence(int id, DB *db);
     Evidence(const Evidence &other, bool copyId);
+    // Takes the other's values and becomes the same stored row.
+    Evidence &operator=(const Evidence &other);
 
     int id() const override;
     int submit(DB *db) override;
     bool erase() override;
+    bool needsSubmit(DB *db) const override;
 
     QString getName() const { return Name; }
     QString getOntologyId() const { return OntologyId; }
@@ -31,6 +34,8 @@ public:
     bool operator!=(const Evidence &other) const { return !(*this == other); }
 
 private:
+    DBElementData::Values values() const;
+
     QString Name;
     QString OntologyId;
     DBElementData data;

@@ -43,12 +43,17 @@ void Log::open()
     // When the file cannot be opened the line goes nowhere; the next write
     // tries again.
     file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    // A stream that failed to write while the file was closed stays failed:
+    // start a new one on the opened file.
+    if (stream && file->isOpen() && stream->status() != QTextStream::Ok) {
+        delete stream;
+        stream = nullptr;
+    }
     if (!stream)
         stream = new QTextStream(file);
-    if (!lockedStream) {
+    if (!lockedStream)
         lockedStream = new LockedStream;
-        lockedStream->stream = stream;
-    }
+    lockedStream->stream = stream;
     if (file->isOpen()) {
         item(lockedStream, timePrefix());
         item(lockedStream, QStringLiteral("###################### LOG START ########################"));

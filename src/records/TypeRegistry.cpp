@@ -122,18 +122,16 @@ OrganExpression *TypeRegistry::organExpression(int id) const
     return byId(m_organExpressions, id);
 }
 
-void TypeRegistry::evidenceStored(const Evidence *stored, DB *db)
+void TypeRegistry::evidenceStored(const Evidence &stored, DB *db)
 {
     if (!db || db != m_db)
         return;
-    const int id = stored->id();
-    if (Evidence *known = evidence(id)) {
+    if (Evidence *known = evidence(stored.id())) {
         // The objects handed out stay valid: update in place.
-        if (known != stored)
-            known->copyValues(*stored);
+        *known = stored;
         return;
     }
-    m_evidences.append(new Evidence(*stored, true));
+    m_evidences.append(new Evidence(stored, true));
 }
 
 } // namespace KestrinLab

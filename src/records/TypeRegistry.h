@@ -38,9 +38,9 @@ public:
     LineOrganType *lineOrganType(int id) const;
     OrganExpression *organExpression(int id) const;
 
-    // Called after an evidence type was stored in db: the registry keeps its
-    // own object for that row up to date, or adds one for a new row.
-    void evidenceStored(const Evidence *evidence, DB *db);
+    // Called once an evidence type was stored in db and committed: the
+    // registry keeps its own object for that row up to date, or adds one.
+    void evidenceStored(const Evidence &evidence, DB *db);
 
     // The library the lists were loaded from; null for the built-in defaults.
     DB *database() const { return m_db; }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+
+namespace KestrinLab {
+namespace Testing {
+
+// Library files for tests. Names are taken relative to the current
+// directory; every function returns the absolute path, or an empty string
+// when the file could not be made. Fixtures are edited through SQLite
+// directly, never through the program's own code.
+class TestLibrary
+{
+public:
+    // A new library as the program makes it (DB::create and createStruct).
+    static QString create(const QString &name);
+    // A library of an older (0), unknown (-1: empty Meta) or newer (2 and
+    // more) structure, holding two expression patterns.
+    static QString createWithVersion(const QString &name, int version);
+    // A version 0 library whose update cannot run: it already has the
+    // column the update adds.
+    static QString createUnupdatable(const QString &name);
+    // A damaged library whose schema still reads, so that the damage shows
+    // only when the table is read: the table's root page overwritten.
+    static QString createWithDamagedTable(const QString &name, const QString &table);
+    // A library cut to half of its pages.
+    static QString createTruncated(const QString &name);
+
+    static QByteArray bytes(const QString &path);
+    static bool writeBytes(const QString &path, const QByteArray &bytes);
+
+    // Runs statements on the file through SQLite; false with the reason in
+    // error when one fails.
+    static bool exec(const QString &path, const QString &sql, QString *error = nullptr);
+    // The first column of every row of a query, or an empty list on failure.
+    static QVariantList column(const QString &path, const QString &sql, QString *error = nullptr);
+    static int structVersion(const QString &path);
+};
+
+} // namespace Testing
+} // namespace KestrinLab
