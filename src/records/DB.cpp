@@ -17,10 +17,11 @@ namespace KestrinLab {
 namespace {
 
 // SQLite result codes that mean the file is damaged or is not a library.
+// SQLITE_CORRUPT: the file is a library whose pages are damaged. (A file
+// that is no library at all gives SQLITE_NOTADB.)
 bool isCorruptionError(const QSqlError &error)
 {
-    const QString code = error.nativeErrorCode();
-    return code == QLatin1String("11") || code == QLatin1String("26");
+    return error.nativeErrorCode() == QLatin1String("11");
 }
 
 } // namespace
@@ -39,8 +40,12 @@ int DB::open(const QString &fileName)
     if (!QFileInfo::exists(fileName))
         return FileMissing;
     // A directory cannot hold a library; SQLite would report it only later.
-    if (QFileInfo(fileName).isDir())
+    if (QFileInfo(fileName).isDir()) {
+        error = QSqlError(QStringLiteral("%1 is a directory").arg(fileName), QString(),
+                          QSqlError::ConnectionError);
+        corrupt = false;
         return CannotOpen;
+    }
 
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QUuid::createUuid().toString());
     db.setDatabaseName(fileName);
@@ -56,9 +61,9 @@ int DB::open(const QString &fileName)
     {
         QSqlQuery probe(db);
         if (!exec(probe, QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+            // isCorrupt() tells a damaged library from a file of another kind.
             probe.finish();
             close();
-            corrupt = false;
             return CannotOpen;
         }
     }

@@ -37,8 +37,11 @@ public:
     QString fileName() const;
     QString filePath() const;
     QSqlError lastError() const;
-    // True once a statement failed because the file is damaged or not a library.
+    // True once a statement failed because the library's file is damaged
+    // (also when open() refused a damaged file).
     bool isCorrupt() const;
+    // Records a failure seen on a query this DB made (reading rows, say).
+    void noteError(const QSqlError &error);
     bool vacuum();
     QSqlDatabase database() const { return db; }
 
@@ -105,7 +108,6 @@ public:
     bool exec(QSqlQuery &query);
 
 private:
-    void noteError(const QSqlError &error);
     void fetchAll(QSqlQueryModel *model);
     bool finishTransaction(bool commit);
     void settleIdChanges(bool undone);

@@ -7,6 +7,7 @@
 #include "RegionType.h"
 #include "SpotOrganType.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace KestrinLab {
@@ -33,9 +34,14 @@ template<typename T>
 bool loadTable(DB *db, const QString &table, QList<T *> &list)
 {
     QSqlQuery *query = db->newTableQuery(table);
-    const bool ok = query->isActive();
+    bool ok = query->isActive();
     while (query->next())
         list.append(new T(query->value(0).toInt(), db));
+    // Damage past the first rows shows only while stepping through them.
+    if (query->lastError().isValid()) {
+        db->noteError(query->lastError());
+        ok = false;
+    }
     delete query;
     return ok;
 }

@@ -1,0 +1,587 @@
+#include "LibraryWindow.h"
+
+#include "BuildSettings.h"
+#include "DB.h"
+#include "TypeRegistry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+
+namespace KestrinLab {
+
+namespace {
+
+const int currentStructVersion = 1;
+const qint64 copyBlockSize = 16000;
+QString productLink()
+{
+    return QStringLiteral("<a href=\"%1\">%2</a>")
+            .arg(QString::fromUtf8(TARVEL_PRODUCT_URL).toHtmlEscaped(),
+                 LibraryWindow::tr("this link"));
+}
+
+} // namespace
+
+LibraryWindow::LibraryWindow(const QString &fileName)
+    : QMainWindow(nullptr)
+{
+    db = new DB;
+
+    createWidgets();
+    createActions();
+    createMenus();
+    createStatusBar();
+    setWindowTitle(tr("Tarvel"));
+    readSettings();
+    if (!fileName.isEmpty())
+        this->fileName = fileName;
+
+    // Open from the event loop, so the window is already shown while any
+    // question about the library is asked.
+    QTimer::singleShot(0, this, SLOT(initDataBase()));
+}
+
+LibraryWindow::~LibraryWindow()
+{
+    writeSettings();
+    if (!fileName.isEmpty()) {
+        fileName.clear();
+        updateDBState();
+        db->close();
+    }
+    delete db;
+}
+
+void LibraryWindow::createWidgets()
+{
+    setWindowIcon(QIcon(QStringLiteral(":/Images/quadrupleHeadBrown32.png")));
+    // The record tabs replace this placeholder.
+    setCentralWidget(new QWidget(this));
+}
+
+void LibraryWindow::createActions()
+{
+    auto make = [this](const char *name, const QString &text, const QString &shortcut,
+                       const QString &tip, const QString &icon) {
+        auto *action = new QAction(QIcon(QStringLiteral(":/Images/silkicons/") + icon), text, this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(QKeySequence(shortcut));
+        action->setStatusTip(tip);
+        return action;
+    };
+
+    newDBAct = make("newDBAct", tr("&New database..."), tr("Ctrl+N"),
+                    tr("Create a new database file"), QStringLiteral("page_white_database.png"));
+    connect(newDBAct, SIGNAL(triggered()), this, SLOT(newDB()));
+
+    openDBAct = make("openDBAct", tr("&Open database..."), tr("Ctrl+O"),
+                     tr("Load an existing database file"), QStringLiteral("folder_database.png"));
+    connect(openDBAct, SIGNAL(triggered()), this, SLOT(openDB()));
+
+    saveAsDBAct = make("saveAsDBAct", tr("&Save database as..."), tr("Ctrl+S"),
+                       tr("Save the current database into a different file"),
+                       QStringLiteral("database_save.png"));
+    connect(saveAsDBAct, SIGNAL(triggered()), this, SLOT(saveAsDB()));
+
+    exportToCSVAct = make("exportToCSVAct", tr("&Export to CSV..."), tr("Ctrl+E"),
+                          tr("Export an existing database file to CSV"),
+                          QStringLiteral("database_go.png"));
+    connect(exportToCSVAct, SIGNAL(triggered()), this, SLOT(exportToCSV()));
+
+    closeDBAct = make("closeDBAct", tr("&Close database"), tr("Ctrl+C"),
+                      tr("Close the current database"), QStringLiteral("database_go.png"));
+    connect(closeDBAct, SIGNAL(triggered()), this, SLOT(closeDB()));
+
+    vacuumDBAct = make("vacuumDBAct", tr("&Vacuum database"), tr("Ctrl+V"),
+                       tr("Rebuild the database, defragmenting and reducing the size"),
+                       QStringLiteral("database_lightning.png"));
+    connect(vacuumDBAct, SIGNAL(triggered()), this, SLOT(vacuumDB()));
+
+    importDBAct = make("importDBAct", tr("&Import..."), tr("Ctrl+I"),
+                       tr("Import the experiments of another database into the current database"),
+                       QStringLiteral("database_add.png"));
+    connect(importDBAct, SIGNAL(triggered()), this, SLOT(importDB()));
+
+    exitAct = make("exitAct", tr("Exit"), tr("Alt+F4"), tr("Exit the application"),
+                   QStringLiteral("door_in.png"));
+    connect(exitAct, SIGNAL(triggered()), this, SLOT(close()));
+
+    viewHelpAct = make("viewHelpAct", tr("View help"), tr("Ctrl+F1"),
+                       tr("Show Tarvel help documents"), QStringLiteral("help.png"));
+    connect(viewHelpAct, SIGNAL(triggered()), this, SLOT(viewHelp()));
+
+    aboutAct = make("aboutAct", tr("&About"), tr("Ctrl+A"),
+                    tr("Release information about Tarvel"), QStringLiteral("brick.png"));
+    connect(aboutAct, SIGNAL(triggered()), this, SLOT(about()));
+}
+
+void LibraryWindow::createMenus()
+{
+    auto separator = [this]() {
+        auto *action = new QAction(this);
+        action->setSeparator(true);
+        return action;
+    };
+
+    QMenu *fileMenu = menuBar()->addMenu(tr("&File"));
+    fileMenu->addAction(newDBAct);
+    fileMenu->addAction(openDBAct);
+    fileMenu->addAction(saveAsDBAct);
+    fileMenu->addAction(exportToCSVAct);
+    fileMenu->addAction(closeDBAct);
+    fileMenu->addAction(separator());
+    fileMenu->addAction(vacuumDBAct);
+    fileMenu->addAction(importDBAct);
+    fileMenu->addAction(separator());
+    fileMenu->addAction(exitAct);
+
+    // The Edit menu goes between File and Help.
+
+    QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
+    helpMenu->addAction(viewHelpAct);
+    helpMenu->addAction(separator());
+    helpMenu->addAction(aboutAct);
+}
+
+void LibraryWindow::createStatusBar()
+{
+    statusLabel = new QLabel;
+    statusBar()->addWidget(statusLabel, 1);
+}
+
+void LibraryWindow::readSettings()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrin Lab"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral(TARVEL_ORGANIZATION_DOMAIN));
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvel"));
+
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("LibraryWindow"));
+    resize(settings.value(QStringLiteral("size"), QSize(800, 600)).toSize());
+    if (settings.contains(QStringLiteral("pos")))
+        move(settings.value(QStringLiteral("pos")).toPoint());
+    if (settings.value(QStringLiteral("maximized"), false).toBool())
+        showMaximized();
+    settings.endGroup();
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1)
+        fileName = arguments.at(1);
+    else
+        fileName = settings.value(QStringLiteral("DB/lastFile")).toString();
+}
+
+void LibraryWindow::writeSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("LibraryWindow"));
+    if (isMaximized()) {
+        settings.setValue(QStringLiteral("maximized"), true);
+    } else {
+        settings.setValue(QStringLiteral("maximized"), false);
+        settings.setValue(QStringLiteral("size"), size());
+        settings.setValue(QStringLiteral("pos"), pos());
+    }
+    settings.endGroup();
+    settings.setValue(QStringLiteral("DB/lastFile"), fileName);
+}
+
+void LibraryWindow::initDataBase()
+{
+    if (!fileName.isEmpty()) {
+        if (QFileInfo::exists(fileName))
+            loadDB();
+        else
+            fileName.clear();
+    }
+    updateDBState();
+}
+
+void LibraryWindow::loadDB()
+{
+    const QString name = fileName;
+    fileName.clear();
+    updateDBState();
+
+    readOnly = !QFileInfo(name).isWritable();
+
+    switch (db->open(name)) {
+    case DB::Opened:
+        if (!checkDBVersion(db, readOnly)) {
+            db->close();
+            return;
+        }
+        // A lookup table that cannot be read because the file is damaged
+        // leaves nothing worth showing; other failures are left to the lists.
+        if (!TypeRegistry::instance()->load(db) && db->isCorrupt()) {
+            // Nothing may keep pointing into the library that is closed now.
+            TypeRegistry::instance()->buildDefaults();
+            db->close();
+            reportCorrupted();
+            return;
+        }
+        fileName = name;
+        updateDBState();
+        break;
+    case DB::FileMissing:
+        showBox(QMessageBox::Critical, tr("Cannot find database file"),
+                tr("Unable to find the database file (%1).")
+                        .arg(QFileInfo(name).absoluteFilePath().toHtmlEscaped()),
+                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        break;
+    default:
+        // A library that is damaged is reported as such, not as a stranger's file.
+        if (db->isCorrupt()) {
+            db->close();
+            reportCorrupted();
+            break;
+        }
+        db->close();
+        showBox(QMessageBox::Critical, tr("Cannot open database"),
+                tr("Unable to establish a database connection."), QMessageBox::Cancel);
+        break;
+    }
+}
+
+bool LibraryWindow::checkDBVersion(DB *db, bool readOnly)
+{
+    const int version = db->structVersion();
+    // A damaged file reads as some version; asking about it would mislead.
+    if (db->isCorrupt()) {
+        reportCorrupted();
+        return false;
+    }
+
+    if (version == currentStructVersion)
+        return true;
+
+    if (version == -1) {
+        return showBox(QMessageBox::Warning, tr("DB version error"),
+                       tr("The database version is corrupt. The program may encounter errors "
+                          "using this database. Do you want to continue?"),
+                       QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+                == QMessageBox::Yes;
+    }
+
+    if (version > currentStructVersion) {
+        const QString text =
+                tr("The database contains a new structure that I may not understand (version %1). "
+                   "I recommend to use a new version of the program to open this database. "
+                   "You can download a new version of this program from ")
+                        .arg(version)
+                + productLink()
+                + tr(". The program can crash and data may become currupted if I open this "
+                     "database. Do you want to continue opening the database?");
+        return showBox(QMessageBox::Warning, tr("DB version too new"), text,
+                       QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel, Qt::RichText)
+                == QMessageBox::Yes;
+    }
+
+    if (readOnly) {
+        showBox(QMessageBox::Critical, tr("Read-only DB and version old"),
+                tr("The database contains an old structure (version %1). I need to update the "
+                   "database structure (to version %2) to continue. However, the database is "
+                   "read only and cannot be updated. Please,  make the database writable and "
+                   "try again.")
+                        .arg(version)
+                        .arg(currentStructVersion),
+                QMessageBox::Ok);
+        return false;
+    }
+
+    const QString text = tr("The database contains an old structure (version %1). ").arg(version)
+            + QStringLiteral("<b>")
+            + tr("We encourage you to download the latest version of the database ")
+            + QStringLiteral("</b>")
+            + tr(" so you can fully enjoy the latest features and new organs. You can download a "
+                 "new version of this database from ")
+            + productLink()
+            + tr(".  We can update the database structure (to version %1) to continue but this "
+                 "will not include the latest organs. No data will be lost. Do you want to "
+                 "update the database?")
+                      .arg(currentStructVersion);
+    if (showBox(QMessageBox::Warning, tr("DB version old"), text,
+                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel, Qt::RichText)
+        != QMessageBox::Yes)
+        return false;
+
+    // A half-updated library would be opened as current and break later.
+    if (!db->updateStruct(version)) {
+        showBox(QMessageBox::Critical, tr("Cannot update database"),
+                tr("Unable to update the database structure."), QMessageBox::Cancel);
+        return false;
+    }
+    return true;
+}
+
+QString LibraryWindow::askDBFileName(const QString &caption, bool open)
+{
+    QSettings settings;
+    const QString lastDir = settings.value(QStringLiteral("LibraryWindow/lastDBDir")).toString();
+
+    QString name = open
+            ? QFileDialog::getOpenFileName(this, caption, lastDir, tr("Tarvel databases (*.trd)"))
+            : QFileDialog::getSaveFileName(this, caption, lastDir, tr("Tarvel Databases (*.trd)"));
+    if (name.isEmpty())
+        return QString();
+
+    const QString dir = QFileInfo(name).absolutePath();
+    if (dir != lastDir)
+        settings.setValue(QStringLiteral("LibraryWindow/lastDBDir"), dir);
+
+    if (!QFileInfo::exists(name) && !name.toLower().endsWith(QLatin1String(".trd"))) {
+        name += QLatin1String(".trd");
+        // The dialog only asked about the name it saw, not the one with the suffix.
+        if (!open && QFileInfo::exists(name)) {
+            const int answer = showBox(
+                    QMessageBox::Warning, tr("File exists"),
+                    tr("The file %1 already exists. Do you want to replace it?")
+                            .arg(QDir::toNativeSeparators(name).toHtmlEscaped()),
+                    QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel, Qt::RichText);
+            if (answer != QMessageBox::Yes)
+                return QString();
+        }
+    }
+    return name;
+}
+
+void LibraryWindow::newDB()
+{
+    const QString name = askDBFileName(tr("New database"), false);
+    if (name.isEmpty())
+        return;
+
+    const QString previous = fileName;
+    const bool replacesPrevious = !previous.isEmpty() && isSameFile(previous, name);
+    if (!fileName.isEmpty()) {
+        fileName.clear();
+        updateDBState();
+        db->close();
+    }
+
+    auto reopenPrevious = [this, &previous, replacesPrevious]() {
+        if (previous.isEmpty() || replacesPrevious)
+            return;
+        fileName = previous;
+        loadDB();
+    };
+
+    if (!db->create(name)) {
+        db->close();
+        showBox(QMessageBox::Critical, tr("Cannot create new database file"),
+                tr("Unable to create a new database file."), QMessageBox::Cancel);
+        reopenPrevious();
+        return;
+    }
+    if (!db->createStruct()) {
+        db->close();
+        // The emptied file is no library; leaving it would offer it as one.
+        QFile::remove(name);
+        showBox(QMessageBox::Critical, tr("Cannot create new database file"),
+                tr("Unable to create the structure of the new database."), QMessageBox::Cancel);
+        reopenPrevious();
+        return;
+    }
+    TypeRegistry::instance()->load(db);
+    db->close();
+    fileName = name;
+    loadDB();
+}
+
+void LibraryWindow::openDB()
+{
+    const QString name = askDBFileName(tr("Open database"), true);
+    if (name.isEmpty())
+        return;
+    fileName = name;
+    loadDB();
+}
+
+void LibraryWindow::saveAsDB()
+{
+    if (fileName.isEmpty())
+        return;
+    const QString name = askDBFileName(tr("Save database"), false);
+    if (name.isEmpty())
+        return;
+
+    const QString old = fileName;
+    fileName.clear();
+    updateDBState();
+    db->close();
+
+    if (!copyDBFile(old, name)) {
+        showBox(QMessageBox::Critical, tr("Cannot save database"),
+                tr("Unable to copy the database to %1.")
+                        .arg(QDir::toNativeSeparators(name).toHtmlEscaped()),
+                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        fileName = old;
+        loadDB();
+        return;
+    }
+    fileName = name;
+    loadDB();
+}
+
+bool LibraryWindow::isSameFile(const QString &a, const QString &b)
+{
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+}
+
+bool LibraryWindow::copyDBFile(const QString &from, const QString &to)
+{
+    if (isSameFile(from, to))
+        return true;
+
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    // The target is replaced only once the whole copy is on disk.
+    QSaveFile target(to);
+    if (!target.open(QIODevice::WriteOnly))
+        return false;
+
+    QByteArray buffer(int(copyBlockSize), Qt::Uninitialized);
+    while (!source.atEnd()) {
+        const qint64 n = source.read(buffer.data(), copyBlockSize);
+        if (n <= 0 || target.write(buffer.constData(), n) != n) {
+            target.cancelWriting();
+            break;
+        }
+    }
+    return target.commit();
+}
+
+void LibraryWindow::closeDB()
+{
+    if (fileName.isEmpty())
+        return;
+    fileName.clear();
+    updateDBState();
+    db->close();
+}
+
+void LibraryWindow::reportCorrupted()
+{
+    showBox(QMessageBox::Critical, tr("Database file corrupted"),
+            tr("The database file is corrupted."), QMessageBox::Cancel);
+}
+
+void LibraryWindow::databaseCorrupted()
+{
+    reportCorrupted();
+    closeDB();
+}
+
+void LibraryWindow::vacuumDB()
+{
+    if (fileName.isEmpty())
+        return;
+    if (db->vacuum()) {
+        showBox(QMessageBox::Information, tr("Vacuum database"),
+                tr("Database vacuumed successfully."), QMessageBox::Ok);
+    } else {
+        showBox(QMessageBox::Critical, tr("Vacuum error"), tr("Error during vacuum operation."),
+                QMessageBox::Cancel);
+    }
+}
+
+void LibraryWindow::exportToCSV()
+{
+}
+
+void LibraryWindow::importDB()
+{
+}
+
+void LibraryWindow::updateTab()
+{
+    statusLabel->clear();
+}
+
+void LibraryWindow::updateDBState()
+{
+    const bool open = !fileName.isEmpty();
+    if (open) {
+        QString title = QFileInfo(fileName).fileName();
+        if (readOnly)
+            title += tr(" (read only)");
+        setWindowTitle(title + tr(" - Tarvel"));
+    } else {
+        setWindowTitle(tr("Tarvel"));
+        statusLabel->setText(tr("No database opened"));
+    }
+
+    centralWidget()->setEnabled(open);
+    saveAsDBAct->setEnabled(open);
+    closeDBAct->setEnabled(open);
+    vacuumDBAct->setEnabled(open);
+    importDBAct->setEnabled(open);
+
+    if (open)
+        updateTab();
+}
+
+void LibraryWindow::about()
+{
+    const QString text =
+            QStringLiteral("<table width=\"100%\">"
+                           "<tr><td colspan=\"2\"><span style=\"font-size:18pt;\">%1</span></td></tr>"
+                           "<tr><td align=\"left\"><span style=\"font-size:12pt;\">%2</span></td>"
+                           "<td align=\"right\" valign=\"bottom\">%3</td></tr>"
+                           "</table><hr/>")
+                    .arg(tr("Tarvel"),
+                         QString::fromUtf8(TARVEL_ABOUT_SUBTITLE).toHtmlEscaped(),
+                         tr("Version ") + QString::fromUtf8(TARVEL_VERSION_TEXT).toHtmlEscaped())
+            + QStringLiteral("<p>")
+            + tr("Tarvel is an application for the design, storage, and search of planarian gene "
+                 "expressions. For more information and new versions, please visit ")
+            + QStringLiteral("<a href=\"%1\">%1</a>.</p>")
+                      .arg(QString::fromUtf8(TARVEL_PRODUCT_URL).toHtmlEscaped())
+            + QStringLiteral("<p>%1</p>")
+                      .arg(QString::fromUtf8(TARVEL_OWNERSHIP_LINE).toHtmlEscaped())
+            + QStringLiteral("<p><small>")
+            + tr("Built with Qt (%1). Icons from the Silk icon set (%2).")
+                      .arg(QStringLiteral("<a href=\"%1\">%2</a>")
+                                   .arg(QString::fromUtf8(TARVEL_QT_LICENSE_URL).toHtmlEscaped(),
+                                        tr("licence")),
+                           QStringLiteral("<a href=\"%1\">%2</a>")
+                                   .arg(QString::fromUtf8(TARVEL_ICONS_LICENSE_URL).toHtmlEscaped(),
+                                        tr("licence")))
+            + QStringLiteral("</small></p>");
+    QMessageBox::about(this, tr("About Tarvel"), text);
+}
+
+void LibraryWindow::viewHelp()
+{
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(TARVEL_HELP_URL)));
+}
+
+int LibraryWindow::showBox(QMessageBox::Icon icon, const QString &title, const QString &text,
+                           QMessageBox::StandardButtons buttons,
+                           QMessageBox::StandardButton defaultButton, Qt::TextFormat format)
+{
+    QMessageBox box(icon, title, text, buttons, this);
+    box.setTextFormat(format);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    box.exec();
+    return box.standardButton(box.clickedButton());
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <deque>
+
+namespace KestrinLab {
+namespace Testing {
+
+// Answers the modal dialogs that the code under test opens, in the order
+// they are expected, from a polling timer that keeps running inside their
+// modal loops. Whatever is not as expected is recorded and closed, so a
+// wrong or missing dialog makes the test fail instead of hanging it.
+//
+//     ModalDriver driver;
+//     driver.expectFileDialog("Open database").typePath(path);
+//     driver.expectMessageBox("DB version old")
+//             .icon(QMessageBox::Warning)
+//             .buttons(QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+//             .answer(QMessageBox::Yes);
+//     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+//     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+class ModalDriver : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What one modal dialog looked like when it came up.
+    struct Seen
+    {
+        QString className;
+        QString title;
+        // Message boxes
+        QString text;
+        Qt::TextFormat textFormat = Qt::AutoText;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        // File dialogs
+        QString directory;
+        QStringList nameFilters;
+        QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+    };
+
+    class Expectation
+    {
+    public:
+        // Message boxes
+        Expectation &icon(QMessageBox::Icon icon);
+        Expectation &buttons(QMessageBox::StandardButtons buttons,
+                             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+        Expectation &text(const QString &text);
+        Expectation &textContains(const QString &fragment);
+        Expectation &answer(QMessageBox::StandardButton button);
+        // File dialogs: type the path into the name field and accept, or cancel.
+        Expectation &typePath(const QString &path);
+        Expectation &cancel();
+
+    private:
+        friend class ModalDriver;
+        enum Kind { MessageBox, FileDialog };
+        Kind kind = MessageBox;
+        QString title;
+        bool checkIcon = false;
+        QMessageBox::Icon expectedIcon = QMessageBox::NoIcon;
+        bool checkButtons = false;
+        QMessageBox::StandardButtons expectedButtons;
+        QMessageBox::StandardButton expectedDefault = QMessageBox::NoButton;
+        bool checkText = false;
+        QString expectedText;
+        QStringList fragments;
+        QMessageBox::StandardButton click = QMessageBox::NoButton;
+        QString path;
+        bool accept = false;
+    };
+
+    explicit ModalDriver(QObject *parent = nullptr);
+    ~ModalDriver() override;
+
+    // The title is always checked. An unanswered box is closed with Escape.
+    Expectation &expectMessageBox(const QString &title);
+    Expectation &expectFileDialog(const QString &caption);
+
+    // Spins the event loop until every expected dialog was answered and no
+    // dialog is left open, or the time runs out (then records why).
+    bool waitUntilDone(int timeoutMs = 10000);
+
+    bool allAnswered() const { return m_queue.empty() && (!m_current || !m_current->isVisible()); }
+    bool ok() const { return m_errors.isEmpty() && allAnswered(); }
+    QStringList errors() const { return m_errors; }
+    const QList<Seen> &seen() const { return m_seen; }
+    // Every problem and every pending expectation, one per line.
+    QString report() const;
+
+private slots:
+    void poll();
+
+private:
+    static Seen describe(QWidget *widget);
+    static QString summary(const Seen &seen);
+    void check(const Expectation &expected, const Seen &seen);
+    void answer(QWidget *widget, const Expectation &expected);
+    void dismiss(QWidget *widget);
+    void fail(const QString &message);
+
+    QTimer m_timer;
+    std::deque<Expectation> m_queue;
+    QList<Seen> m_seen;
+    QStringList m_errors;
+    // The dialog last answered, and since when: one that stays up was not
+    // closed by its answer.
+    QPointer<QWidget> m_current;
+    QElapsedTimer m_sinceAnswer;
+};
+
+} // namespace Testing
+} // namespace KestrinLab
