@@ -7,6 +7,7 @@ namespace KestrinLab {
 class DB;
 class Evidence;
 class LineOrganType;
+class Morphology;
 class OrganExpression;
 class RegionType;
 class SpotOrganType;
@@ -41,6 +42,13 @@ public:
     // Called once an evidence type was stored in db and committed: the
     // registry keeps its own object for that row up to date, or adds one.
     void evidenceStored(const Evidence &evidence, DB *db);
+
+    // The library's wild type, owned by the caller: morphology 1 when the
+    // library has it, else a stored built-in worm (a "Wild type" without
+    // species), else the built-in worm saved now. Loaded without images.
+    Morphology *wildTypeMorphology(DB *db);
+    // The built-in three-region worm, owned by the caller and not saved.
+    Morphology *createWildTypeMorphology();
 
     // The library the lists were loaded from; null for the built-in defaults.
     DB *database() const { return m_db; }

@@ -1,0 +1,96 @@
+#include "ExpressionImage.h"
+
+#include "Evidence.h"
+#include "ExpressionPattern.h"
+#include "TypeRegistry.h"
+
+namespace KestrinLab {
+
+ExpressionImage::ExpressionImage(ExpressionPattern *pattern, const QByteArray &bytes)
+    : m_pattern(pattern)
+    , m_data(bytes)
+    , element(QStringLiteral("ExpressionImage"))
+{
+}
+
+ExpressionImage::ExpressionImage(ExpressionPattern *pattern, DBElementData &patternData)
+    : m_pattern(pattern)
+    , element(QStringLiteral("ExpressionImage"), patternData)
+{
+    m_data = element.value(6).toByteArray();
+    m_name = element.value(1).toString();
+    m_republishable = element.value(4).toInt();
+    // An id the registry does not know reads as no evidence.
+    m_evidence = TypeRegistry::instance()->evidence(element.value(5).toInt());
+    m_caption = element.value(3).toString();
+    element.clearQueries();
+}
+
+ExpressionImage::ExpressionImage(const ExpressionImage &other, ExpressionPattern *pattern,
+                                 bool copyIds)
+    : m_pattern(pattern)
+    , m_name(other.m_name)
+    , m_caption(other.m_caption)
+    , m_republishable(other.m_republishable)
+    , m_evidence(other.m_evidence)
+    , m_data(other.m_data)
+    , element(other.element, copyIds)
+{
+}
+
+int ExpressionImage::id() const
+{
+    return element.id();
+}
+
+int ExpressionImage::submit(DB *db)
+{
+    // Evidence types are stored by their own dialog; a pattern only refers
+    // to one by id.
+    const QVariant evidence = m_evidence ? QVariant(m_evidence->id()) : QVariant(QVariant::Int);
+    return element.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
+                          {{QStringLiteral("Name"), m_name},
+                           {QStringLiteral("Caption"), m_caption},
+                           {QStringLiteral("Republishable"), m_republishable},
+                           {QStringLiteral("Evidence"), evidence},
+                           {QStringLiteral("Data"), m_data}});
+}
+
+bool ExpressionImage::erase()
+{
+    return element.erase();
+}
+
+void ExpressionImage::detach()
+{
+    ExpressionPattern *pattern = m_pattern;
+    if (!pattern)
+        return;
+    m_pattern = nullptr;
+    pattern->removeExpressionImage(this);
+}
+
+QPixmap ExpressionImage::pixmap() const
+{
+    QPixmap picture;
+    if (m_data.isEmpty() || !picture.loadFromData(m_data)) {
+        picture = QPixmap(100, 100);
+        picture.fill(Qt::red);
+    }
+    return picture;
+}
+
+bool ExpressionImage::operator==(const ExpressionImage &other) const
+{
+    if (m_name != other.m_name || m_caption != other.m_caption || m_data != other.m_data)
+        return false;
+    if (!m_evidence || !other.m_evidence) {
+        if (m_evidence != other.m_evidence)
+            return false;
+    } else if (!(*m_evidence == *other.m_evidence)) {
+        return false;
+    }
+    return m_republishable == other.m_republishable;
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,371 @@
+#include "ExpressionPattern.h"
+
+#include "AnnotatedOntologyTerm.h"
+#include "ExpressionImage.h"
+#include "ExpressionPatternOrgan.h"
+#include "Gene.h"
+#include "Morphology.h"
+#include "Publication.h"
+#include "RegionExpression.h"
+
+#include <QBuffer>
+
+namespace KestrinLab {
+
+namespace {
+
+template<typename T>
+bool sameOrBothMissing(const T *a, const T *b)
+{
+    if (!a || !b)
+        return a == b;
+    return *a == *b;
+}
+
+template<typename T>
+bool listsEqual(const QList<T *> &a, const QList<T *> &b)
+{
+    for (int i = 0; i < a.size(); ++i) {
+        if (!(*a.at(i) == *b.at(i)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+ExpressionPattern::ExpressionPattern()
+    : data(QStringLiteral("ExpressionPattern"))
+{
+}
+
+ExpressionPattern::ExpressionPattern(Morphology *morphology)
+    : m_morphology(morphology)
+    , data(QStringLiteral("ExpressionPattern"))
+{
+}
+
+ExpressionPattern::ExpressionPattern(int id, DB *db)
+    : data(QStringLiteral("ExpressionPattern"), id, db)
+{
+    load(db);
+}
+
+ExpressionPattern::ExpressionPattern(int id, DB *db, Morphology *morphology)
+    : m_morphology(morphology)
+    , data(QStringLiteral("ExpressionPattern"), id, db)
+{
+    load(db);
+}
+
+ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morphologyData)
+    : m_morphology(morphology)
+    , data(QStringLiteral("ExpressionPattern"), morphologyData)
+{
+    load(data.db());
+}
+
+void ExpressionPattern::load(DB *db)
+{
+    // A NULL reference stays without a record: saving writes NULL again.
+    const int geneId = data.value(2).toInt();
+    m_gene = geneId > 0 ? new Gene(geneId, db) : nullptr;
+    const int publicationId = data.value(3).toInt();
+    m_publication = publicationId > 0 ? new Publication(publicationId, db) : nullptr;
+    m_comment = data.value(4).toString();
+    m_drawing = data.value(5).toByteArray();
+    m_color = QColor(data.value(6).toString());
+    m_hasDrawing = true;
+    if (!m_morphology) {
+        const int morphologyId = data.value(1).toInt();
+        if (morphologyId > 0) {
+            // Without images and without its other patterns.
+            m_ownedMorphology = std::make_shared<Morphology>(morphologyId, db, false);
+            m_morphology = m_ownedMorphology.get();
+        }
+    }
+
+    data.selectChildren(QStringLiteral("ExpressionPatternOrgan"));
+    while (data.nextChild())
+        m_organs << new ExpressionPatternOrgan(this, data);
+    data.selectChildren(QStringLiteral("ExpressionImage"));
+    while (data.nextChild())
+        m_images << new ExpressionImage(this, data);
+    data.selectChildren(QStringLiteral("AnnotatedOntologyTerm"));
+    while (data.nextChild())
+        m_annotatedTerms << new AnnotatedOntologyTerm(this, data);
+    data.selectChildren(QStringLiteral("RegionExpression"));
+    while (data.nextChild())
+        m_regionExpressions << new RegionExpression(this, data);
+    data.clearQueries();
+}
+
+ExpressionPattern::ExpressionPattern(const ExpressionPattern &other, Morphology *morphology,
+                                     bool copyIds)
+    : data(other.data, copyIds)
+{
+    takeMorphology(morphology, other.m_ownedMorphology);
+    copyContents(other, copyIds);
+}
+
+ExpressionPattern &ExpressionPattern::operator=(const ExpressionPattern &other)
+{
+    if (this == &other)
+        return *this;
+    deleteContents();
+    data = other.data;
+    takeMorphology(other.m_morphology, other.m_ownedMorphology);
+    copyContents(other, true);
+    return *this;
+}
+
+ExpressionPattern::~ExpressionPattern()
+{
+    deleteContents();
+    // A morphology it loaded itself is released with m_ownedMorphology.
+}
+
+void ExpressionPattern::takeMorphology(Morphology *morphology,
+                                       const std::shared_ptr<Morphology> &owner)
+{
+    // A pattern that points to a morphology some pattern loaded for itself
+    // keeps it alive as long as it points to it.
+    if (morphology && owner && owner.get() == morphology)
+        m_ownedMorphology = owner;
+    else if (!(morphology && m_ownedMorphology && m_ownedMorphology.get() == morphology))
+        m_ownedMorphology.reset();
+    m_morphology = morphology;
+}
+
+void ExpressionPattern::deleteContents()
+{
+    qDeleteAll(m_organs);
+    m_organs.clear();
+    qDeleteAll(m_images);
+    m_images.clear();
+    qDeleteAll(m_annotatedTerms);
+    m_annotatedTerms.clear();
+    qDeleteAll(m_regionExpressions);
+    m_regionExpressions.clear();
+    delete m_publication;
+    m_publication = nullptr;
+    delete m_gene;
+    m_gene = nullptr;
+}
+
+void ExpressionPattern::copyContents(const ExpressionPattern &other, bool copyIds)
+{
+    m_comment = other.m_comment;
+    m_color = other.m_color;
+    m_hasDrawing = other.m_hasDrawing;
+    m_drawing = other.m_drawing;
+    // Still the same gene and publication rows.
+    m_gene = other.m_gene ? new Gene(*other.m_gene, true) : nullptr;
+    m_publication = other.m_publication ? new Publication(*other.m_publication, true) : nullptr;
+    for (const ExpressionPatternOrgan *organ : other.m_organs)
+        m_organs << new ExpressionPatternOrgan(*organ, this, copyIds);
+    for (const AnnotatedOntologyTerm *term : other.m_annotatedTerms)
+        m_annotatedTerms << new AnnotatedOntologyTerm(*term, this, copyIds);
+    for (const ExpressionImage *image : other.m_images)
+        m_images << new ExpressionImage(*image, this, copyIds);
+    for (const RegionExpression *regionExpression : other.m_regionExpressions)
+        m_regionExpressions << new RegionExpression(*regionExpression, this, copyIds);
+}
+
+int ExpressionPattern::id() const
+{
+    return data.id();
+}
+
+int ExpressionPattern::submit(DB *db)
+{
+    bool ok = data.beginSubmit(db);
+    DBElementData::Values values{{QStringLiteral("Comment"), m_comment},
+                                 {QStringLiteral("Drawing"), m_drawing},
+                                 {QStringLiteral("Color"), m_color.name(QColor::HexRgb)}};
+    DBElementData::ParentLink parent;
+    // The morphology is stored already; a pattern without one writes NULL.
+    if (m_morphology)
+        parent = {QStringLiteral("Morphology"), m_morphology};
+    else
+        values.insert(QStringLiteral("Morphology"), QVariant(QVariant::Int));
+    ok = data.submitFields(parent,
+                           {{QStringLiteral("Gene"), m_gene},
+                            {QStringLiteral("Publication"), m_publication}},
+                           values)
+            && ok;
+    ok = data.submitAll(m_organs) && ok;
+    ok = data.submitAll(m_images) && ok;
+    ok = data.submitAll(m_annotatedTerms) && ok;
+    ok = data.submitAll(m_regionExpressions) && ok;
+    if (!data.endSubmit(ok))
+        return 0;
+    return data.id();
+}
+
+bool ExpressionPattern::erase()
+{
+    // Gene and publication rows stay: other records use them.
+    return data.erase({}, m_organs, m_images, m_annotatedTerms, m_regionExpressions);
+}
+
+void ExpressionPattern::setMorphology(Morphology *morphology)
+{
+    takeMorphology(morphology, nullptr);
+}
+
+void ExpressionPattern::setGene(Gene *gene)
+{
+    if (gene == m_gene)
+        return;
+    delete m_gene;
+    m_gene = gene;
+}
+
+void ExpressionPattern::setPublication(Publication *publication)
+{
+    if (publication == m_publication)
+        return;
+    delete m_publication;
+    m_publication = publication;
+}
+
+void ExpressionPattern::setDrawing(const QPixmap &drawing)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    drawing.save(&buffer, "PNG");
+    m_drawing = bytes;
+    m_hasDrawing = true;
+}
+
+void ExpressionPattern::setDrawingBytes(const QByteArray &bytes)
+{
+    m_drawing = bytes;
+    m_hasDrawing = true;
+}
+
+ExpressionPatternOrgan *ExpressionPattern::addOrgan(OrganExpression *organExpression)
+{
+    auto *organ = new ExpressionPatternOrgan(this, organExpression);
+    m_organs << organ;
+    return organ;
+}
+
+void ExpressionPattern::addExpressionImage(ExpressionImage *image)
+{
+    if (!image || m_images.contains(image))
+        return;
+    image->setPattern(this);
+    m_images << image;
+}
+
+AnnotatedOntologyTerm *ExpressionPattern::addAnnotatedTerm(const QString &ontologyTerm,
+                                                           const QString &termName)
+{
+    auto *term = new AnnotatedOntologyTerm(this, ontologyTerm, termName);
+    m_annotatedTerms << term;
+    return term;
+}
+
+RegionExpression *ExpressionPattern::addRegionExpression(RegionType *regionType,
+                                                         qint32 percentage)
+{
+    auto *regionExpression = new RegionExpression(this, regionType, percentage);
+    m_regionExpressions << regionExpression;
+    return regionExpression;
+}
+
+bool ExpressionPattern::removeOrgan(ExpressionPatternOrgan *organ)
+{
+    if (!m_organs.removeOne(organ))
+        return false;
+    organ->setPattern(nullptr);
+    data.addRemovedElement(organ);
+    return true;
+}
+
+bool ExpressionPattern::removeExpressionImage(ExpressionImage *image)
+{
+    if (!m_images.removeOne(image))
+        return false;
+    image->setPattern(nullptr);
+    data.addRemovedElement(image);
+    return true;
+}
+
+bool ExpressionPattern::removeAnnotatedTerm(AnnotatedOntologyTerm *term)
+{
+    if (!m_annotatedTerms.removeOne(term))
+        return false;
+    term->setPattern(nullptr);
+    data.addRemovedElement(term);
+    return true;
+}
+
+bool ExpressionPattern::removeRegionExpression(RegionExpression *regionExpression)
+{
+    if (!m_regionExpressions.removeOne(regionExpression))
+        return false;
+    regionExpression->setPattern(nullptr);
+    data.addRemovedElement(regionExpression);
+    return true;
+}
+
+void ExpressionPattern::detach()
+{
+    Morphology *morphology = m_morphology;
+    if (!morphology)
+        return;
+    // Keep a morphology loaded for this pattern alive until it let go.
+    const std::shared_ptr<Morphology> keep = m_ownedMorphology;
+    m_morphology = nullptr;
+    m_ownedMorphology.reset();
+    morphology->removeExpressionPattern(this);
+}
+
+void ExpressionPattern::replaceContents(const ExpressionPattern &other)
+{
+    if (this == &other)
+        return;
+    for (ExpressionPatternOrgan *organ : qAsConst(m_organs)) {
+        organ->setPattern(nullptr);
+        data.addRemovedElement(organ);
+    }
+    m_organs.clear();
+    for (ExpressionImage *image : qAsConst(m_images)) {
+        image->setPattern(nullptr);
+        data.addRemovedElement(image);
+    }
+    m_images.clear();
+    for (AnnotatedOntologyTerm *term : qAsConst(m_annotatedTerms)) {
+        term->setPattern(nullptr);
+        data.addRemovedElement(term);
+    }
+    m_annotatedTerms.clear();
+    for (RegionExpression *regionExpression : qAsConst(m_regionExpressions)) {
+        regionExpression->setPattern(nullptr);
+        data.addRemovedElement(regionExpression);
+    }
+    m_regionExpressions.clear();
+    deleteContents();
+    takeMorphology(other.m_morphology, other.m_ownedMorphology);
+    copyContents(other, false);
+}
+
+bool ExpressionPattern::operator==(const ExpressionPattern &other) const
+{
+    return sameOrBothMissing(m_gene, other.m_gene) && m_organs.size() == other.m_organs.size()
+            && m_images.size() == other.m_images.size()
+            && m_annotatedTerms.size() == other.m_annotatedTerms.size()
+            && m_regionExpressions.size() == other.m_regionExpressions.size()
+            && m_comment == other.m_comment
+            && sameOrBothMissing(m_publication, other.m_publication)
+            && m_drawing == other.m_drawing && listsEqual(m_organs, other.m_organs)
+            && listsEqual(m_images, other.m_images)
+            && listsEqual(m_annotatedTerms, other.m_annotatedTerms)
+            && listsEqual(m_regionExpressions, other.m_regionExpressions);
+}
+
+} // namespace KestrinLab

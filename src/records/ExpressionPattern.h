@@ -1,0 +1,118 @@
+#pragma once
+
+#include "DBElement.h"
+#include "DBElementData.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+
+#include <memory>
+
+namespace KestrinLab {
+
+class AnnotatedOntologyTerm;
+class ExpressionImage;
+class ExpressionPatternOrgan;
+class Gene;
+class Morphology;
+class OrganExpression;
+class Publication;
+class RegionExpression;
+class RegionType;
+
+// The expression of one gene drawn over one morphology, as one publication
+// reports it. The pattern owns its gene, publication and children; its
+// morphology is owned only when its own load loaded it, and then shared
+// with every pattern that copies the pointer by assignment or
+// replaceContents, so the last of them frees it.
+class ExpressionPattern : public DBElement
+{
+public:
+    ExpressionPattern();
+    explicit ExpressionPattern(Morphology *morphology);
+    // Loads the pattern and its morphology (without images and patterns).
+    ExpressionPattern(int id, DB *db);
+    // Loads the pattern onto a morphology the caller already has (not owned).
+    ExpressionPattern(int id, DB *db, Morphology *morphology);
+    // From the morphology's current child row; used by the morphology's load.
+    ExpressionPattern(Morphology *morphology, DBElementData &morphologyData);
+    ExpressionPattern(const ExpressionPattern &other, Morphology *morphology, bool copyIds);
+    // Becomes the same stored row as other, on the other's morphology.
+    ExpressionPattern &operator=(const ExpressionPattern &other);
+    ~ExpressionPattern() override;
+
+    int id() const override;
+    int submit(DB *db) override;
+    bool erase() override;
+    DB *db() const { return data.db(); }
+
+    Morphology *morphology() const { return m_morphology; }
+    // The owning handle when the pattern shares ownership of its morphology.
+    std::shared_ptr<Morphology> sharedMorphology() const { return m_ownedMorphology; }
+    Gene *gene() const { return m_gene; }
+    Publication *publication() const { return m_publication; }
+    QString comment() const { return m_comment; }
+    QByteArray drawing() const { return m_drawing; }
+    QColor color() const { return m_color; }
+    bool hasDrawing() const { return m_hasDrawing; }
+    QList<ExpressionPatternOrgan *> organs() const { return m_organs; }
+    QList<ExpressionImage *> images() const { return m_images; }
+    QList<AnnotatedOntologyTerm *> annotatedTerms() const { return m_annotatedTerms; }
+    QList<RegionExpression *> regionExpressions() const { return m_regionExpressions; }
+
+    void setMorphology(Morphology *morphology);
+    // Take ownership; the current object is deleted.
+    void setGene(Gene *gene);
+    void setPublication(Publication *publication);
+    void setComment(const QString &comment) { m_comment = comment; }
+    void setColor(const QColor &color) { m_color = color; }
+    // Stores the PNG encoding of the pixmap.
+    void setDrawing(const QPixmap &drawing);
+    void setDrawingBytes(const QByteArray &bytes);
+
+    ExpressionPatternOrgan *addOrgan(OrganExpression *organExpression);
+    // The image was made with this pattern as its parent; the pattern owns it.
+    void addExpressionImage(ExpressionImage *image);
+    AnnotatedOntologyTerm *addAnnotatedTerm(const QString &ontologyTerm, const QString &termName);
+    RegionExpression *addRegionExpression(RegionType *regionType, qint32 percentage);
+    bool removeOrgan(ExpressionPatternOrgan *organ);
+    bool removeExpressionImage(ExpressionImage *image);
+    bool removeAnnotatedTerm(AnnotatedOntologyTerm *term);
+    bool removeRegionExpression(RegionExpression *regionExpression);
+    void detach();
+
+    // Keeps its own id; the current children are erased and copies of the
+    // other's inserted at the next save.
+    void replaceContents(const ExpressionPattern &other);
+
+    // Colour, morphology and ids are not compared.
+    bool operator==(const ExpressionPattern &other) const;
+    bool operator!=(const ExpressionPattern &other) const { return !(*this == other); }
+
+    static QColor defaultColor() { return QColor(0, 255, 0); }
+
+private:
+    void load(DB *db);
+    void copyContents(const ExpressionPattern &other, bool copyIds);
+    void deleteContents();
+    void takeMorphology(Morphology *morphology, const std::shared_ptr<Morphology> &owner);
+
+    Morphology *m_morphology = nullptr;
+    std::shared_ptr<Morphology> m_ownedMorphology;
+    Gene *m_gene = nullptr;
+    Publication *m_publication = nullptr;
+    QString m_comment;
+    QByteArray m_drawing;
+    QColor m_color = defaultColor();
+    bool m_hasDrawing = false;
+    QList<ExpressionPatternOrgan *> m_organs;
+    QList<ExpressionImage *> m_images;
+    QList<AnnotatedOntologyTerm *> m_annotatedTerms;
+    QList<RegionExpression *> m_regionExpressions;
+    DBElementData data;
+};
+
+} // namespace KestrinLab

@@ -1,0 +1,91 @@
+#include "ExpressionPatternOrgan.h"
+
+#include "ExpressionPattern.h"
+#include "OrganExpression.h"
+
+namespace KestrinLab {
+
+ExpressionPatternOrgan::ExpressionPatternOrgan(ExpressionPattern *pattern,
+                                               OrganExpression *organExpression)
+    : m_pattern(pattern)
+    , m_organExpression(organExpression)
+    , data(QStringLiteral("ExpressionPatternOrgan"))
+{
+}
+
+ExpressionPatternOrgan::ExpressionPatternOrgan(ExpressionPattern *pattern,
+                                               DBElementData &patternData)
+    : m_pattern(pattern)
+    , data(QStringLiteral("ExpressionPatternOrgan"), patternData)
+{
+    const int organExpressionId = data.value(2).toInt();
+    if (organExpressionId > 0) {
+        m_organExpression = new OrganExpression(organExpressionId, data.db());
+        m_ownsOrganExpression = true;
+    }
+    data.clearQueries();
+}
+
+ExpressionPatternOrgan::ExpressionPatternOrgan(const ExpressionPatternOrgan &other,
+                                               ExpressionPattern *pattern, bool copyIds)
+    : m_pattern(pattern)
+    , data(other.data, copyIds)
+{
+    if (other.m_organExpression) {
+        m_organExpression = new OrganExpression(*other.m_organExpression, true);
+        m_ownsOrganExpression = true;
+    }
+}
+
+ExpressionPatternOrgan::~ExpressionPatternOrgan()
+{
+    if (m_ownsOrganExpression)
+        delete m_organExpression;
+}
+
+int ExpressionPatternOrgan::id() const
+{
+    return data.id();
+}
+
+int ExpressionPatternOrgan::submit(DB *db)
+{
+    // Organ pictures come with the library: only the id is written.
+    const QVariant organExpression =
+            m_organExpression ? QVariant(m_organExpression->id()) : QVariant(QVariant::Int);
+    return data.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
+                       {{QStringLiteral("OrganExpression"), organExpression}});
+}
+
+bool ExpressionPatternOrgan::erase()
+{
+    return data.erase();
+}
+
+void ExpressionPatternOrgan::detach()
+{
+    ExpressionPattern *pattern = m_pattern;
+    if (!pattern)
+        return;
+    m_pattern = nullptr;
+    pattern->removeOrgan(this);
+}
+
+void ExpressionPatternOrgan::setOrganExpression(OrganExpression *organExpression)
+{
+    if (organExpression == m_organExpression)
+        return;
+    if (m_ownsOrganExpression)
+        delete m_organExpression;
+    m_organExpression = organExpression;
+    m_ownsOrganExpression = false;
+}
+
+bool ExpressionPatternOrgan::operator==(const ExpressionPatternOrgan &other) const
+{
+    if (!m_organExpression || !other.m_organExpression)
+        return m_organExpression == other.m_organExpression;
+    return m_organExpression->getName() == other.m_organExpression->getName();
+}
+
+} // namespace KestrinLab

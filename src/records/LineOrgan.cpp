@@ -1,0 +1,94 @@
+#include "LineOrgan.h"
+
+#include "LineOrganType.h"
+#include "Region.h"
+#include "TypeRegistry.h"
+
+#include <QtMath>
+
+namespace KestrinLab {
+
+namespace {
+
+bool near(const QPointF &a, const QPointF &b)
+{
+    return qAbs(a.x() - b.x()) <= 1e-12 && qAbs(a.y() - b.y()) <= 1e-12;
+}
+
+} // namespace
+
+LineOrgan::LineOrgan(LineOrganType *type, Region *region, const QPointF &position,
+                     const QPointF &end1, const QPointF &end2)
+    : Organ(region, position)
+    , m_type(type)
+    , m_end1(end1)
+    , m_end2(end2)
+    , kindData(QStringLiteral("LineOrgan"))
+{
+}
+
+LineOrgan::LineOrgan(int kindRowId, Region *region, DBElementData &regionData)
+    : Organ(region, regionData)
+    , m_type(nullptr)
+    , kindData(QStringLiteral("LineOrgan"), kindRowId, region ? region->db() : nullptr)
+{
+    m_type = TypeRegistry::instance()->lineOrganType(kindData.value(1).toInt());
+    m_end1 = QPointF(kindData.value(2).toDouble(), kindData.value(3).toDouble());
+    m_end2 = QPointF(kindData.value(4).toDouble(), kindData.value(5).toDouble());
+    kindData.clearQueries();
+}
+
+LineOrgan::LineOrgan(const LineOrgan &other, Region *region, bool copyId)
+    : Organ(other, region, copyId)
+    , m_type(other.m_type)
+    , m_end1(other.m_end1)
+    , m_end2(other.m_end2)
+    , kindData(other.kindData, copyId)
+{
+}
+
+int LineOrgan::id() const
+{
+    return kindData.id();
+}
+
+int LineOrgan::submit(DB *db)
+{
+    // Kind row and Organ row in one level, the kind row first.
+    const QVariant type = m_type ? QVariant(m_type->id()) : QVariant(QVariant::Int);
+    bool ok = kindData.beginSubmit(db);
+    ok = kindData.submitFields({{QStringLiteral("Type"), type},
+                                {QStringLiteral("VecEnd1X"), m_end1.x()},
+                                {QStringLiteral("VecEnd1Y"), m_end1.y()},
+                                {QStringLiteral("VecEnd2X"), m_end2.x()},
+                                {QStringLiteral("VecEnd2Y"), m_end2.y()}})
+            && ok;
+    const int organRowId = submitOrgan(db, OrganKind::LineOrgan, kindData.id());
+    if (!kindData.endSubmit(ok && organRowId > 0))
+        return 0;
+    return organRowId;
+}
+
+bool LineOrgan::erase()
+{
+    if (!eraseOrganRow())
+        return false;
+    return kindData.erase();
+}
+
+QString LineOrgan::typeName() const
+{
+    return m_type ? m_type->getName() : QString();
+}
+
+bool LineOrgan::isEqual(const Organ &other) const
+{
+    if (other.kind() != OrganKind::LineOrgan || !Organ::isEqual(other))
+        return false;
+    const auto &line = static_cast<const LineOrgan &>(other);
+    const bool sameType = (m_type && line.m_type) ? m_type->id() == line.m_type->id()
+                                                  : m_type == line.m_type;
+    return sameType && near(m_end1, line.m_end1) && near(m_end2, line.m_end2);
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,374 @@
+#include "Morphology.h"
+
+#include "ExpressionPattern.h"
+#include "MorphologyImage.h"
+#include "Region.h"
+#include "RegionsLink.h"
+#include "Species.h"
+
+#include <QHash>
+
+namespace KestrinLab {
+
+Morphology::Morphology()
+    : data(QStringLiteral("Morphology"))
+{
+}
+
+Morphology::Morphology(int id, DB *db, bool loadImages)
+    : m_imagesLoaded(false)
+    , m_patternsLoaded(false)
+    , data(QStringLiteral("Morphology"), id, db)
+{
+    const QVariant speciesId = data.value(2);
+    if (speciesId.isNull() || speciesId.toInt() == 0)
+        m_species = new Species();
+    else
+        m_species = new Species(speciesId.toInt(), db);
+    m_name = data.value(1).toString();
+
+    QHash<int, Region *> regionsById;
+    data.selectChildren(QStringLiteral("Region"));
+    while (data.nextChild()) {
+        auto *region = new Region(this, data);
+        m_regions << region;
+        regionsById.insert(region->id(), region);
+    }
+    data.selectChildrenThrough(QStringLiteral("RegionsLink"), QStringLiteral("FromRegion"),
+                               QStringLiteral("Region"));
+    while (data.nextChild()) {
+        auto *link = new RegionsLink(this, data, regionsById);
+        // A link to a region of another body plan cannot be drawn or kept
+        // in order: it is left out.
+        if (link->isSound())
+            m_links << link;
+        else
+            delete link;
+    }
+    // Patterns are read on first use: a pattern that loads its morphology
+    // must not pay for its siblings.
+    if (loadImages)
+        this->loadImages();
+    data.clearQueries();
+}
+
+Morphology::Morphology(const Morphology &other, bool copyId)
+    : data(other.data, copyId)
+{
+    copyContents(other, copyId);
+}
+
+Morphology &Morphology::operator=(const Morphology &other)
+{
+    if (this == &other)
+        return *this;
+    other.ensureImagesLoaded();
+    other.ensurePatternsLoaded();
+    deleteContents();
+    data = other.data;
+    copyContents(other, true);
+    return *this;
+}
+
+Morphology::~Morphology()
+{
+    deleteContents();
+}
+
+void Morphology::deleteContents()
+{
+    qDeleteAll(m_regions);
+    m_regions.clear();
+    qDeleteAll(m_expressionPatterns);
+    m_expressionPatterns.clear();
+    delete m_species;
+    m_species = nullptr;
+    qDeleteAll(m_links);
+    m_links.clear();
+    qDeleteAll(m_images);
+    m_images.clear();
+}
+
+void Morphology::copyContents(const Morphology &other, bool copyId)
+{
+    other.ensureImagesLoaded();
+    other.ensurePatternsLoaded();
+    m_name = other.m_name;
+    // The species stays the same row whatever copyId says.
+    delete m_species;
+    m_species = other.m_species ? new Species(*other.m_species, true) : nullptr;
+
+    QHash<const Region *, Region *> copies;
+    for (const Region *region : other.m_regions) {
+        auto *copy = new Region(*region, this, copyId);
+        m_regions << copy;
+        copies.insert(region, copy);
+    }
+    for (const RegionsLink *link : other.m_links) {
+        Region *from = copies.value(link->fromRegion(), nullptr);
+        Region *to = copies.value(link->toRegion(), nullptr);
+        if (from && to)
+            m_links << new RegionsLink(*link, this, from, to, copyId);
+    }
+    for (const MorphologyImage *image : other.m_images)
+        m_images << new MorphologyImage(*image, this, copyId);
+    for (const ExpressionPattern *pattern : other.m_expressionPatterns)
+        m_expressionPatterns << new ExpressionPattern(*pattern, this, copyId);
+    m_imagesLoaded = true;
+    m_patternsLoaded = true;
+}
+
+int Morphology::id() const
+{
+    return data.id();
+}
+
+Species *Morphology::speciesToWrite() const
+{
+    // No species, or an empty one never stored, is written as NULL.
+    if (!m_species || m_species->isBlank())
+        return nullptr;
+    return m_species;
+}
+
+int Morphology::submit(DB *db)
+{
+    // Saved into another library, it takes along what it has not read yet.
+    if (data.db() && db != data.db()) {
+        ensureImagesLoaded();
+        ensurePatternsLoaded();
+    }
+    bool ok = data.beginSubmit(db);
+    ok = data.submitFields({{QStringLiteral("Species"), speciesToWrite()}},
+                           {{QStringLiteral("Name"), m_name}})
+            && ok;
+    ok = data.submitAll(m_regions) && ok;
+    // The regions' ids exist by now.
+    ok = data.submitAll(m_links) && ok;
+    if (m_patternsLoaded)
+        ok = data.submitAll(m_expressionPatterns) && ok;
+    if (m_imagesLoaded)
+        ok = data.submitAll(m_images) && ok;
+    if (!data.endSubmit(ok))
+        return 0;
+    return data.id();
+}
+
+bool Morphology::erase()
+{
+    ensureImagesLoaded();
+    ensurePatternsLoaded();
+    // The species is shared by other morphologies: it stays.
+    return data.erase({}, m_links, m_regions, m_images, m_expressionPatterns);
+}
+
+Region *Morphology::addRegion(RegionType *type)
+{
+    auto *region = new Region(this, type);
+    m_regions << region;
+    return region;
+}
+
+RegionsLink *Morphology::addLink(Region *from, Region *to, double dist, double angle,
+                                 double ratio)
+{
+    if (!from || !to || from == to)
+        return nullptr;
+    auto *link = new RegionsLink(from, to, dist, angle, ratio);
+    m_links << link;
+    return link;
+}
+
+void Morphology::addExpressionPattern(ExpressionPattern *pattern)
+{
+    // The list must hold the stored patterns before a new one joins them.
+    ensurePatternsLoaded();
+    if (!pattern || m_expressionPatterns.contains(pattern))
+        return;
+    // Saved with this morphology, it must point to it.
+    if (!pattern->morphology())
+        pattern->setMorphology(this);
+    m_expressionPatterns << pattern;
+}
+
+MorphologyImage *Morphology::addImage(const QByteArray &bytes)
+{
+    ensureImagesLoaded();
+    auto *image = new MorphologyImage(this, bytes);
+    m_images << image;
+    return image;
+}
+
+MorphologyImage *Morphology::image(int i) const
+{
+    ensureImagesLoaded();
+    if (i < 0 || i >= m_images.size())
+        return nullptr;
+    return m_images.at(i);
+}
+
+int Morphology::nImages() const
+{
+    ensureImagesLoaded();
+    return m_images.size();
+}
+
+QList<MorphologyImage *> Morphology::images() const
+{
+    ensureImagesLoaded();
+    return m_images;
+}
+
+QList<ExpressionPattern *> Morphology::expressionPatterns() const
+{
+    ensurePatternsLoaded();
+    return m_expressionPatterns;
+}
+
+void Morphology::loadImages()
+{
+    if (m_imagesLoaded)
+        return;
+    if (data.id() > 0 && data.db()) {
+        data.selectChildren(QStringLiteral("MorphologyImage"));
+        while (data.nextChild())
+            m_images << new MorphologyImage(this, data);
+        data.clearQueries();
+    }
+    m_imagesLoaded = true;
+}
+
+void Morphology::loadExpressionPatterns()
+{
+    if (m_patternsLoaded)
+        return;
+    if (data.id() > 0 && data.db()) {
+        data.selectChildren(QStringLiteral("ExpressionPattern"));
+        while (data.nextChild())
+            m_expressionPatterns << new ExpressionPattern(this, data);
+        data.clearQueries();
+    }
+    m_patternsLoaded = true;
+}
+
+// Reading what was not read yet changes no value: callers holding a const
+// morphology may trigger it.
+void Morphology::ensureImagesLoaded() const
+{
+    if (!m_imagesLoaded)
+        const_cast<Morphology *>(this)->loadImages();
+}
+
+void Morphology::ensurePatternsLoaded() const
+{
+    if (!m_patternsLoaded)
+        const_cast<Morphology *>(this)->loadExpressionPatterns();
+}
+
+bool Morphology::removeRegion(Region *region)
+{
+    if (!m_regions.removeOne(region))
+        return false;
+    region->detach();
+    data.addRemovedElement(region);
+    return true;
+}
+
+bool Morphology::removeLink(RegionsLink *link)
+{
+    if (!m_links.removeOne(link))
+        return false;
+    link->detach();
+    data.addRemovedElement(link);
+    return true;
+}
+
+bool Morphology::removeExpressionPattern(ExpressionPattern *pattern)
+{
+    // A list not read yet holds no object a caller could name.
+    if (!m_patternsLoaded || !m_expressionPatterns.removeOne(pattern))
+        return false;
+    pattern->detach();
+    data.addRemovedElement(pattern);
+    return true;
+}
+
+bool Morphology::removeImage(MorphologyImage *image)
+{
+    if (!m_imagesLoaded || !m_images.removeOne(image))
+        return false;
+    image->detach();
+    data.addRemovedElement(image);
+    return true;
+}
+
+void Morphology::removeAllChildren()
+{
+    ensurePatternsLoaded();
+    ensureImagesLoaded();
+    for (int i = m_links.size() - 1; i >= 0; --i)
+        removeLink(m_links.at(i));
+    for (int i = m_regions.size() - 1; i >= 0; --i)
+        removeRegion(m_regions.at(i));
+    for (int i = m_expressionPatterns.size() - 1; i >= 0; --i)
+        removeExpressionPattern(m_expressionPatterns.at(i));
+    m_expressionPatterns.clear();
+    delete m_species;
+    m_species = nullptr;
+    for (int i = m_images.size() - 1; i >= 0; --i)
+        removeImage(m_images.at(i));
+}
+
+void Morphology::replaceContents(const Morphology &other)
+{
+    if (this == &other)
+        return;
+    other.ensureImagesLoaded();
+    other.ensurePatternsLoaded();
+    removeAllChildren();
+    copyContents(other, false);
+}
+
+void Morphology::setSpecies(Species *species)
+{
+    if (species == m_species)
+        return;
+    delete m_species;
+    m_species = species;
+}
+
+bool Morphology::operator==(const Morphology &other) const
+{
+    const QString speciesName = m_species ? m_species->name() : QString();
+    const QString otherSpeciesName = other.m_species ? other.m_species->name() : QString();
+    if (m_name != other.m_name || m_regions.size() != other.m_regions.size()
+        || speciesName != otherSpeciesName || m_links.size() != other.m_links.size())
+        return false;
+    for (int i = 0; i < m_regions.size(); ++i) {
+        if (!(*m_regions.at(i) == *other.m_regions.at(i)))
+            return false;
+    }
+    for (int i = 0; i < m_links.size(); ++i) {
+        if (!(*m_links.at(i) == *other.m_links.at(i)))
+            return false;
+    }
+    ensureImagesLoaded();
+    other.ensureImagesLoaded();
+    if (m_images.size() != other.m_images.size())
+        return false;
+    for (int i = 0; i < m_images.size(); ++i) {
+        if (!(*m_images.at(i) == *other.m_images.at(i)))
+            return false;
+    }
+    ensurePatternsLoaded();
+    other.ensurePatternsLoaded();
+    if (m_expressionPatterns.size() != other.m_expressionPatterns.size())
+        return false;
+    for (int i = 0; i < m_expressionPatterns.size(); ++i) {
+        if (!(*m_expressionPatterns.at(i) == *other.m_expressionPatterns.at(i)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace KestrinLab

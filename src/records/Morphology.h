@@ -1,0 +1,92 @@
+#pragma once
+
+#include "DBElement.h"
+#include "DBElementData.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace KestrinLab {
+
+class ExpressionPattern;
+class MorphologyImage;
+class Region;
+class RegionType;
+class RegionsLink;
+class Species;
+
+// One worm body plan: name, species, regions with their links, parameters
+// and organs, pictures, and the expression patterns drawn over it. Images
+// and patterns of a loaded morphology are read on first use.
+class Morphology : public DBElement
+{
+public:
+    Morphology();
+    Morphology(int id, DB *db, bool loadImages = false);
+    Morphology(const Morphology &other, bool copyId);
+    // Becomes the same stored row as other, with copies of all it holds.
+    Morphology &operator=(const Morphology &other);
+    ~Morphology() override;
+
+    int id() const override;
+    int submit(DB *db) override;
+    bool erase() override;
+    DB *db() const { return data.db(); }
+
+    Region *addRegion(RegionType *type);
+    RegionsLink *addLink(Region *from, Region *to, double dist, double angle, double ratio);
+    // Takes ownership of the pattern itself.
+    void addExpressionPattern(ExpressionPattern *pattern);
+    MorphologyImage *addImage(const QByteArray &bytes);
+    MorphologyImage *image(int i) const;
+    int nImages() const;
+    QList<MorphologyImage *> images() const;
+    void loadImages();
+    void loadExpressionPatterns();
+
+    bool removeRegion(Region *region);
+    bool removeLink(RegionsLink *link);
+    bool removeExpressionPattern(ExpressionPattern *pattern);
+    bool removeImage(MorphologyImage *image);
+    // Schedules every child for erase and drops the species.
+    void removeAllChildren();
+    // The old children are erased and copies of the other's inserted at the
+    // next save; the id stays.
+    void replaceContents(const Morphology &other);
+
+    // Takes ownership; the current species object is deleted.
+    void setSpecies(Species *species);
+
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+    Species *species() const { return m_species; }
+    QList<Region *> regions() const { return m_regions; }
+    QList<RegionsLink *> links() const { return m_links; }
+    QList<ExpressionPattern *> expressionPatterns() const;
+    bool imagesLoaded() const { return m_imagesLoaded; }
+    bool patternsLoaded() const { return m_patternsLoaded; }
+
+    // Content only: ids and libraries play no part.
+    bool operator==(const Morphology &other) const;
+    bool operator!=(const Morphology &other) const { return !(*this == other); }
+
+private:
+    void ensureImagesLoaded() const;
+    void ensurePatternsLoaded() const;
+    void copyContents(const Morphology &other, bool copyId);
+    void deleteContents();
+    Species *speciesToWrite() const;
+
+    QString m_name;
+    QList<Region *> m_regions;
+    QList<ExpressionPattern *> m_expressionPatterns;
+    QList<RegionsLink *> m_links;
+    Species *m_species = nullptr;
+    QList<MorphologyImage *> m_images;
+    bool m_imagesLoaded = true;
+    bool m_patternsLoaded = true;
+    DBElementData data;
+};
+
+} // namespace KestrinLab

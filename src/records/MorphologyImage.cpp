@@ -1,0 +1,65 @@
+#include "MorphologyImage.h"
+
+#include "Morphology.h"
+
+namespace KestrinLab {
+
+MorphologyImage::MorphologyImage(Morphology *morphology, const QByteArray &bytes)
+    : m_morphology(morphology)
+    , m_data(bytes)
+    , element(QStringLiteral("MorphologyImage"))
+{
+}
+
+MorphologyImage::MorphologyImage(Morphology *morphology, DBElementData &morphologyData)
+    : m_morphology(morphology)
+    , element(QStringLiteral("MorphologyImage"), morphologyData)
+{
+    m_data = element.value(2).toByteArray();
+    element.clearQueries();
+}
+
+MorphologyImage::MorphologyImage(const MorphologyImage &other, Morphology *morphology,
+                                 bool copyId)
+    : m_morphology(morphology)
+    , m_data(other.m_data)
+    , element(other.element, copyId)
+{
+}
+
+int MorphologyImage::id() const
+{
+    return element.id();
+}
+
+int MorphologyImage::submit(DB *db)
+{
+    return element.submit(db, {QStringLiteral("Morphology"), m_morphology},
+                          {{QStringLiteral("Data"), m_data}});
+}
+
+bool MorphologyImage::erase()
+{
+    return element.erase();
+}
+
+QPixmap MorphologyImage::pixmap() const
+{
+    QPixmap picture;
+    if (m_data.isEmpty() || !picture.loadFromData(m_data)) {
+        picture = QPixmap(100, 100);
+        picture.fill(Qt::red);
+    }
+    return picture;
+}
+
+void MorphologyImage::detach()
+{
+    Morphology *morphology = m_morphology;
+    if (!morphology)
+        return;
+    m_morphology = nullptr;
+    morphology->removeImage(this);
+}
+
+} // namespace KestrinLab

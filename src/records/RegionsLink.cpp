@@ -1,0 +1,139 @@
+#include "RegionsLink.h"
+
+#include "Angles.h"
+#include "Morphology.h"
+#include "Region.h"
+
+namespace KestrinLab {
+
+RegionsLink::RegionsLink(Region *from, Region *to, double dist, double angle, double ratio)
+    : m_morphology(from ? from->morphology() : nullptr)
+    , m_fromRegion(from)
+    , m_toRegion(to)
+    , m_dist(dist)
+    , m_ang(normalizedAngle(angle))
+    , m_ratio(ratio)
+    , data(QStringLiteral("RegionsLink"))
+{
+    if (m_fromRegion)
+        m_fromRegion->insertLink(this, true);
+    if (m_toRegion)
+        m_toRegion->insertLink(this, true);
+}
+
+RegionsLink::RegionsLink(const RegionsLink &other, Morphology *morphology, Region *from,
+                         Region *to, bool copyId)
+    : m_morphology(morphology)
+    , m_fromRegion(from)
+    , m_toRegion(to)
+    , m_dist(other.m_dist)
+    , m_ang(other.m_ang)
+    , m_ratio(other.m_ratio)
+    , data(other.data, copyId)
+{
+    if (m_fromRegion)
+        m_fromRegion->insertLink(this, false);
+    if (m_toRegion)
+        m_toRegion->insertLink(this, false);
+}
+
+RegionsLink::RegionsLink(Morphology *morphology, DBElementData &morphologyData,
+                         const QHash<int, Region *> &regions)
+    : m_morphology(morphology)
+    , data(QStringLiteral("RegionsLink"), morphologyData)
+{
+    m_fromRegion = regions.value(data.value(1).toInt(), nullptr);
+    m_toRegion = regions.value(data.value(2).toInt(), nullptr);
+    m_dist = data.value(3).toDouble();
+    m_ratio = data.value(4).toDouble();
+    // Kept as stored unless it lies outside [0, 2 pi), which would break
+    // the angle order around the regions.
+    m_ang = normalizedAngle(data.value(5).toDouble());
+    data.clearQueries();
+    if (isSound()) {
+        m_fromRegion->insertLink(this, false);
+        m_toRegion->insertLink(this, false);
+    }
+}
+
+int RegionsLink::id() const
+{
+    return data.id();
+}
+
+bool RegionsLink::isSound() const
+{
+    return m_fromRegion && m_toRegion && m_fromRegion != m_toRegion;
+}
+
+int RegionsLink::submit(DB *db)
+{
+    return data.submit(db, {{QStringLiteral("FromRegion"), m_fromRegion ? m_fromRegion->id() : 0},
+                            {QStringLiteral("ToRegion"), m_toRegion ? m_toRegion->id() : 0},
+                            {QStringLiteral("Dist"), m_dist},
+                            {QStringLiteral("Ratio"), m_ratio},
+                            {QStringLiteral("Ang"), m_ang}});
+}
+
+bool RegionsLink::erase()
+{
+    return data.erase();
+}
+
+double RegionsLink::angleFrom(const Region *region) const
+{
+    return region == m_fromRegion ? m_ang : opposite(m_ang);
+}
+
+double RegionsLink::ratioFrom(const Region *region) const
+{
+    return region == m_fromRegion ? m_ratio : 1.0 - m_ratio;
+}
+
+double RegionsLink::distFrom(const Region *region) const
+{
+    return ratioFrom(region) * m_dist;
+}
+
+Region *RegionsLink::otherRegion(const Region *region) const
+{
+    return region == m_fromRegion ? m_toRegion : m_fromRegion;
+}
+
+void RegionsLink::setAngle(double angle, Region *region)
+{
+    angle = normalizedAngle(angle);
+    if (region == m_fromRegion) {
+        m_ang = angle;
+        if (m_fromRegion)
+            m_fromRegion->updateLinkAngle(this, angle);
+        if (m_toRegion)
+            m_toRegion->updateLinkAngle(this, opposite(angle));
+    } else {
+        m_ang = normalizedAngle(opposite(angle));
+        if (m_fromRegion)
+            m_fromRegion->updateLinkAngle(this, m_ang);
+        if (m_toRegion)
+            m_toRegion->updateLinkAngle(this, angle);
+    }
+}
+
+void RegionsLink::detach()
+{
+    if (!m_morphology)
+        return;
+    if (m_fromRegion)
+        m_fromRegion->takeLink(this);
+    if (m_toRegion && m_toRegion != m_fromRegion)
+        m_toRegion->takeLink(this);
+    Morphology *morphology = m_morphology;
+    m_morphology = nullptr;
+    morphology->removeLink(this);
+}
+
+bool RegionsLink::operator==(const RegionsLink &other) const
+{
+    return m_dist == other.m_dist && m_ratio == other.m_ratio && m_ang == other.m_ang;
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,77 @@
+#include "SpotOrgan.h"
+
+#include "Region.h"
+#include "SpotOrganType.h"
+#include "TypeRegistry.h"
+
+namespace KestrinLab {
+
+SpotOrgan::SpotOrgan(SpotOrganType *type, Region *region, const QPointF &position, double rot)
+    : Organ(region, position)
+    , m_type(type)
+    , m_rot(rot)
+    , kindData(QStringLiteral("SpotOrgan"))
+{
+}
+
+SpotOrgan::SpotOrgan(int kindRowId, Region *region, DBElementData &regionData)
+    : Organ(region, regionData)
+    , m_type(nullptr)
+    , kindData(QStringLiteral("SpotOrgan"), kindRowId, region ? region->db() : nullptr)
+{
+    m_type = TypeRegistry::instance()->spotOrganType(kindData.value(1).toInt());
+    m_rot = kindData.value(2).toDouble();
+    kindData.clearQueries();
+}
+
+SpotOrgan::SpotOrgan(const SpotOrgan &other, Region *region, bool copyId)
+    : Organ(other, region, copyId)
+    , m_type(other.m_type)
+    , m_rot(other.m_rot)
+    , kindData(other.kindData, copyId)
+{
+}
+
+int SpotOrgan::id() const
+{
+    return kindData.id();
+}
+
+int SpotOrgan::submit(DB *db)
+{
+    // The kind row first, so that the Organ row can point to it; both in one
+    // level, so that a failed Organ row takes the kind row back.
+    const QVariant type = m_type ? QVariant(m_type->id()) : QVariant(QVariant::Int);
+    bool ok = kindData.beginSubmit(db);
+    ok = kindData.submitFields({{QStringLiteral("Type"), type}, {QStringLiteral("Rot"), m_rot}})
+            && ok;
+    const int organRowId = submitOrgan(db, OrganKind::SpotOrgan, kindData.id());
+    if (!kindData.endSubmit(ok && organRowId > 0))
+        return 0;
+    return organRowId;
+}
+
+bool SpotOrgan::erase()
+{
+    // The Organ row points to the kind row: it goes first.
+    if (!eraseOrganRow())
+        return false;
+    return kindData.erase();
+}
+
+QString SpotOrgan::typeName() const
+{
+    return m_type ? m_type->getName() : QString();
+}
+
+bool SpotOrgan::isEqual(const Organ &other) const
+{
+    if (other.kind() != OrganKind::SpotOrgan || !Organ::isEqual(other))
+        return false;
+    const auto &spot = static_cast<const SpotOrgan &>(other);
+    const bool sameType = (m_type && spot.m_type) ? m_type->id() == spot.m_type->id()
+                                                  : m_type == spot.m_type;
+    return sameType && m_rot == spot.m_rot;
+}
+
+} // namespace KestrinLab
