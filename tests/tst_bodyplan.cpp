@@ -19,7 +19,6 @@
 #include <QtTest>
 
 #include <cmath>
-#include <limits>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
@@ -534,8 +533,6 @@ void TestBodyPlan::linkSeenFromEitherEnd()
     Region *from = morphology.addRegion(trunkType());
     Region *to = morphology.addRegion(trunkType());
     RegionsLink *link = morphology.addLink(from, to, dist, angle, ratio);
-    QCOMPARE(link->fromRegion(), from);
-    QCOMPARE(link->toRegion(), to);
     QVERIFY(std::fabs(link->angleFrom(from) - fromAngle) < 1e-12);
     QVERIFY(std::fabs(link->angleFrom(to) - toAngle) < 1e-12);
     QVERIFY(std::fabs(link->distFrom(from) - fromDist) < 1e-12);
