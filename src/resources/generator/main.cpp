@@ -1,6 +1,7 @@
 // Build-time generator of the compiled-in resources of a new library: the
 // script of tables and seed rows, the organ masks it embeds, the window icon
 // and the resource file that lists them.
+#include "BrainLobePainter.h"
 #include "OrganMaskPainter.h"
 #include "SeedScriptWriter.h"
 #include "WindowIconPainter.h"
@@ -43,6 +44,8 @@ const char *const qrcText = "<!DOCTYPE RCC>\n"
                             "  <qresource prefix=\"/\">\n"
                             "    <file>newDbStatements</file>\n"
                             "    <file>Images/quadrupleHeadBrown32.png</file>\n"
+                            "    <file>Organs/rightLobeBrain.png</file>\n"
+                            "    <file>Organs/leftLobeBrain.png</file>\n"
                             "  </qresource>\n"
                             "</RCC>\n";
 
@@ -72,6 +75,12 @@ int main(int argc, char *argv[])
             && ok;
     ok = writeIfChanged(out.filePath(QStringLiteral("Images/quadrupleHeadBrown32.png")),
                         WindowIconPainter::png())
+            && ok;
+    ok = writeIfChanged(out.filePath(QStringLiteral("Organs/rightLobeBrain.png")),
+                        BrainLobePainter::png(BrainLobePainter::Right))
+            && ok;
+    ok = writeIfChanged(out.filePath(QStringLiteral("Organs/leftLobeBrain.png")),
+                        BrainLobePainter::png(BrainLobePainter::Left))
             && ok;
     ok = writeIfChanged(out.filePath(QStringLiteral("generated.qrc")), QByteArray(qrcText)) && ok;
     return ok ? 0 : 1;
