@@ -82,6 +82,7 @@ private slots:
     void updateStructFromVersionZero();
     void updateStructStopsAndRollsBack();
     void models();
+    void indexesOnEveryForeignKey();
     void connectionsAreRemoved();
     void twoDatabases();
 };
@@ -509,6 +510,49 @@ void TestDB::models()
     db.insertRow("T", {{"Name", "z"}});
     db.refreshModel(table.data());
     QCOMPARE(table->rowCount(), 3);
+}
+
+void TestDB::indexesOnEveryForeignKey()
+{
+    DB db;
+    QVERIFY(db.create("indexed.trd"));
+    QVERIFY(db.createStruct());
+    QCOMPARE(db.open("indexed.trd"), int(DB::Opened));
+    QVERIFY(db.ensureIndexes());
+
+    // Every foreign-key column leads an index of its table.
+    QSqlQuery tables(db.database());
+    QVERIFY(tables.exec("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
+    int keys = 0;
+    while (tables.next()) {
+        const QString table = tables.value(0).toString();
+        QSqlQuery fk(db.database());
+        QVERIFY(fk.exec(QString("PRAGMA foreign_key_list('%1')").arg(table)));
+        while (fk.next()) {
+            ++keys;
+            const QString column = fk.value(3).toString();
+            QSqlQuery plan(db.database());
+            QVERIFY(plan.exec(QString("EXPLAIN QUERY PLAN SELECT * FROM [%1] WHERE [%2] = 1")
+                                      .arg(table, column)));
+            QVERIFY(plan.next());
+            QVERIFY2(plan.value(3).toString().contains("USING INDEX")
+                             || plan.value(3).toString().contains("USING COVERING INDEX"),
+                     qPrintable(table + "." + column + ": " + plan.value(3).toString()));
+        }
+    }
+    QVERIFY(keys > 40);
+    QSqlQuery check(db.database());
+    QVERIFY(check.exec("PRAGMA integrity_check"));
+    QVERIFY(check.next());
+    QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+
+    // A second call finds them all and leaves the file as it is.
+    db.close();
+    const QByteArray before = fileBytes("indexed.trd");
+    QCOMPARE(db.open("indexed.trd"), int(DB::Opened));
+    QVERIFY(db.ensureIndexes());
+    db.close();
+    QCOMPARE(fileBytes("indexed.trd"), before);
 }
 
 void TestDB::connectionsAreRemoved()

@@ -679,6 +679,11 @@ void TestLibraryWindow::newLibrary()
     QCOMPARE(here.entryList(QDir::Files), QStringList{created});
     QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM RegionType")), QVariantList{5});
     QCOMPARE(TestLibrary::structVersion(path), 1);
+    // A new library's foreign keys have their indexes.
+    QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
+                                                      "type='index' AND tbl_name='ExpressionImage' "
+                                                      "AND sql LIKE '%[ExpressionPattern]%'")),
+             QVariantList{1});
     QCOMPARE(setting(QStringLiteral("DB/lastFile")).toString(), path);
 }
 

@@ -396,6 +396,9 @@ void LibraryWindow::newDB()
         reopenPrevious();
         return;
     }
+    // Without them every child lookup reads whole tables; a library that
+    // cannot take them works as it is, only slower.
+    db->ensureIndexes();
     TypeRegistry::instance()->load(db);
     db->close();
     fileName = name;

@@ -337,6 +337,43 @@ bool DB::updateStruct(int fromVersion)
     return endTransaction();
 }
 
+bool DB::ensureIndexes()
+{
+    QStringList statements;
+    {
+        QSqlQuery tables(db);
+        if (!exec(tables, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                                         "AND name NOT LIKE 'sqlite_%' ORDER BY name")))
+            return false;
+        while (tables.next()) {
+            const QString table = tables.value(0).toString();
+            QSqlQuery keys(db);
+            if (!exec(keys, QStringLiteral("PRAGMA foreign_key_list('%1')").arg(table)))
+                return false;
+            while (keys.next()) {
+                const QString column = keys.value(3).toString(); // "from"
+                statements << QStringLiteral("CREATE INDEX IF NOT EXISTS [Index_%1_%2] ON [%1] ([%2])")
+                                      .arg(table, column);
+            }
+        }
+    }
+    statements.removeDuplicates();
+    beginTransaction();
+    QSqlQuery query(db);
+    bool ok = true;
+    for (const QString &statement : qAsConst(statements)) {
+        if (!exec(query, statement)) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok) {
+        rollBackTransaction();
+        return false;
+    }
+    return endTransaction();
+}
+
 // Row operations
 
 bool DB::exists(const QString &table, const QString &column, const QVariant &value)

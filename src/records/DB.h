@@ -55,6 +55,10 @@ public:
     bool createStruct();
     int structVersion();
     bool updateStruct(int fromVersion);
+    // Adds an index on every foreign-key column that has none, so finding a
+    // record's children and checking references on delete does not read
+    // whole tables. Libraries stay readable by anything that reads them.
+    bool ensureIndexes();
 
     // Row operations
     bool exists(const QString &table, const QString &column, const QVariant &value);
