@@ -1,0 +1,90 @@
+#include "EvidenceForm.h"
+
+#include "DB.h"
+#include "DialogSettings.h"
+#include "Evidence.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace KestrinLab {
+
+EvidenceForm::EvidenceForm(Evidence *evidence, DB *db, QWidget *parent)
+    : QDialog(parent), evidence(evidence), db(db)
+{
+    if (evidence->id() == 0) {
+        setWindowTitle(tr("New assay type"));
+    } else {
+        setWindowTitle(tr("Edit assay type"));
+        openingName = evidence->getName();
+    }
+    createWidgets();
+    // The layout's size, not a blank window's, is what a first run shows.
+    adjustSize();
+    readSettings();
+}
+
+EvidenceForm::~EvidenceForm()
+{
+    writeSettings();
+}
+
+void EvidenceForm::createWidgets()
+{
+    auto *form = new QFormLayout;
+    nameEdit = new QLineEdit(evidence->getName(), this);
+    connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
+    form->addRow(tr("&Name:"), nameEdit);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, SIGNAL(accepted()), this, SLOT(formAccepted()));
+    connect(buttons, SIGNAL(rejected()), this, SLOT(reject()));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+void EvidenceForm::nameChanged()
+{
+    evidence->setName(nameEdit->text());
+}
+
+void EvidenceForm::formAccepted()
+{
+    const QString name = evidence->getName();
+    if (name.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Name is empty"),
+                             QStringLiteral("The name of an assay type cannot be left blank. "
+                                            "Please, specify a name for the assay type."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        nameEdit->setFocus();
+        return;
+    }
+    if ((evidence->id() == 0 || name != openingName)
+        && db->exists(QStringLiteral("Evidence"), QStringLiteral("Name"), name)) {
+        QMessageBox::warning(this, QStringLiteral("Assay type with same name found"),
+                             QStringLiteral("The database already contains an assay type with the "
+                                            "same name. Please, specify a different name for this "
+                                            "assay type."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        nameEdit->setFocus();
+        return;
+    }
+    accept();
+}
+
+void EvidenceForm::readSettings()
+{
+    DialogSettings::read(this, QStringLiteral("EvidenceForm"), size());
+}
+
+void EvidenceForm::writeSettings()
+{
+    DialogSettings::write(this, QStringLiteral("EvidenceForm"));
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,230 @@
+#include "GeneForm.h"
+
+#include "BuildSettings.h"
+#include "DB.h"
+#include "DialogSettings.h"
+#include "Gene.h"
+#include "Species.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace KestrinLab {
+
+namespace {
+
+// The build settings may carry a path; the links add their own after the
+// scheme and host.
+QString serviceBase(const char *address)
+{
+    const QUrl url(QString::fromUtf8(address));
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                        | QUrl::StripTrailingSlash)
+            .toString(QUrl::FullyEncoded);
+}
+
+// Library text put into a link is encoded, so that it stays one value of
+// the address whatever it holds.
+QString encoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+void setLink(QLabel *label, const QString &url)
+{
+    const QString escaped = url.toHtmlEscaped();
+    label->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(escaped));
+}
+
+} // namespace
+
+GeneForm::GeneForm(Gene *gene, DB *db, QWidget *parent)
+    : GeneForm(gene, db, nullptr, parent)
+{
+    // Without a species the links are those of the plain form already.
+    speciesAware = false;
+}
+
+GeneForm::GeneForm(Gene *gene, DB *db, Species *species, QWidget *parent)
+    : QDialog(parent), gene(gene), db(db), species(species), speciesAware(true)
+{
+    if (gene->id() == 0) {
+        setWindowTitle(tr("New gene"));
+    } else {
+        setWindowTitle(tr("Edit gene"));
+        openingName = gene->getName();
+    }
+    createWidgets();
+    // The layout's size, not a blank window's, is what a first run shows.
+    adjustSize();
+    readSettings();
+}
+
+GeneForm::~GeneForm()
+{
+    writeSettings();
+}
+
+void GeneForm::createWidgets()
+{
+    auto makeLink = [this]() {
+        auto *label = new QLabel(this);
+        label->setTextFormat(Qt::RichText);
+        label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        label->setOpenExternalLinks(true);
+        return label;
+    };
+
+    nameEdit = new QLineEdit(gene->getName(), this);
+    uniprotIdEdit = new QLineEdit(gene->getUniprotId(), this);
+    smedGDEdit = new QLineEdit(gene->getSmedGD(), this);
+    genBankIdEdit = new QLineEdit(gene->getGenBankId(), this);
+    uniprotLink = makeLink();
+    smedGDLink = makeLink();
+    genBankLink = makeLink();
+    updateUniprotLink();
+    updateSmedGDLink();
+    updateGenBankLink();
+
+    // Connected once filled: building the form writes nothing into the gene.
+    connect(nameEdit, SIGNAL(textChanged(QString)), this, SLOT(nameChanged(QString)));
+    connect(uniprotIdEdit, SIGNAL(textChanged(QString)), this, SLOT(UniprotIdChanged(QString)));
+    connect(smedGDEdit, SIGNAL(textChanged(QString)), this, SLOT(SmedGDChanged(QString)));
+    connect(genBankIdEdit, SIGNAL(textChanged(QString)), this, SLOT(GenBankIdChanged(QString)));
+
+    auto *form = new QFormLayout;
+    form->addRow(tr("&Name:"), nameEdit);
+    form->addRow(tr("&UniProtSearch:"), uniprotLink);
+    form->addRow(tr("&UniprotId:"), uniprotIdEdit);
+    form->addRow(tr("&SmedGDSearch:"), smedGDLink);
+    form->addRow(tr("&SmedGD:"), smedGDEdit);
+    form->addRow(tr("&GenBankSearch:"), genBankLink);
+    form->addRow(tr("&GenBankId:"), genBankIdEdit);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, SIGNAL(accepted()), this, SLOT(formAccepted()));
+    connect(buttons, SIGNAL(rejected()), this, SLOT(reject()));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+bool GeneForm::hasSpecies() const
+{
+    return speciesAware && species;
+}
+
+void GeneForm::nameChanged(const QString &text)
+{
+    gene->setName(text.trimmed());
+    updateUniprotLink();
+    updateSmedGDLink();
+    updateGenBankLink();
+}
+
+void GeneForm::UniprotIdChanged(const QString &text)
+{
+    gene->setUniprotId(text.trimmed());
+    updateUniprotLink();
+}
+
+void GeneForm::SmedGDChanged(const QString &text)
+{
+    gene->setSmedGD(text.trimmed());
+    updateSmedGDLink();
+}
+
+void GeneForm::GenBankIdChanged(const QString &text)
+{
+    gene->setGenBankId(text.trimmed());
+    updateGenBankLink();
+}
+
+void GeneForm::updateUniprotLink()
+{
+    QString url = serviceBase(TARVEL_UNIPROT_URL) + QStringLiteral("/uniprot/");
+    const QString id = uniprotIdEdit->text();
+    if (!id.isEmpty()) {
+        url += encoded(id);
+    } else {
+        url += QStringLiteral("?query=");
+        if (hasSpecies())
+            url += QStringLiteral("organism%3A") + encoded(species->getUniprotId())
+                    + QLatin1Char('+');
+        url += encoded(gene->getName()) + QStringLiteral("&sort=score");
+    }
+    setLink(uniprotLink, url);
+}
+
+void GeneForm::updateSmedGDLink()
+{
+    QString url = serviceBase(TARVEL_SMEDGD_URL) + QStringLiteral("/cgi-bin/");
+    const QString id = smedGDEdit->text();
+    if (!id.isEmpty())
+        url += QStringLiteral("genePage.pl?ref=") + encoded(id);
+    else
+        url += QStringLiteral("searchUnigenes.pl");
+    setLink(smedGDLink, url);
+}
+
+void GeneForm::updateGenBankLink()
+{
+    QString url = serviceBase(TARVEL_GENBANK_URL) + QStringLiteral("/nuccore/");
+    const QString id = genBankIdEdit->text();
+    if (!id.isEmpty()) {
+        url += encoded(id);
+    } else {
+        url += QStringLiteral("?term=");
+        if (hasSpecies()) {
+            // Blanks of the species name become the "+" between search words.
+            QStringList words = species->getName().split(QLatin1Char(' '));
+            for (QString &word : words)
+                word = encoded(word);
+            url += words.join(QLatin1Char('+')) + QLatin1Char('+');
+        }
+        url += encoded(gene->getName());
+    }
+    setLink(genBankLink, url);
+}
+
+void GeneForm::formAccepted()
+{
+    const QString name = gene->getName();
+    if (name.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Name is empty"),
+                             QStringLiteral("The name of a gene cannot be left blank. Please, "
+                                            "specify a name for the gene."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        nameEdit->setFocus();
+        return;
+    }
+    if ((gene->id() == 0 || name != openingName)
+        && db->exists(QStringLiteral("Gene"), QStringLiteral("Name"), name)) {
+        QMessageBox::warning(this, QStringLiteral("Gene with same name found"),
+                             QStringLiteral("The database already contains a gene with the same "
+                                            "name. Please, specify a different name for this "
+                                            "gene."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        nameEdit->setFocus();
+        return;
+    }
+    accept();
+}
+
+void GeneForm::readSettings()
+{
+    DialogSettings::read(this, QStringLiteral("GeneForm"), size());
+}
+
+void GeneForm::writeSettings()
+{
+    DialogSettings::write(this, QStringLiteral("GeneForm"));
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,92 @@
+#include "GenesWidget.h"
+
+#include "Gene.h"
+#include "GeneForm.h"
+#include "askUniqueName.h"
+
+#include <QPushButton>
+
+namespace KestrinLab {
+
+namespace {
+
+RecordListWidget::Kind geneKind()
+{
+    RecordListWidget::Kind kind;
+    kind.table = QStringLiteral("Gene");
+    kind.eleName = QStringLiteral("gene");
+    kind.eleNameP = QStringLiteral("genes");
+    kind.references = {{QStringLiteral("ExpressionPattern"), QStringLiteral("Gene")},
+                       {QStringLiteral("ExperimentGene"), QStringLiteral("Gene")}};
+    kind.inUseTitle = QStringLiteral("Gene in use");
+    kind.inUseBefore = QStringLiteral("The Gene ");
+    kind.inUseAfter = QStringLiteral(" cannot be deleted because it is part of an expression pattern.");
+    kind.deleteQuestion = QStringLiteral(
+            "This action will completely delete the selected Genes from the database! Are you sure?");
+    return kind;
+}
+
+} // namespace
+
+GenesWidget::GenesWidget(DB *db, QWidget *parent)
+    : RecordListWidget(db, geneKind(), parent)
+{
+    connect(newButton, SIGNAL(clicked()), this, SLOT(newGene()));
+    searchMorphologiesAct = addSearchAction(tr("Search morphologies"), SLOT(searchMorphologies()));
+    searchSpeciesAct = addSearchAction(tr("Search species"), SLOT(searchSpecies()));
+    searchPublicationsAct = addSearchAction(tr("Search publications"), SLOT(searchPublications()));
+}
+
+void GenesWidget::newGene()
+{
+    Gene gene;
+    GeneForm form(&gene, db, this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    saveRecord(&gene);
+    updateModel(0);
+}
+
+int GenesWidget::copyGene(int id)
+{
+    const Gene source(id, db);
+    QString name = source.getName() + QStringLiteral(" - copy");
+    askUniqueName(db, questionParent(), tr("Copy Gene"), QStringLiteral("Gene"),
+                  QStringLiteral("Name"), name);
+    if (name.isEmpty())
+        return 0;
+    Gene copy;
+    copy.setName(name);
+    return saveRecord(&copy);
+}
+
+void GenesWidget::editGene(int id)
+{
+    Gene gene(id, db);
+    GeneForm form(&gene, db, this);
+    if (form.exec() == QDialog::Accepted)
+        saveRecord(&gene);
+}
+
+void GenesWidget::deleteGene(int id)
+{
+    Gene gene(id, db);
+    eraseRecord(&gene, gene.getName());
+}
+
+void GenesWidget::searchMorphologies()
+{
+    search(1, 10);
+}
+
+void GenesWidget::searchSpecies()
+{
+    search(3, 1);
+}
+
+void GenesWidget::searchPublications()
+{
+    search(4, 2);
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,112 @@
+#include "PublicationForm.h"
+
+#include "DB.h"
+#include "DialogSettings.h"
+#include "Publication.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace KestrinLab {
+
+PublicationForm::PublicationForm(Publication *publication, DB *db, QWidget *parent)
+    : QDialog(parent), publication(publication), db(db)
+{
+    if (publication->id() == 0) {
+        setWindowTitle(tr("New publication"));
+    } else {
+        setWindowTitle(tr("Edit publication"));
+        openingTitle = publication->getTitle();
+    }
+    createWidgets();
+    readSettings();
+}
+
+PublicationForm::~PublicationForm()
+{
+    writeSettings();
+}
+
+void PublicationForm::createWidgets()
+{
+    titleEdit = new QLineEdit(publication->getTitle(), this);
+    connect(titleEdit, SIGNAL(editingFinished()), this, SLOT(titleChanged()));
+    urlEdit = new QLineEdit(publication->getURL(), this);
+    connect(urlEdit, SIGNAL(editingFinished()), this, SLOT(urlChanged()));
+
+    // Range, then connection, then value: a year above the range is written
+    // back clamped, one below it is only shown as the minimum.
+    yearSpinBox = new QSpinBox(this);
+    yearSpinBox->setRange(1, 9999);
+    connect(yearSpinBox, SIGNAL(valueChanged(int)), this, SLOT(yearChanged(int)));
+    yearSpinBox->setValue(publication->getYear());
+
+    auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->addRow(tr("&Title:"), titleEdit);
+    form->addRow(tr("&URL:"), urlEdit);
+    form->addRow(tr("&Year:"), yearSpinBox);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, SIGNAL(accepted()), this, SLOT(formAccepted()));
+    connect(buttons, SIGNAL(rejected()), this, SLOT(reject()));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+void PublicationForm::titleChanged()
+{
+    publication->setTitle(titleEdit->text());
+}
+
+void PublicationForm::urlChanged()
+{
+    publication->setURL(urlEdit->text());
+}
+
+void PublicationForm::yearChanged(int year)
+{
+    publication->setYear(year);
+}
+
+void PublicationForm::formAccepted()
+{
+    const QString title = publication->getTitle();
+    if (title.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Title is empty"),
+                             QStringLiteral("The title of a publication cannot be left blank. "
+                                            "Please, specify a title for the publication."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        titleEdit->setFocus();
+        return;
+    }
+    if ((publication->id() == 0 || title != openingTitle)
+        && db->exists(QStringLiteral("Publication"), QStringLiteral("Title"), title)) {
+        QMessageBox::warning(this, QStringLiteral("Publication with same title found"),
+                             QStringLiteral("The database already contains a publication with "
+                                            "the same title. Please, specify a different title "
+                                            "for this publication."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        titleEdit->setFocus();
+        return;
+    }
+    accept();
+}
+
+void PublicationForm::readSettings()
+{
+    DialogSettings::read(this, QStringLiteral("PublicationForm"), QSize(300, 128));
+}
+
+void PublicationForm::writeSettings()
+{
+    DialogSettings::write(this, QStringLiteral("PublicationForm"));
+}
+
+} // namespace KestrinLab

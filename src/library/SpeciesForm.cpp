@@ -1,0 +1,107 @@
+#include "SpeciesForm.h"
+
+#include "DB.h"
+#include "DialogSettings.h"
+#include "Species.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace KestrinLab {
+
+SpeciesForm::SpeciesForm(Species *species, DB *db, QWidget *parent)
+    : QDialog(parent), species(species), db(db)
+{
+    if (species->id() == 0) {
+        setWindowTitle(tr("New species"));
+    } else {
+        setWindowTitle(tr("Edit species"));
+        openingName = species->getName();
+    }
+    createWidgets();
+    // The layout's size, not a blank window's, is what a first run shows.
+    adjustSize();
+    readSettings();
+}
+
+SpeciesForm::~SpeciesForm()
+{
+    writeSettings();
+}
+
+void SpeciesForm::createWidgets()
+{
+    nameEdit = new QLineEdit(species->getName(), this);
+    connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
+    uniprotIdEdit = new QLineEdit(species->getUniprotId(), this);
+    connect(uniprotIdEdit, SIGNAL(editingFinished()), this, SLOT(UniprotIdChanged()));
+    planMineIdEdit = new QLineEdit(species->getPlanMineId(), this);
+    connect(planMineIdEdit, SIGNAL(editingFinished()), this, SLOT(PlanMineIdChanged()));
+
+    auto *form = new QFormLayout;
+    form->addRow(tr("&Name:"), nameEdit);
+    form->addRow(tr("&UniprotId:"), uniprotIdEdit);
+    form->addRow(tr("&PlanMine:"), planMineIdEdit);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, SIGNAL(accepted()), this, SLOT(formAccepted()));
+    connect(buttons, SIGNAL(rejected()), this, SLOT(reject()));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+void SpeciesForm::nameChanged()
+{
+    species->setName(nameEdit->text());
+}
+
+void SpeciesForm::UniprotIdChanged()
+{
+    species->setUniprotId(uniprotIdEdit->text());
+}
+
+void SpeciesForm::PlanMineIdChanged()
+{
+    species->setPlanMineId(planMineIdEdit->text());
+}
+
+void SpeciesForm::formAccepted()
+{
+    const QString name = species->getName();
+    if (name.isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Name is empty"),
+                             QStringLiteral("The name of a species cannot be left blank. Please, "
+                                            "specify a name for the species."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        nameEdit->setFocus();
+        return;
+    }
+    if ((species->id() == 0 || name != openingName)
+        && db->exists(QStringLiteral("Species"), QStringLiteral("Name"), name)) {
+        QMessageBox::warning(this, QStringLiteral("Species with same name found"),
+                             QStringLiteral("The database already contains a species with the "
+                                            "same name. Please, specify a different name for "
+                                            "this species."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        nameEdit->setFocus();
+        return;
+    }
+    accept();
+}
+
+void SpeciesForm::readSettings()
+{
+    DialogSettings::read(this, QStringLiteral("SpeciesForm"), size());
+}
+
+void SpeciesForm::writeSettings()
+{
+    DialogSettings::write(this, QStringLiteral("SpeciesForm"));
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,99 @@
+#include "SpeciesWidget.h"
+
+#include "Species.h"
+#include "askUniqueName.h"
+
+#include <QPushButton>
+
+namespace KestrinLab {
+
+namespace {
+
+RecordListWidget::Kind speciesKind()
+{
+    RecordListWidget::Kind kind;
+    kind.table = QStringLiteral("Species");
+    kind.eleName = QStringLiteral("species");
+    kind.eleNameP = QStringLiteral("species");
+    kind.references = {{QStringLiteral("Morphology"), QStringLiteral("Species")}};
+    kind.inUseTitle = QStringLiteral("Species in use");
+    kind.inUseBefore = QStringLiteral("The species ");
+    kind.inUseAfter = QStringLiteral(
+            " cannot be deleted because it is used in morphologies included in the database.");
+    kind.deleteQuestion = QStringLiteral(
+            "This action will completely delete the selected species from the database! Are you "
+            "sure?");
+    return kind;
+}
+
+} // namespace
+
+SpeciesWidget::SpeciesWidget(DB *db, QWidget *parent)
+    : RecordListWidget(db, speciesKind(), parent)
+{
+    connect(newButton, SIGNAL(clicked()), this, SLOT(newSpecies()));
+    searchMorphologiesAct = addSearchAction(tr("Search morphologies"), SLOT(searchMorphologies()));
+    searchGenesAct = addSearchAction(tr("Search genes"), SLOT(searchGenes()));
+    searchPublicationsAct = addSearchAction(tr("Search publications"), SLOT(searchPublications()));
+}
+
+void SpeciesWidget::newSpecies()
+{
+    QString name;
+    askUniqueName(db, questionParent(), tr("New species"), QStringLiteral("Species"),
+                  QStringLiteral("Name"), name);
+    if (name.isEmpty())
+        return;
+    Species species;
+    species.setName(name);
+    saveRecord(&species);
+    updateModel(0);
+}
+
+int SpeciesWidget::copySpecies(int id)
+{
+    const Species source(id, db);
+    QString name = source.getName() + QStringLiteral(" - copy");
+    askUniqueName(db, questionParent(), tr("Copy species"), QStringLiteral("Species"),
+                  QStringLiteral("Name"), name);
+    if (name.isEmpty())
+        return 0;
+    Species copy;
+    copy.setName(name);
+    return saveRecord(&copy);
+}
+
+void SpeciesWidget::editSpecies(int id)
+{
+    Species species(id, db);
+    QString name = species.getName();
+    askUniqueName(db, questionParent(), tr("Edit species"), QStringLiteral("Species"),
+                  QStringLiteral("Name"), name);
+    if (name.isEmpty())
+        return;
+    species.setName(name);
+    saveRecord(&species);
+}
+
+void SpeciesWidget::deleteSpecies(int id)
+{
+    Species species(id, db);
+    eraseRecord(&species, species.getName());
+}
+
+void SpeciesWidget::searchMorphologies()
+{
+    search(1, 11);
+}
+
+void SpeciesWidget::searchGenes()
+{
+    search(2, 1);
+}
+
+void SpeciesWidget::searchPublications()
+{
+    search(4, 3);
+}
+
+} // namespace KestrinLab
