@@ -7,11 +7,10 @@ set(TARVEL_ABOUT_SUBTITLE "Planarian gene expression library" CACHE STRING "Subt
 set(TARVEL_OWNERSHIP_LINE "Tarvel is free to use for research and teaching." CACHE STRING "Ownership line of the About box")
 set(TARVEL_QT_LICENSE_URL "https://www.gnu.org/licenses/lgpl-3.0.html" CACHE STRING "Licence link of the Qt credit")
 set(TARVEL_ICONS_LICENSE_URL "https://creativecommons.org/licenses/by/3.0/" CACHE STRING "Licence link of the 16-pixel icon set")
-set(TARVEL_UNIPROT_URL "https://www.uniprot.org/uniprot/" CACHE STRING "Base address of UniProt entries")
-set(TARVEL_SMEDGD_URL "https://smedgd.stowers.org/cgi-bin/gbrowse/smed_genome/?name=" CACHE STRING "Base address of SmedGD entries")
-set(TARVEL_GENBANK_URL "https://www.ncbi.nlm.nih.gov/nuccore/" CACHE STRING "Base address of GenBank entries")
-set(TARVEL_PLANMINE_URL "https://planmine.mpinat.mpg.de/planmine/report.do?id=" CACHE STRING "Base address of PlanMine entries")
-set(TARVEL_UNIPROT_TAXONOMY_URL "https://www.uniprot.org/taxonomy/" CACHE STRING "Base address of UniProt taxonomy entries")
+# Outside services: scheme and host only; the program adds the paths.
+set(TARVEL_UNIPROT_URL "https://www.uniprot.org" CACHE STRING "Base address (scheme and host) of UniProt")
+set(TARVEL_SMEDGD_URL "https://smedgd.stowers.org" CACHE STRING "Base address (scheme and host) of SmedGD")
+set(TARVEL_GENBANK_URL "https://www.ncbi.nlm.nih.gov" CACHE STRING "Base address (scheme and host) of NCBI GenBank")
 set(TARVEL_SILK_ICON_DIR "/usr/share/icons/silk/16x16" CACHE PATH "Folder of the 16-pixel icons (Debian famfamfam-silk)")
 
 if(EXISTS "${CMAKE_SOURCE_DIR}/../shared/ontology/plana.owl")
