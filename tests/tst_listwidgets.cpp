@@ -1,4 +1,5 @@
 #include "DB.h"
+#include "DialogFields.h"
 #include "DataTableView.h"
 #include "DrugsWidget.h"
 #include "GenesWidget.h"
@@ -13,23 +14,16 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
-#include <QInputDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTextDocument>
-#include <QTimer>
 #include <QtTest>
 
-#include <deque>
-#include <functional>
 #include <memory>
 
 using namespace KestrinLab;
@@ -96,23 +90,6 @@ RecordListWidget *makeList(const QString &kind, DB *db)
     return new DrugsWidget(db);
 }
 
-template<typename T>
-T *field(QWidget *dialog, const QString &label)
-{
-    const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
-    for (QLabel *candidate : labels) {
-        if (candidate->text() == label)
-            return qobject_cast<T *>(candidate->buddy());
-    }
-    return nullptr;
-}
-
-QPushButton *dialogButton(QWidget *dialog, QDialogButtonBox::StandardButton which)
-{
-    auto *box = dialog->findChild<QDialogButtonBox *>();
-    return box ? box->button(which) : nullptr;
-}
-
 QPushButton *listButton(QWidget *list, const QString &text)
 {
     const QList<QPushButton *> buttons = list->findChildren<QPushButton *>();
@@ -121,20 +98,6 @@ QPushButton *listButton(QWidget *list, const QString &text)
             return button;
     }
     return nullptr;
-}
-
-// Replaces the text of a line edit the way a user does. A closed box leaves
-// no window active (the window manager's part), and focus moves only in an
-// active one.
-void typeInto(QLineEdit *edit, const QString &text)
-{
-    edit->window()->activateWindow();
-    if (!QTest::qWaitForWindowActive(edit->window()))
-        qWarning("window not active: focus may not move");
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
 }
 
 QString plain(const QString &html)
@@ -151,140 +114,6 @@ public:
     QList<QUrl> urls;
 public slots:
     void open(const QUrl &url) { urls << url; }
-};
-
-// Answers, in order, the one-line questions, record forms and message boxes
-// that one action opens. What comes unexpected is recorded and rejected, so
-// a wrong dialog fails the test instead of hanging it.
-class Pilot : public QObject
-{
-    Q_OBJECT
-
-public:
-    struct Box
-    {
-        QString title;
-        QString text;
-        Qt::TextFormat format;
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButtons buttons;
-    };
-
-    Pilot()
-    {
-        timer.setInterval(10);
-        connect(&timer, SIGNAL(timeout()), this, SLOT(poll()));
-        timer.start();
-    }
-
-    void expect(const QString &title, const std::function<void(QDialog *)> &act)
-    {
-        steps.push_back({title, [this, title, act](QWidget *widget) {
-                             if (auto *dialog = qobject_cast<QDialog *>(widget))
-                                 act(dialog);
-                             else
-                                 errors << title + QStringLiteral(": not a dialog");
-                         }});
-    }
-
-    // A question answered with typed (a null text cancels it).
-    void input(const QString &title, const QString &label, const QString &shown, const QString &typed)
-    {
-        expect(title, [this, title, label, shown, typed](QDialog *widget) {
-            auto *dialog = qobject_cast<QInputDialog *>(widget);
-            if (!dialog) {
-                errors << title + QStringLiteral(": not a question");
-                return widget->reject();
-            }
-            if (dialog->labelText() != label)
-                errors << QStringLiteral("%1: label \"%2\"").arg(title, dialog->labelText());
-            if (dialog->textValue() != shown)
-                errors << QStringLiteral("%1: shows \"%2\"").arg(title, dialog->textValue());
-            if (typed.isNull()) {
-                QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Cancel), Qt::LeftButton);
-                return;
-            }
-            if (typed != shown)
-                typeInto(dialog->findChild<QLineEdit *>(), typed);
-            QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
-        });
-    }
-
-    // A message box, recorded and answered.
-    void box(const QString &title, QMessageBox::StandardButton answer)
-    {
-        expect(title, [this, title, answer](QDialog *widget) {
-            auto *box = qobject_cast<QMessageBox *>(widget);
-            if (!box || !box->button(answer)) {
-                errors << title + QStringLiteral(": not a box with that button");
-                return widget->reject();
-            }
-            boxes << Box{box->windowTitle(), box->text(), box->textFormat(), box->icon(),
-                         box->standardButtons()};
-            QTest::mouseClick(box->button(answer), Qt::LeftButton);
-        });
-    }
-
-    bool waitUntilDone(int timeoutMs = 10000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while ((!steps.empty() || QApplication::activeModalWidget()) && clock.elapsed() < timeoutMs)
-            QTest::qWait(10);
-        for (const Step &step : steps)
-            errors << QStringLiteral("\"%1\" never appeared").arg(step.title);
-        steps.clear();
-        return errors.isEmpty();
-    }
-
-    QString report() const { return errors.join(QLatin1Char('\n')); }
-
-    QList<Box> boxes;
-
-private slots:
-    void poll()
-    {
-        QWidget *widget = QApplication::activeModalWidget();
-        if (!widget || widget == current)
-            return;
-        current = widget;
-        if (steps.empty()) {
-            errors << QStringLiteral("unexpected \"%1\"").arg(widget->windowTitle());
-            return reject(widget);
-        }
-        const Step step = steps.front();
-        steps.pop_front();
-        if (widget->windowTitle() != step.title)
-            errors << QStringLiteral("expected \"%1\", got \"%2\"").arg(step.title, widget->windowTitle());
-        // From a fresh call of the event loop, so this timer keeps firing in
-        // the modal loops that the answer opens.
-        QPointer<QWidget> target(widget);
-        QTimer::singleShot(0, this, [target, step]() {
-            if (target)
-                step.act(target);
-        });
-    }
-
-private:
-    struct Step
-    {
-        QString title;
-        std::function<void(QWidget *)> act;
-    };
-
-    void reject(QWidget *widget)
-    {
-        QPointer<QWidget> target(widget);
-        QTimer::singleShot(0, this, [target]() {
-            if (auto *dialog = qobject_cast<QDialog *>(target.data()))
-                dialog->reject();
-        });
-    }
-
-    QTimer timer;
-    std::deque<Step> steps;
-    QPointer<QWidget> current;
-    QStringList errors;
 };
 
 } // namespace
@@ -632,29 +461,32 @@ void TestListWidgets::newRecord()
     const QStringList before = names(kind);
     const QString cancel;
 
-    Pilot pilot;
+    ModalDriver driver;
     if (kind == QLatin1String("genes")) {
-        pilot.expect(QStringLiteral("New gene"), [&](QDialog *form) {
-            typeInto(field<QLineEdit>(form, QStringLiteral("&Name:")), name);
-            typeInto(field<QLineEdit>(form, QStringLiteral("&UniprotId:")), QStringLiteral("P42"));
+        driver.expectDialog(QStringLiteral("New gene"), [&](QDialog *form) {
+            ModalDriver::typeInto(field<QLineEdit>(form, QStringLiteral("&Name:")), name);
+            ModalDriver::typeInto(field<QLineEdit>(form, QStringLiteral("&UniprotId:")),
+                                  QStringLiteral("P42"));
             QTest::mouseClick(dialogButton(form, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
                               Qt::LeftButton);
         });
     } else if (kind == QLatin1String("publications")) {
-        pilot.expect(QStringLiteral("New publication"), [&](QDialog *form) {
-            typeInto(field<QLineEdit>(form, QStringLiteral("&Title:")), name);
-            typeInto(field<QLineEdit>(form, QStringLiteral("&URL:")), QStringLiteral("https://e.invalid"));
+        driver.expectDialog(QStringLiteral("New publication"), [&](QDialog *form) {
+            ModalDriver::typeInto(field<QLineEdit>(form, QStringLiteral("&Title:")), name);
+            ModalDriver::typeInto(field<QLineEdit>(form, QStringLiteral("&URL:")),
+                                  QStringLiteral("https://e.invalid"));
             QTest::mouseClick(dialogButton(form, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
                               Qt::LeftButton);
         });
     } else {
         const bool drugs = kind == QLatin1String("drugs");
-        pilot.input(drugs ? QStringLiteral("New drug") : QStringLiteral("New species"),
-                    drugs ? QStringLiteral("Drug name:") : QStringLiteral("Species name:"), QString(),
-                    accept ? name : cancel);
+        driver.expectInputDialog(drugs ? QStringLiteral("New drug") : QStringLiteral("New species"))
+                .label(drugs ? QStringLiteral("Drug name:") : QStringLiteral("Species name:"))
+                .shows(QString())
+                .typeText(accept ? name : cancel);
     }
     QTest::mouseClick(listButton(list.get(), QStringLiteral("&New")), Qt::LeftButton);
-    QVERIFY2(pilot.waitUntilDone(), qPrintable(pilot.report()));
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QCOMPARE(names(kind), accept ? before + QStringList{name} : before);
     QCOMPARE(lastCount(), names(kind).size());
@@ -713,10 +545,10 @@ void TestListWidgets::copyRecord()
     const QString copyName = source + QStringLiteral(" - copy");
     const QString cancel;
 
-    Pilot pilot;
+    ModalDriver driver;
     bool formShowsCopy = kind != QLatin1String("publications");
     if (kind == QLatin1String("publications")) {
-        pilot.expect(QStringLiteral("New publication"), [&](QDialog *form) {
+        driver.expectDialog(QStringLiteral("New publication"), [&](QDialog *form) {
             formShowsCopy = field<QLineEdit>(form, QStringLiteral("&Title:"))->text() == copyName
                     && field<QLineEdit>(form, QStringLiteral("&URL:"))->text() == "https://papers.invalid/a"
                     && field<QSpinBox>(form, QStringLiteral("&Year:"))->value() == 2001;
@@ -728,10 +560,13 @@ void TestListWidgets::copyRecord()
                 : kind == QLatin1String("species")             ? QStringLiteral("Copy species")
                                                                 : QStringLiteral("Copy drug");
         const QString type = QLatin1String(kindInfo(kind).table);
-        pilot.input(title, type + QStringLiteral(" name:"), copyName, accept ? copyName : cancel);
+        driver.expectInputDialog(title)
+                .label(type + QStringLiteral(" name:"))
+                .shows(copyName)
+                .typeText(accept ? copyName : cancel);
     }
     QTest::mouseClick(listButton(list.get(), QStringLiteral("&Copy")), Qt::LeftButton);
-    QVERIFY2(pilot.waitUntilDone(), qPrintable(pilot.report()));
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY(formShowsCopy);
 
     const QList<Row> copies = library->rows(rowQuery);
@@ -770,20 +605,25 @@ void TestListWidgets::editRecord()
     showList(kind);
     const QStringList before = names(kind);
 
-    Pilot pilot;
+    ModalDriver driver;
     if (kind == QLatin1String("genes") || kind == QLatin1String("publications")) {
         const bool genes = kind == QLatin1String("genes");
-        pilot.expect(genes ? QStringLiteral("Edit gene") : QStringLiteral("Edit publication"),
-                     [&renamed, genes](QDialog *form) {
-                         typeInto(field<QLineEdit>(form, genes ? QStringLiteral("&Name:")
-                                                                : QStringLiteral("&Title:")),
-                                  renamed);
-                         QTest::mouseClick(dialogButton(form, QDialogButtonBox::Ok), Qt::LeftButton);
-                     });
+        driver.expectDialog(
+                genes ? QStringLiteral("Edit gene") : QStringLiteral("Edit publication"),
+                [&renamed, genes](QDialog *form) {
+                    ModalDriver::typeInto(field<QLineEdit>(form,
+                                                           genes ? QStringLiteral("&Name:")
+                                                                 : QStringLiteral("&Title:")),
+                                          renamed);
+                    QTest::mouseClick(dialogButton(form, QDialogButtonBox::Ok), Qt::LeftButton);
+                });
     } else {
         const bool drugs = kind == QLatin1String("drugs");
-        pilot.input(drugs ? QStringLiteral("Edit drug") : QStringLiteral("Edit species"),
-                    drugs ? QStringLiteral("Drug name:") : QStringLiteral("Species name:"), name, renamed);
+        driver.expectInputDialog(drugs ? QStringLiteral("Edit drug")
+                                       : QStringLiteral("Edit species"))
+                .label(drugs ? QStringLiteral("Drug name:") : QStringLiteral("Species name:"))
+                .shows(name)
+                .typeText(renamed);
     }
     if (doubleClick) {
         // A double-click is a click and then the second press.
@@ -794,7 +634,7 @@ void TestListWidgets::editRecord()
         clickRow(name);
         QTest::mouseClick(listButton(list.get(), QStringLiteral("&Edit")), Qt::LeftButton);
     }
-    QVERIFY2(pilot.waitUntilDone(), qPrintable(pilot.report()));
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QStringList expected = before;
     expected.replace(before.indexOf(name), renamed);
@@ -812,14 +652,18 @@ void TestListWidgets::renameSpeciesToItsOwnName()
     clickRow(QStringLiteral("Free species"));
 
     // The name question counts the unchanged name as taken; Cancel keeps it.
-    Pilot pilot;
-    pilot.input(QStringLiteral("Edit species"), QStringLiteral("Species name:"),
-                QStringLiteral("Free species"), QStringLiteral("Free species"));
-    pilot.box(QStringLiteral("Species with same name found"), QMessageBox::Ok);
-    pilot.input(QStringLiteral("Edit species"), QStringLiteral("Species name:"),
-                QStringLiteral("Free species"), QString());
+    ModalDriver driver;
+    driver.expectInputDialog(QStringLiteral("Edit species"))
+            .label(QStringLiteral("Species name:"))
+            .shows(QStringLiteral("Free species"))
+            .typeText(QStringLiteral("Free species"));
+    driver.expectMessageBox(QStringLiteral("Species with same name found")).answer(QMessageBox::Ok);
+    driver.expectInputDialog(QStringLiteral("Edit species"))
+            .label(QStringLiteral("Species name:"))
+            .shows(QStringLiteral("Free species"))
+            .typeText(QString());
     QTest::mouseClick(listButton(list.get(), QStringLiteral("&Edit")), Qt::LeftButton);
-    QVERIFY2(pilot.waitUntilDone(), qPrintable(pilot.report()));
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QCOMPARE(names(QStringLiteral("species")), before);
     QCOMPARE(library->value(QStringLiteral("SELECT UniprotId FROM Species WHERE Id = 4")),
@@ -872,36 +716,52 @@ void TestListWidgets::failedSaveIsShown()
     if (action != QLatin1String("&New"))
         clickRow(source);
 
-    Pilot pilot;
+    ModalDriver driver;
     const QString fresh = QStringLiteral("fresh");
     if (kind == QLatin1String("genes") && action != QLatin1String("&Copy")) {
-        pilot.expect(action == QLatin1String("&New") ? QStringLiteral("New gene") : QStringLiteral("Edit gene"),
-                     [&](QDialog *form) {
-                         typeInto(field<QLineEdit>(form, QStringLiteral("&Name:")), fresh);
-                         QTest::mouseClick(dialogButton(form, QDialogButtonBox::Ok), Qt::LeftButton);
-                     });
+        driver.expectDialog(
+                action == QLatin1String("&New") ? QStringLiteral("New gene")
+                                                : QStringLiteral("Edit gene"),
+                [&](QDialog *form) {
+                    ModalDriver::typeInto(field<QLineEdit>(form, QStringLiteral("&Name:")), fresh);
+                    QTest::mouseClick(dialogButton(form, QDialogButtonBox::Ok), Qt::LeftButton);
+                });
     } else if (kind == QLatin1String("publications")) {
-        pilot.expect(QStringLiteral("New publication"), [&](QDialog *form) {
-            typeInto(field<QLineEdit>(form, QStringLiteral("&Title:")), fresh);
+        driver.expectDialog(QStringLiteral("New publication"), [&](QDialog *form) {
+            ModalDriver::typeInto(field<QLineEdit>(form, QStringLiteral("&Title:")), fresh);
             QTest::mouseClick(dialogButton(form, QDialogButtonBox::Ok), Qt::LeftButton);
         });
     } else if (kind == QLatin1String("genes")) {
-        pilot.input(QStringLiteral("Copy Gene"), QStringLiteral("Gene name:"), source + " - copy", fresh);
+        driver.expectInputDialog(QStringLiteral("Copy Gene"))
+                .label(QStringLiteral("Gene name:"))
+                .shows(source + " - copy")
+                .typeText(fresh);
     } else if (kind == QLatin1String("species")) {
-        pilot.input(QStringLiteral("New species"), QStringLiteral("Species name:"), QString(), fresh);
+        driver.expectInputDialog(QStringLiteral("New species"))
+                .label(QStringLiteral("Species name:"))
+                .shows(QString())
+                .typeText(fresh);
     } else {
-        pilot.input(QStringLiteral("Edit drug"), QStringLiteral("Drug name:"), source, fresh);
+        driver.expectInputDialog(QStringLiteral("Edit drug"))
+                .label(QStringLiteral("Drug name:"))
+                .shows(source)
+                .typeText(fresh);
     }
-    pilot.box(boxTitle, QMessageBox::Cancel);
+    driver.expectMessageBox(boxTitle).answer(QMessageBox::Cancel);
     const int countsBefore = lastCount();
     QTest::mouseClick(listButton(list.get(), action), Qt::LeftButton);
-    QVERIFY2(pilot.waitUntilDone(), qPrintable(pilot.report()));
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
-    QCOMPARE(pilot.boxes.size(), 1);
-    const Pilot::Box box = pilot.boxes.first();
+    QList<ModalDriver::Seen> boxes;
+    for (const ModalDriver::Seen &seen : driver.seen()) {
+        if (seen.className == QLatin1String("QMessageBox"))
+            boxes << seen;
+    }
+    QCOMPARE(boxes.size(), 1);
+    const ModalDriver::Seen box = boxes.first();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
-    QCOMPARE(box.format, Qt::RichText);
+    QCOMPARE(box.textFormat, Qt::RichText);
     // The library's reason, shown as it was given.
     const QString shown = plain(box.text);
     QVERIFY2(shown.startsWith(shownStart) && shown.contains(QStringLiteral("refused <b>now</b>"))

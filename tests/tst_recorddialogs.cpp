@@ -1,5 +1,6 @@
 #include "BuildSettings.h"
 #include "DB.h"
+#include "DialogFields.h"
 #include "Evidence.h"
 #include "EvidenceForm.h"
 #include "ExpressionPattern.h"
@@ -19,20 +20,15 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTimer>
 #include <QtTest>
 
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -52,38 +48,6 @@ const char *const libraryRows
 QString settingsKey(const QString &group, const QString &key)
 {
     return group + QLatin1Char('/') + key;
-}
-
-// The field that a form row labels.
-template<typename T>
-T *field(QWidget *dialog, const QString &label)
-{
-    const QList<QLabel *> labels = dialog->findChildren<QLabel *>();
-    for (QLabel *candidate : labels) {
-        if (candidate->text() == label)
-            return qobject_cast<T *>(candidate->buddy());
-    }
-    return nullptr;
-}
-
-QPushButton *dialogButton(QWidget *dialog, QDialogButtonBox::StandardButton which)
-{
-    auto *box = dialog->findChild<QDialogButtonBox *>();
-    return box ? box->button(which) : nullptr;
-}
-
-// Replaces the text of a line edit the way a user does. A closed box leaves
-// no window active (the window manager's part), and focus moves only in an
-// active one.
-void typeInto(QLineEdit *edit, const QString &text)
-{
-    edit->window()->activateWindow();
-    if (!QTest::qWaitForWindowActive(edit->window()))
-        qWarning("window not active: focus may not move");
-    QTest::mouseClick(edit, Qt::LeftButton);
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, text);
 }
 
 struct Anchor
@@ -125,123 +89,6 @@ public:
     QList<QUrl> urls;
 public slots:
     void open(const QUrl &url) { urls << url; }
-};
-
-// Answers, in order, the one-line questions and message boxes that one call
-// opens. What comes unexpected is recorded and rejected, so a wrong dialog
-// fails the test instead of hanging it.
-class Pilot : public QObject
-{
-    Q_OBJECT
-
-public:
-    Pilot()
-    {
-        timer.setInterval(10);
-        connect(&timer, SIGNAL(timeout()), this, SLOT(poll()));
-        timer.start();
-    }
-
-    // A question answered with typed (a null text cancels it).
-    void input(const QString &title, const QString &label, const QString &shown, const QString &typed)
-    {
-        steps.push_back({title, [this, title, label, shown, typed](QWidget *widget) {
-                             auto *dialog = qobject_cast<QInputDialog *>(widget);
-                             if (!dialog) {
-                                 errors << title + QStringLiteral(": not a question");
-                                 return reject(widget);
-                             }
-                             if (dialog->labelText() != label)
-                                 errors << QStringLiteral("%1: label \"%2\"").arg(title, dialog->labelText());
-                             if (dialog->textValue() != shown)
-                                 errors << QStringLiteral("%1: shows \"%2\"").arg(title, dialog->textValue());
-                             if (typed.isNull()) {
-                                 QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Cancel),
-                                                   Qt::LeftButton);
-                                 return;
-                             }
-                             if (typed != shown)
-                                 typeInto(dialog->findChild<QLineEdit *>(), typed);
-                             QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
-                         }});
-    }
-
-    void warning(const QString &title, const QString &text)
-    {
-        steps.push_back({title, [this, title, text](QWidget *widget) {
-                             auto *box = qobject_cast<QMessageBox *>(widget);
-                             if (!box) {
-                                 errors << title + QStringLiteral(": not a message box");
-                                 return reject(widget);
-                             }
-                             if (box->icon() != QMessageBox::Warning
-                                 || box->standardButtons() != QMessageBox::Ok
-                                 || box->defaultButton() != box->button(QMessageBox::Ok))
-                                 errors << title + QStringLiteral(": not a warning with one Ok");
-                             if (box->text() != text)
-                                 errors << QStringLiteral("%1: text \"%2\"").arg(title, box->text());
-                             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-                         }});
-    }
-
-    bool waitUntilDone(int timeoutMs = 10000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while ((!steps.empty() || QApplication::activeModalWidget()) && clock.elapsed() < timeoutMs)
-            QTest::qWait(10);
-        for (const Step &step : steps)
-            errors << QStringLiteral("\"%1\" never appeared").arg(step.title);
-        steps.clear();
-        return errors.isEmpty();
-    }
-
-    QString report() const { return errors.join(QLatin1Char('\n')); }
-
-private slots:
-    void poll()
-    {
-        QWidget *widget = QApplication::activeModalWidget();
-        if (!widget || widget == current)
-            return;
-        current = widget;
-        if (steps.empty()) {
-            errors << QStringLiteral("unexpected \"%1\"").arg(widget->windowTitle());
-            return reject(widget);
-        }
-        const Step step = steps.front();
-        steps.pop_front();
-        if (widget->windowTitle() != step.title)
-            errors << QStringLiteral("expected \"%1\", got \"%2\"").arg(step.title, widget->windowTitle());
-        // From a fresh call of the event loop, so this timer keeps firing in
-        // the modal loops that the answer opens.
-        QPointer<QWidget> target(widget);
-        QTimer::singleShot(0, this, [target, step]() {
-            if (target)
-                step.act(target);
-        });
-    }
-
-private:
-    struct Step
-    {
-        QString title;
-        std::function<void(QWidget *)> act;
-    };
-
-    void reject(QWidget *widget)
-    {
-        QPointer<QWidget> target(widget);
-        QTimer::singleShot(0, this, [target]() {
-            if (auto *dialog = qobject_cast<QDialog *>(target.data()))
-                dialog->reject();
-        });
-    }
-
-    QTimer timer;
-    std::deque<Step> steps;
-    QPointer<QWidget> current;
-    QStringList errors;
 };
 
 // One of the four record dialogs on a new record (id 0) or a stored one.
@@ -458,7 +305,7 @@ void TestRecordDialogs::validation()
     auto *nameEdit = field<QLineEdit>(dialog, opened.nameLabel);
     QVERIFY(nameEdit);
     if (!typed.isNull())
-        typeInto(nameEdit, typed);
+        ModalDriver::typeInto(nameEdit, typed);
 
     StatementTrace trace(db);
     ModalDriver driver;
@@ -512,12 +359,12 @@ void TestRecordDialogs::renameBackToOpeningName()
 
     ModalDriver driver;
     driver.expectMessageBox(QString::fromLatin1(k->duplicateTitle)).answer(QMessageBox::Ok);
-    typeInto(nameEdit, QString::fromUtf8(k->otherName));
+    ModalDriver::typeInto(nameEdit, QString::fromUtf8(k->otherName));
     QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY(dialog->isVisible());
 
-    typeInto(nameEdit, QString::fromUtf8(k->storedName));
+    ModalDriver::typeInto(nameEdit, QString::fromUtf8(k->storedName));
     QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
@@ -532,7 +379,8 @@ void TestRecordDialogs::cancelKeepsLibrary()
         GeneForm form(&gene, db, nullptr);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        typeInto(field<QLineEdit>(&form, QStringLiteral("&Name:")), QStringLiteral("renamed"));
+        ModalDriver::typeInto(field<QLineEdit>(&form, QStringLiteral("&Name:")),
+                              QStringLiteral("renamed"));
         QTest::mouseClick(dialogButton(&form, QDialogButtonBox::Cancel), Qt::LeftButton);
         QCOMPARE(form.result(), int(QDialog::Rejected));
     }
@@ -596,11 +444,12 @@ void TestRecordDialogs::geneLinks()
         form.reset(new GeneForm(&gene, db, speciesMode == 1 ? &species : nullptr, nullptr));
     form->show();
 
-    typeInto(field<QLineEdit>(form.get(), QStringLiteral("&Name:")), name);
+    ModalDriver::typeInto(field<QLineEdit>(form.get(), QStringLiteral("&Name:")), name);
     const char *const idLabels[] = {"&UniprotId:", "&SmedGD:", "&GenBankId:"};
     for (int i = 0; i < 3; ++i) {
         if (!ids.at(i).isEmpty())
-            typeInto(field<QLineEdit>(form.get(), QLatin1String(idLabels[i])), ids.at(i));
+            ModalDriver::typeInto(field<QLineEdit>(form.get(), QLatin1String(idLabels[i])),
+                                  ids.at(i));
     }
 
     const char *const linkLabels[] = {"&UniProtSearch:", "&SmedGDSearch:", "&GenBankSearch:"};
@@ -902,20 +751,25 @@ void TestRecordDialogs::askUniqueName()
     QFETCH(QString, result);
 
     const QString lower = type.toLower();
-    Pilot pilot;
+    ModalDriver driver;
     for (int i = 0; i + 1 < answers.size(); i += 2) {
         if (i > 0) {
-            pilot.warning(type + QStringLiteral(" with same name found"),
-                          QStringLiteral("The database already contains a %1 with the same name. "
+            driver.expectMessageBox(type + QStringLiteral(" with same name found"))
+                    .icon(QMessageBox::Warning)
+                    .buttons(QMessageBox::Ok, QMessageBox::Ok)
+                    .text(QStringLiteral("The database already contains a %1 with the same name. "
                                          "Please, specify a different name for this %1.")
-                                  .arg(lower));
+                                  .arg(lower))
+                    .answer(QMessageBox::Ok);
         }
-        pilot.input(QStringLiteral("Title"), type + QStringLiteral(" name:"), answers.at(i),
-                    answers.at(i + 1));
+        driver.expectInputDialog(QStringLiteral("Title"))
+                .label(type + QStringLiteral(" name:"))
+                .shows(answers.at(i))
+                .typeText(answers.at(i + 1));
     }
     QString name = start;
     KestrinLab::askUniqueName(db, nullptr, QStringLiteral("Title"), type, QStringLiteral("Name"), name);
-    QVERIFY2(pilot.waitUntilDone(), qPrintable(pilot.report()));
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(name, result);
 }
 

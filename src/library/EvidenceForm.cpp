@@ -3,11 +3,11 @@
 #include "DB.h"
 #include "DialogSettings.h"
 #include "Evidence.h"
+#include "checkRecordName.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace KestrinLab {
@@ -55,25 +55,15 @@ void EvidenceForm::nameChanged()
 
 void EvidenceForm::formAccepted()
 {
-    const QString name = evidence->getName();
-    if (name.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Name is empty"),
-                             QStringLiteral("The name of an assay type cannot be left blank. "
-                                            "Please, specify a name for the assay type."),
-                             QMessageBox::Ok, QMessageBox::Ok);
-        nameEdit->setFocus();
+    if (!checkRecordName(this, nameEdit, db, QStringLiteral("Evidence"), QStringLiteral("Name"),
+                         evidence->getName(), openingName, QStringLiteral("Name is empty"),
+                         QStringLiteral("The name of an assay type cannot be left blank. "
+                                        "Please, specify a name for the assay type."),
+                         QStringLiteral("Assay type with same name found"),
+                         QStringLiteral("The database already contains an assay type with the "
+                                        "same name. Please, specify a different name for this "
+                                        "assay type.")))
         return;
-    }
-    if ((evidence->id() == 0 || name != openingName)
-        && db->exists(QStringLiteral("Evidence"), QStringLiteral("Name"), name)) {
-        QMessageBox::warning(this, QStringLiteral("Assay type with same name found"),
-                             QStringLiteral("The database already contains an assay type with the "
-                                            "same name. Please, specify a different name for this "
-                                            "assay type."),
-                             QMessageBox::Ok, QMessageBox::Ok);
-        nameEdit->setFocus();
-        return;
-    }
     accept();
 }
 

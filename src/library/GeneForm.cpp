@@ -5,12 +5,12 @@
 #include "DialogSettings.h"
 #include "Gene.h"
 #include "Species.h"
+#include "checkRecordName.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -195,25 +195,15 @@ void GeneForm::updateGenBankLink()
 
 void GeneForm::formAccepted()
 {
-    const QString name = gene->getName();
-    if (name.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Name is empty"),
-                             QStringLiteral("The name of a gene cannot be left blank. Please, "
-                                            "specify a name for the gene."),
-                             QMessageBox::Ok, QMessageBox::Ok);
-        nameEdit->setFocus();
+    if (!checkRecordName(this, nameEdit, db, QStringLiteral("Gene"), QStringLiteral("Name"),
+                         gene->getName(), openingName, QStringLiteral("Name is empty"),
+                         QStringLiteral("The name of a gene cannot be left blank. Please, "
+                                        "specify a name for the gene."),
+                         QStringLiteral("Gene with same name found"),
+                         QStringLiteral("The database already contains a gene with the same "
+                                        "name. Please, specify a different name for this "
+                                        "gene.")))
         return;
-    }
-    if ((gene->id() == 0 || name != openingName)
-        && db->exists(QStringLiteral("Gene"), QStringLiteral("Name"), name)) {
-        QMessageBox::warning(this, QStringLiteral("Gene with same name found"),
-                             QStringLiteral("The database already contains a gene with the same "
-                                            "name. Please, specify a different name for this "
-                                            "gene."),
-                             QMessageBox::Ok, QMessageBox::Ok);
-        nameEdit->setFocus();
-        return;
-    }
     accept();
 }
 

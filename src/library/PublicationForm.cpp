@@ -3,11 +3,11 @@
 #include "DB.h"
 #include "DialogSettings.h"
 #include "Publication.h"
+#include "checkRecordName.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -77,25 +77,16 @@ void PublicationForm::yearChanged(int year)
 
 void PublicationForm::formAccepted()
 {
-    const QString title = publication->getTitle();
-    if (title.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Title is empty"),
-                             QStringLiteral("The title of a publication cannot be left blank. "
-                                            "Please, specify a title for the publication."),
-                             QMessageBox::Ok, QMessageBox::Ok);
-        titleEdit->setFocus();
+    if (!checkRecordName(this, titleEdit, db, QStringLiteral("Publication"),
+                         QStringLiteral("Title"), publication->getTitle(), openingTitle,
+                         QStringLiteral("Title is empty"),
+                         QStringLiteral("The title of a publication cannot be left blank. "
+                                        "Please, specify a title for the publication."),
+                         QStringLiteral("Publication with same title found"),
+                         QStringLiteral("The database already contains a publication with "
+                                        "the same title. Please, specify a different title "
+                                        "for this publication.")))
         return;
-    }
-    if ((publication->id() == 0 || title != openingTitle)
-        && db->exists(QStringLiteral("Publication"), QStringLiteral("Title"), title)) {
-        QMessageBox::warning(this, QStringLiteral("Publication with same title found"),
-                             QStringLiteral("The database already contains a publication with "
-                                            "the same title. Please, specify a different title "
-                                            "for this publication."),
-                             QMessageBox::Ok, QMessageBox::Ok);
-        titleEdit->setFocus();
-        return;
-    }
     accept();
 }
 

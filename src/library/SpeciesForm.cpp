@@ -3,11 +3,11 @@
 #include "DB.h"
 #include "DialogSettings.h"
 #include "Species.h"
+#include "checkRecordName.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace KestrinLab {
@@ -72,25 +72,15 @@ void SpeciesForm::PlanMineIdChanged()
 
 void SpeciesForm::formAccepted()
 {
-    const QString name = species->getName();
-    if (name.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Name is empty"),
-                             QStringLiteral("The name of a species cannot be left blank. Please, "
-                                            "specify a name for the species."),
-                             QMessageBox::Ok, QMessageBox::Ok);
-        nameEdit->setFocus();
+    if (!checkRecordName(this, nameEdit, db, QStringLiteral("Species"), QStringLiteral("Name"),
+                         species->getName(), openingName, QStringLiteral("Name is empty"),
+                         QStringLiteral("The name of a species cannot be left blank. Please, "
+                                        "specify a name for the species."),
+                         QStringLiteral("Species with same name found"),
+                         QStringLiteral("The database already contains a species with the "
+                                        "same name. Please, specify a different name for "
+                                        "this species.")))
         return;
-    }
-    if ((species->id() == 0 || name != openingName)
-        && db->exists(QStringLiteral("Species"), QStringLiteral("Name"), name)) {
-        QMessageBox::warning(this, QStringLiteral("Species with same name found"),
-                             QStringLiteral("The database already contains a species with the "
-                                            "same name. Please, specify a different name for "
-                                            "this species."),
-                             QMessageBox::Ok, QMessageBox::Ok);
-        nameEdit->setFocus();
-        return;
-    }
     accept();
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -60,15 +61,36 @@ ModalDriver::Expectation &ModalDriver::Expectation::answer(QMessageBox::Standard
 
 ModalDriver::Expectation &ModalDriver::Expectation::typePath(const QString &path)
 {
-    this->path = path;
+    typed = path;
     accept = true;
     return *this;
 }
 
 ModalDriver::Expectation &ModalDriver::Expectation::cancel()
 {
-    path.clear();
+    typed.clear();
     accept = false;
+    return *this;
+}
+
+ModalDriver::Expectation &ModalDriver::Expectation::label(const QString &label)
+{
+    checkLabel = true;
+    expectedLabel = label;
+    return *this;
+}
+
+ModalDriver::Expectation &ModalDriver::Expectation::shows(const QString &text)
+{
+    checkValue = true;
+    expectedValue = text;
+    return *this;
+}
+
+ModalDriver::Expectation &ModalDriver::Expectation::typeText(const QString &text)
+{
+    typed = text;
+    accept = !text.isNull();
     return *this;
 }
 
@@ -100,6 +122,26 @@ ModalDriver::Expectation &ModalDriver::expectFileDialog(const QString &caption)
     return m_queue.back();
 }
 
+ModalDriver::Expectation &ModalDriver::expectInputDialog(const QString &title)
+{
+    Expectation expectation;
+    expectation.kind = Expectation::InputDialog;
+    expectation.title = title;
+    m_queue.push_back(expectation);
+    return m_queue.back();
+}
+
+ModalDriver::Expectation &ModalDriver::expectDialog(const QString &title,
+                                                    const std::function<void(QDialog *)> &act)
+{
+    Expectation expectation;
+    expectation.kind = Expectation::Dialog;
+    expectation.title = title;
+    expectation.act = act;
+    m_queue.push_back(expectation);
+    return m_queue.back();
+}
+
 bool ModalDriver::waitUntilDone(int timeoutMs)
 {
     QElapsedTimer clock;
@@ -109,9 +151,7 @@ bool ModalDriver::waitUntilDone(int timeoutMs)
     if (!allAnswered()) {
         for (const Expectation &expected : m_queue) {
             fail(QStringLiteral("%1 \"%2\" never appeared")
-                         .arg(expected.kind == Expectation::MessageBox ? QStringLiteral("message box")
-                                                                       : QStringLiteral("file dialog"),
-                              expected.title));
+                         .arg(kindName(expected), expected.title));
         }
         m_queue.clear();
         if (m_current)
@@ -164,20 +204,44 @@ void ModalDriver::poll()
     const Expectation expected = m_queue.front();
     m_queue.pop_front();
 
-    const bool isBox = qobject_cast<QMessageBox *>(widget);
-    const bool isFileDialog = qobject_cast<QFileDialog *>(widget);
-    if ((expected.kind == Expectation::MessageBox && !isBox)
-        || (expected.kind == Expectation::FileDialog && !isFileDialog)) {
-        fail(QStringLiteral("expected %1 \"%2\", got: ")
-                     .arg(expected.kind == Expectation::MessageBox ? QStringLiteral("a message box")
-                                                                   : QStringLiteral("a file dialog"),
-                          expected.title)
+    if (!isKind(widget, expected)) {
+        fail(QStringLiteral("expected %1 \"%2\", got: ").arg(kindName(expected), expected.title)
              + summary(seen));
         dismiss(widget);
         return;
     }
     check(expected, seen);
     answer(widget, expected);
+}
+
+QString ModalDriver::kindName(const Expectation &expected)
+{
+    switch (expected.kind) {
+    case Expectation::MessageBox:
+        return QStringLiteral("message box");
+    case Expectation::FileDialog:
+        return QStringLiteral("file dialog");
+    case Expectation::InputDialog:
+        return QStringLiteral("input dialog");
+    case Expectation::Dialog:
+        break;
+    }
+    return QStringLiteral("dialog");
+}
+
+bool ModalDriver::isKind(QWidget *widget, const Expectation &expected)
+{
+    switch (expected.kind) {
+    case Expectation::MessageBox:
+        return qobject_cast<QMessageBox *>(widget);
+    case Expectation::FileDialog:
+        return qobject_cast<QFileDialog *>(widget);
+    case Expectation::InputDialog:
+        return qobject_cast<QInputDialog *>(widget);
+    case Expectation::Dialog:
+        break;
+    }
+    return qobject_cast<QDialog *>(widget);
 }
 
 ModalDriver::Seen ModalDriver::describe(QWidget *widget)
@@ -196,6 +260,9 @@ ModalDriver::Seen ModalDriver::describe(QWidget *widget)
         seen.directory = dialog->directory().absolutePath();
         seen.nameFilters = dialog->nameFilters();
         seen.acceptMode = dialog->acceptMode();
+    } else if (auto *input = qobject_cast<QInputDialog *>(widget)) {
+        seen.label = input->labelText();
+        seen.value = input->textValue();
     }
     return seen;
 }
@@ -203,14 +270,16 @@ ModalDriver::Seen ModalDriver::describe(QWidget *widget)
 QString ModalDriver::summary(const Seen &seen)
 {
     QString text = QStringLiteral("%1 \"%2\"").arg(seen.className, seen.title);
-    if (seen.className != QLatin1String("QFileDialog")) {
+    if (seen.className == QLatin1String("QFileDialog")) {
+        text += QStringLiteral(" in \"%1\" filters \"%2\"")
+                        .arg(seen.directory, seen.nameFilters.join(QStringLiteral(";;")));
+    } else if (seen.className == QLatin1String("QInputDialog")) {
+        text += QStringLiteral(" label \"%1\" shows \"%2\"").arg(seen.label, seen.value);
+    } else {
         text += QStringLiteral(" icon %1 buttons %2 default %3 text \"%4\"")
                         .arg(int(seen.icon))
                         .arg(buttonsText(seen.buttons), buttonsText(seen.defaultButton),
                              seen.text);
-    } else {
-        text += QStringLiteral(" in \"%1\" filters \"%2\"")
-                        .arg(seen.directory, seen.nameFilters.join(QStringLiteral(";;")));
     }
     return text;
 }
@@ -237,6 +306,14 @@ void ModalDriver::check(const Expectation &expected, const Seen &seen)
         if (!seen.text.contains(fragment))
             fail(where + QStringLiteral("text \"%1\" lacks \"%2\"").arg(seen.text, fragment));
     }
+    if (expected.checkLabel && seen.label != expected.expectedLabel) {
+        fail(where + QStringLiteral("label \"%1\", expected \"%2\"")
+                             .arg(seen.label, expected.expectedLabel));
+    }
+    if (expected.checkValue && seen.value != expected.expectedValue) {
+        fail(where + QStringLiteral("shows \"%1\", expected \"%2\"")
+                             .arg(seen.value, expected.expectedValue));
+    }
 }
 
 void ModalDriver::answer(QWidget *widget, const Expectation &expected)
@@ -248,6 +325,10 @@ void ModalDriver::answer(QWidget *widget, const Expectation &expected)
     QTimer::singleShot(0, this, [this, target, expected]() {
         if (!target)
             return;
+        if (expected.kind == Expectation::Dialog) {
+            expected.act(qobject_cast<QDialog *>(target.data()));
+            return;
+        }
         if (auto *box = qobject_cast<QMessageBox *>(target.data())) {
             if (expected.click == QMessageBox::NoButton) {
                 dismiss(box);
@@ -261,6 +342,10 @@ void ModalDriver::answer(QWidget *widget, const Expectation &expected)
                 return;
             }
             QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        if (auto *input = qobject_cast<QInputDialog *>(target.data())) {
+            answerInput(input, expected);
             return;
         }
         auto *dialog = qobject_cast<QFileDialog *>(target.data());
@@ -277,17 +362,46 @@ void ModalDriver::answer(QWidget *widget, const Expectation &expected)
         }
         // setText rather than key clicks: typing would pop up the completer,
         // which then swallows the click on the accept button.
-        edit->setText(expected.path);
+        edit->setText(expected.typed);
         QPushButton *accept = buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave
                                                       ? QDialogButtonBox::Save
                                                       : QDialogButtonBox::Open);
         if (!accept || !accept->isEnabled()) {
-            fail(QStringLiteral("\"%1\" cannot accept \"%2\"").arg(expected.title, expected.path));
+            fail(QStringLiteral("\"%1\" cannot accept \"%2\"").arg(expected.title, expected.typed));
             dismiss(dialog);
             return;
         }
         QTest::mouseClick(accept, Qt::LeftButton);
     });
+}
+
+void ModalDriver::answerInput(QInputDialog *dialog, const Expectation &expected)
+{
+    auto *buttons = dialog->findChild<QDialogButtonBox *>();
+    auto *edit = dialog->findChild<QLineEdit *>();
+    if (!buttons || !edit) {
+        fail(QStringLiteral("\"%1\" is not a one-line question").arg(expected.title));
+        dismiss(dialog);
+        return;
+    }
+    if (!expected.accept) {
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        return;
+    }
+    if (edit->text() != expected.typed)
+        typeInto(edit, expected.typed);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+
+void ModalDriver::typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->window()->activateWindow();
+    if (!QTest::qWaitForWindowActive(edit->window()))
+        qWarning("window not active: focus may not move");
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
 }
 
 void ModalDriver::dismiss(QWidget *widget)

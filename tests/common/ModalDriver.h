@@ -1,5 +1,8 @@
 #pragma once
 
+#include <deque>
+#include <functional>
+
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QList>
@@ -10,7 +13,9 @@
 #include <QStringList>
 #include <QTimer>
 
-#include <deque>
+class QDialog;
+class QInputDialog;
+class QLineEdit;
 
 namespace KestrinLab {
 namespace Testing {
@@ -28,6 +33,11 @@ namespace Testing {
 //             .answer(QMessageBox::Yes);
 //     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
 //     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+//
+// One-line questions and other dialogs (record forms) are driven likewise:
+//
+//     driver.expectInputDialog("Edit species").label("Species name:").shows(old).typeText(name);
+//     driver.expectDialog("New gene", [](QDialog *form) { /* fill in, click Ok */ });
 class ModalDriver : public QObject
 {
     Q_OBJECT
@@ -48,6 +58,9 @@ public:
         QString directory;
         QStringList nameFilters;
         QFileDialog::AcceptMode acceptMode = QFileDialog::AcceptOpen;
+        // Input dialogs
+        QString label;
+        QString value;
     };
 
     class Expectation
@@ -63,10 +76,15 @@ public:
         // File dialogs: type the path into the name field and accept, or cancel.
         Expectation &typePath(const QString &path);
         Expectation &cancel();
+        // Input dialogs: the label and the text shown are checked; the text
+        // is typed (only if it differs) and accepted, or, if null, cancelled.
+        Expectation &label(const QString &label);
+        Expectation &shows(const QString &text);
+        Expectation &typeText(const QString &text);
 
     private:
         friend class ModalDriver;
-        enum Kind { MessageBox, FileDialog };
+        enum Kind { MessageBox, FileDialog, InputDialog, Dialog };
         Kind kind = MessageBox;
         QString title;
         bool checkIcon = false;
@@ -78,8 +96,14 @@ public:
         QString expectedText;
         QStringList fragments;
         QMessageBox::StandardButton click = QMessageBox::NoButton;
-        QString path;
+        bool checkLabel = false;
+        QString expectedLabel;
+        bool checkValue = false;
+        QString expectedValue;
+        // File and input dialogs: what is typed, and whether it is accepted.
+        QString typed;
         bool accept = false;
+        std::function<void(QDialog *)> act;
     };
 
     explicit ModalDriver(QObject *parent = nullptr);
@@ -88,6 +112,9 @@ public:
     // The title is always checked. An unanswered box is closed with Escape.
     Expectation &expectMessageBox(const QString &title);
     Expectation &expectFileDialog(const QString &caption);
+    Expectation &expectInputDialog(const QString &title);
+    // Any other dialog: act answers it (fills it in, clicks its buttons).
+    Expectation &expectDialog(const QString &title, const std::function<void(QDialog *)> &act);
 
     // Spins the event loop until every expected dialog was answered and no
     // dialog is left open, or the time runs out (then records why).
@@ -100,14 +127,22 @@ public:
     // Every problem and every pending expectation, one per line.
     QString report() const;
 
+    // Replaces the text of a line edit the way a user does. A closed box
+    // leaves no window active (the window manager's part), and focus moves
+    // only in an active one.
+    static void typeInto(QLineEdit *edit, const QString &text);
+
 private slots:
     void poll();
 
 private:
+    static QString kindName(const Expectation &expected);
+    static bool isKind(QWidget *widget, const Expectation &expected);
     static Seen describe(QWidget *widget);
     static QString summary(const Seen &seen);
     void check(const Expectation &expected, const Seen &seen);
     void answer(QWidget *widget, const Expectation &expected);
+    void answerInput(QInputDialog *dialog, const Expectation &expected);
     void dismiss(QWidget *widget);
     void fail(const QString &message);
 
