@@ -1,0 +1,291 @@
+#include "ExpressionPatternDrawingItem.h"
+
+#include "ExpressionPattern.h"
+#include "Log.h"
+
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QBuffer>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QPen>
+#include <QtMath>
+
+namespace KestrinLab {
+
+ExpressionPatternDrawingItem::ExpressionPatternDrawingItem(ExpressionPattern *pattern,
+                                                           QGraphicsItem *morphologyItem,
+                                                           QAbstractSlider *sizeSlider,
+                                                           QAbstractSlider *opacitySlider,
+                                                           QAbstractButton *eraserButton,
+                                                           bool drawable)
+    : drawable(drawable)
+    , morphologyItem(morphologyItem)
+    , pattern(pattern)
+    , sizeSlider(sizeSlider)
+    , opacitySlider(opacitySlider)
+    , eraserButton(eraserButton)
+{
+    init();
+}
+
+ExpressionPatternDrawingItem::ExpressionPatternDrawingItem(ExpressionPattern *pattern,
+                                                           QGraphicsItem *morphologyItem,
+                                                           bool drawable)
+    : drawable(drawable)
+    , morphologyItem(morphologyItem)
+    , pattern(pattern)
+    , sizeSlider(nullptr)
+    , opacitySlider(nullptr)
+    , eraserButton(nullptr)
+{
+    init();
+}
+
+ExpressionPatternDrawingItem::~ExpressionPatternDrawingItem()
+{
+    if (painter && painter->isActive())
+        painter->end();
+    delete painter;
+    delete canvas;
+}
+
+void ExpressionPatternDrawingItem::init()
+{
+    canvas = new QPixmap(createEmptyPixmap());
+    if (pattern && pattern->hasDrawing() && !pattern->drawing().isEmpty()) {
+        QImage stored;
+        if (stored.loadFromData(pattern->drawing())) {
+            const QImage gray = stored.convertToFormat(QImage::Format_Grayscale8);
+            *canvas = colorizeGrayMask(QPixmap::fromImage(gray), pattern->color());
+        } else {
+            // An empty canvas the curator can still paint on; the stored
+            // bytes stay until then.
+            unreadableDrawing = true;
+            Log::line({QStringLiteral("ExpressionPatternDrawingItem: the stored drawing of "
+                                      "pattern %1 cannot be read (%2 bytes); it is kept")
+                               .arg(pattern->id())
+                               .arg(pattern->drawing().size())});
+        }
+    }
+    setPixmap(*canvas);
+    painter = new QPainter;
+    startPainter();
+    setTransformationMode(Qt::SmoothTransformation);
+    setScale(0.25);
+    setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
+}
+
+QPixmap ExpressionPatternDrawingItem::createEmptyPixmap() const
+{
+    const QRectF rect = morphologyItem ? morphologyItem->shape().boundingRect() : QRectF();
+    const int width = int(rect.width() * 4);
+    const int height = int(rect.height() * 4);
+    if (width <= 0 || height <= 0)
+        return QPixmap();
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    return QPixmap::fromImage(image);
+}
+
+void ExpressionPatternDrawingItem::startPainter()
+{
+    if (!canvas->isNull())
+        painter->begin(canvas);
+}
+
+void ExpressionPatternDrawingItem::refresh()
+{
+    setPixmap(*canvas);
+}
+
+qreal ExpressionPatternDrawingItem::penOpacity() const
+{
+    if (!opacitySlider)
+        return 1.0;
+    return qPow(1.5, opacitySlider->value()) / qPow(1.5, opacitySlider->maximum());
+}
+
+qint64 ExpressionPatternDrawingItem::undoBytes() const
+{
+    qint64 bytes = 0;
+    for (const QPixmap &copy : undoStack)
+        bytes += qint64(copy.width()) * copy.height() * copy.depth() / 8;
+    return bytes;
+}
+
+void ExpressionPatternDrawingItem::pushUndo()
+{
+    undoStack.append(*canvas);
+    ++changes;
+    // The oldest steps go first; the newest one always stays.
+    while (undoStack.size() > 1
+           && (undoStack.size() > MaxUndoSteps || undoBytes() > UndoMemoryBudget))
+        undoStack.removeFirst();
+}
+
+void ExpressionPatternDrawingItem::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !drawable || !painter->isActive()) {
+        event->ignore();
+        return;
+    }
+    pushUndo();
+    QPen pen(QBrush(pattern->color(), Qt::SolidPattern), sizeSlider ? sizeSlider->value() : 1,
+             Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter->setPen(pen);
+    painter->setOpacity(penOpacity());
+    painter->setCompositionMode(eraserButton && eraserButton->isChecked()
+                                        ? QPainter::CompositionMode_DestinationOut
+                                        : QPainter::CompositionMode_SourceOver);
+    painter->drawPoint(event->pos());
+    refresh();
+    event->accept();
+}
+
+void ExpressionPatternDrawingItem::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (!drawable || !painter->isActive())
+        return;
+    painter->drawPoint(event->pos());
+    refresh();
+}
+
+void ExpressionPatternDrawingItem::undo()
+{
+    if (undoStack.isEmpty())
+        return;
+    if (painter->isActive())
+        painter->end();
+    *canvas = undoStack.takeLast();
+    --changes;
+    startPainter();
+    refresh();
+}
+
+void ExpressionPatternDrawingItem::clearDrawing(const QRectF &rect)
+{
+    if (!painter->isActive())
+        return;
+    clearedByUser = true;
+    painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter->setOpacity(1.0);
+    painter->fillRect(rect, Qt::black);
+    refresh();
+}
+
+void ExpressionPatternDrawingItem::setColor(const QColor &color)
+{
+    if (painter->isActive())
+        painter->end();
+    *canvas = recolorPixmap(*canvas, color);
+    startPainter();
+    refresh();
+}
+
+void ExpressionPatternDrawingItem::drawOrgan(const QPixmap &organ, bool add)
+{
+    if (!painter->isActive())
+        return;
+    const int targetWidth = 2 * organ.width();
+    const QRect target((canvas->width() - targetWidth) / 2, 0, targetWidth, 2 * organ.height());
+    pushUndo();
+    const QPixmap stamp = colorizeGrayMask(organ, pattern->color());
+    if (add) {
+        painter->setOpacity(penOpacity());
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        painter->setOpacity(1.0);
+        painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    }
+    painter->drawPixmap(target, stamp);
+    refresh();
+}
+
+void ExpressionPatternDrawingItem::morphologyChanged(QGraphicsItem *newMorphologyItem)
+{
+    morphologyItem = newMorphologyItem;
+    QPixmap *newCanvas = new QPixmap(createEmptyPixmap());
+    const QPixmap old = *canvas;
+    undoStack.clear();
+    if (painter->isActive())
+        painter->end();
+    delete canvas;
+    canvas = newCanvas;
+    startPainter();
+    if (painter->isActive()) {
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter->drawPixmap((canvas->width() - old.width()) / 2, 0, old);
+    }
+    refresh();
+    updateExpressionPattern();
+}
+
+void ExpressionPatternDrawingItem::updateExpressionPattern()
+{
+    if (!drawable || !pattern)
+        return;
+    if (unreadableDrawing && changes <= 0 && !clearedByUser)
+        return;
+    // Encoded from the gray image itself: a QPixmap may not keep the format.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    grayMaskImage(*canvas).save(&buffer, "PNG");
+    pattern->setDrawingBytes(bytes);
+}
+
+QPixmap ExpressionPatternDrawingItem::getPixmap() const
+{
+    return canvas->copy();
+}
+
+QPixmap ExpressionPatternDrawingItem::colorizeGrayMask(const QPixmap &mask, const QColor &color)
+{
+    const QImage gray = mask.toImage().convertToFormat(QImage::Format_Grayscale8);
+    QImage result(gray.size(), QImage::Format_ARGB32);
+    const int red = color.red();
+    const int green = color.green();
+    const int blue = color.blue();
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar *in = gray.constScanLine(y);
+        QRgb *out = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < gray.width(); ++x)
+            out[x] = qRgba(red, green, blue, in[x]);
+    }
+    return QPixmap::fromImage(result);
+}
+
+QPixmap ExpressionPatternDrawingItem::recolorPixmap(const QPixmap &pixmap, const QColor &color)
+{
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    const int red = color.red();
+    const int green = color.green();
+    const int blue = color.blue();
+    for (int y = 0; y < image.height(); ++y) {
+        QRgb *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = qRgba(red, green, blue, qAlpha(line[x]));
+    }
+    return QPixmap::fromImage(image);
+}
+
+QImage ExpressionPatternDrawingItem::grayMaskImage(const QPixmap &pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage gray(image.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *in = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        uchar *out = gray.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = uchar(qAlpha(in[x]));
+    }
+    return gray;
+}
+
+QPixmap ExpressionPatternDrawingItem::toGrayMask(const QPixmap &pixmap)
+{
+    return QPixmap::fromImage(grayMaskImage(pixmap));
+}
+
+} // namespace KestrinLab

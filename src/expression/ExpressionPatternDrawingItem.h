@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QColor>
+#include <QGraphicsPixmapItem>
+#include <QImage>
+#include <QPixmap>
+#include <QRectF>
+#include <QVector>
+
+class QAbstractButton;
+class QAbstractSlider;
+class QPainter;
+
+namespace KestrinLab {
+
+class ExpressionPattern;
+
+// The painting of one expression pattern over its worm: a colour canvas four
+// times finer than the scene, painted with the mouse, stamped with organ
+// pictures, and stored as a gray coverage mask in the pattern.
+class ExpressionPatternDrawingItem : public QGraphicsPixmapItem
+{
+public:
+    // Each undo step is a full canvas copy: the history keeps at most this
+    // many steps, and never more copies than fit in the budget (one always).
+    static const int MaxUndoSteps = 50;
+    static const qint64 UndoMemoryBudget = qint64(256) * 1024 * 1024;
+
+    ExpressionPatternDrawingItem(ExpressionPattern *pattern, QGraphicsItem *morphologyItem,
+                                 QAbstractSlider *sizeSlider, QAbstractSlider *opacitySlider,
+                                 QAbstractButton *eraserButton, bool drawable);
+    ExpressionPatternDrawingItem(ExpressionPattern *pattern, QGraphicsItem *morphologyItem,
+                                 bool drawable);
+    ~ExpressionPatternDrawingItem() override;
+
+    void setColor(const QColor &color);
+    // rect in canvas pixels
+    void clearDrawing(const QRectF &rect);
+    void undo();
+    void drawOrgan(const QPixmap &organ, bool add);
+    void morphologyChanged(QGraphicsItem *morphologyItem);
+    void updateExpressionPattern();
+    QPixmap getPixmap() const;
+
+    // The stored bytes did not decode: they are kept until the curator
+    // paints, stamps or clears.
+    bool storedDrawingUnreadable() const { return unreadableDrawing; }
+    int undoSteps() const { return undoStack.size(); }
+    qint64 undoBytes() const;
+
+    static QPixmap colorizeGrayMask(const QPixmap &mask, const QColor &color);
+    static QPixmap recolorPixmap(const QPixmap &pixmap, const QColor &color);
+    static QPixmap toGrayMask(const QPixmap &pixmap);
+    // The coverage of a canvas as an 8-bit gray image (alpha becomes gray).
+    static QImage grayMaskImage(const QPixmap &pixmap);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+
+private:
+    void init();
+    QPixmap createEmptyPixmap() const;
+    void pushUndo();
+    void startPainter();
+    void refresh();
+    qreal penOpacity() const;
+
+    bool drawable;
+    QGraphicsItem *morphologyItem;
+    ExpressionPattern *pattern;
+    QPixmap *canvas = nullptr;
+    QPainter *painter = nullptr;
+    QAbstractSlider *sizeSlider;
+    QAbstractSlider *opacitySlider;
+    QAbstractButton *eraserButton;
+    QVector<QPixmap> undoStack;
+    bool unreadableDrawing = false;
+    // Presses and stamps not undone since the canvas was made; with
+    // clearedByUser, whether the canvas no longer shows what was stored.
+    int changes = 0;
+    bool clearedByUser = false;
+};
+
+} // namespace KestrinLab

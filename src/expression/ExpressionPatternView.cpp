@@ -1,0 +1,174 @@
+#include "ExpressionPatternView.h"
+
+#include "ClipPathItem.h"
+#include "ExpressionPattern.h"
+#include "ExpressionPatternDrawingItem.h"
+#include "ExpressionPatternOrgan.h"
+#include "MorphologyItem.h"
+#include "OrganExpression.h"
+#include "TypeRegistry.h"
+
+#include <QAction>
+#include <QGraphicsScene>
+#include <QLabel>
+
+namespace KestrinLab {
+
+ExpressionPatternView::ExpressionPatternView(ExpressionPattern *pattern, QWidget *parent)
+    : ZoomGraphicsView(parent, true, true)
+    , organExpressions(TypeRegistry::instance()->organExpressions())
+    , pattern(pattern)
+{
+    if (pattern && pattern->morphology())
+        m_morphologyItem = new MorphologyItem(pattern->morphology(), nullptr, false, false);
+    setCursor(Qt::CrossCursor);
+    if (pattern && m_morphologyItem) {
+        scene()->addItem(m_morphologyItem);
+        m_morphologyItem->setPos(0, 0);
+        centerOn(0, 0);
+        const QList<ExpressionPatternOrgan *> organs = pattern->organs();
+        for (ExpressionPatternOrgan *organ : organs) {
+            if (!organ->organExpression())
+                continue;
+            const QString name = organ->organExpression()->getName();
+            for (OrganExpression *known : qAsConst(organExpressions)) {
+                if (known->getName() == name) {
+                    patternOrgans << organ;
+                    break;
+                }
+            }
+        }
+    }
+
+    notice = new QLabel(tr("The stored drawing of this pattern cannot be read. "
+                           "It is kept unless you paint, stamp an organ or clear."),
+                        this);
+    notice->setObjectName(QStringLiteral("drawingNotice"));
+    notice->setWordWrap(true);
+    notice->setStyleSheet(QStringLiteral(
+            "QLabel { background: #fff3c4; color: #7a0000; border: 1px solid #c08000; "
+            "padding: 4px; }"));
+    notice->hide();
+}
+
+ExpressionPatternView::~ExpressionPatternView()
+{
+    clear();
+}
+
+void ExpressionPatternView::setDrawingItem(ExpressionPatternDrawingItem *item)
+{
+    m_drawingItem = item;
+    if (!item || !m_morphologyItem)
+        return;
+    const QPainterPath outline = m_morphologyItem->shape();
+    item->setPos(m_morphologyItem->mapToScene(outline.boundingRect().topLeft()));
+    clipItem = new ClipPathItem(m_morphologyItem->mapToScene(outline), item, nullptr);
+    scene()->addItem(clipItem);
+    updateNotice();
+}
+
+void ExpressionPatternView::updateNotice()
+{
+    const bool show = m_drawingItem && m_drawingItem->storedDrawingUnreadable();
+    if (show) {
+        placeNotice();
+        notice->raise();
+    }
+    notice->setVisible(show);
+}
+
+void ExpressionPatternView::placeNotice()
+{
+    const int margin = frameWidth() + 4;
+    const int noticeWidth = qMax(1, width() - 2 * margin);
+    notice->setGeometry(margin, margin, noticeWidth, notice->heightForWidth(noticeWidth));
+}
+
+void ExpressionPatternView::resizeEvent(QResizeEvent *event)
+{
+    ZoomGraphicsView::resizeEvent(event);
+    if (notice)
+        placeNotice();
+}
+
+void ExpressionPatternView::morphologyChanged()
+{
+    if (!pattern || !pattern->morphology())
+        return;
+    if (clipItem && m_drawingItem) {
+        // The drawing item lives on; only its old clip goes.
+        m_drawingItem->setParentItem(nullptr);
+        scene()->removeItem(m_drawingItem);
+        delete clipItem;
+        clipItem = nullptr;
+    }
+    delete m_morphologyItem;
+    m_morphologyItem = new MorphologyItem(pattern->morphology(), nullptr, false, false);
+    m_morphologyItem->setZValue(-1);
+    scene()->addItem(m_morphologyItem);
+    if (m_drawingItem) {
+        m_drawingItem->morphologyChanged(m_morphologyItem);
+        setDrawingItem(m_drawingItem);
+    }
+    fitView();
+}
+
+void ExpressionPatternView::organMenuTriggered(QAction *action)
+{
+    if (!action || !pattern)
+        return;
+    const int index = action->data().toInt();
+    if (index < 0 || index >= organExpressions.size())
+        return;
+    OrganExpression *organExpression = organExpressions.at(index);
+    if (action->isChecked()) {
+        if (m_drawingItem)
+            m_drawingItem->drawOrgan(organExpression->pixmap(), true);
+        patternOrgans << pattern->addOrgan(organExpression);
+    } else {
+        const QString name = organExpression->getName();
+        for (int i = patternOrgans.size() - 1; i >= 0; --i) {
+            ExpressionPatternOrgan *organ = patternOrgans.at(i);
+            if (organ->organExpression() && organ->organExpression()->getName() == name) {
+                pattern->removeOrgan(organ);
+                patternOrgans.removeAt(i);
+            }
+        }
+        if (m_drawingItem)
+            m_drawingItem->drawOrgan(organExpression->pixmap(), false);
+    }
+    updateNotice();
+}
+
+void ExpressionPatternView::clearDrawing()
+{
+    if (m_drawingItem)
+        m_drawingItem->clearDrawing(m_drawingItem->boundingRect());
+    updateNotice();
+}
+
+void ExpressionPatternView::undoDrawing()
+{
+    if (m_drawingItem)
+        m_drawingItem->undo();
+}
+
+void ExpressionPatternView::clear()
+{
+    scene()->clear();
+    pattern = nullptr;
+    m_morphologyItem = nullptr;
+    m_drawingItem = nullptr;
+    clipItem = nullptr;
+    patternOrgans.clear();
+    if (notice)
+        notice->hide();
+}
+
+void ExpressionPatternView::mousePressEvent(QMouseEvent *event)
+{
+    QGraphicsView::mousePressEvent(event);
+}
+
+} // namespace KestrinLab
