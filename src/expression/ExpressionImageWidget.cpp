@@ -1,0 +1,44 @@
+#include "ExpressionImageWidget.h"
+
+#include "ExpressionImage.h"
+#include "ImageSaver.h"
+
+#include <QAction>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QIcon>
+
+namespace KestrinLab {
+
+ExpressionImageWidget::ExpressionImageWidget(ExpressionImage *image, QWidget *parent)
+    : ZoomGraphicsView(parent, true, false), image(image)
+{
+    // Decoded once: a picture that does not decode shows the record's red square.
+    picture = image->pixmap();
+    scene()->addPixmap(picture)->setPos(0, 0);
+    fitView();
+
+    savePictureAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/picture_save.png")),
+                                    tr("Save image..."), this);
+    connect(savePictureAction, SIGNAL(triggered()), this, SLOT(saveImage()));
+    deleteImageAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/picture_delete.png")),
+                                    tr("Delete image"), this);
+    connect(deleteImageAction, SIGNAL(triggered()), this, SLOT(deleteImage()));
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The card's "Remove" already takes an image out with its card.
+    addAction(savePictureAction);
+}
+
+void ExpressionImageWidget::saveImage()
+{
+    ImageSaver::savePixmap(picture, this);
+}
+
+void ExpressionImageWidget::deleteImage()
+{
+    image->detach();
+    hide();
+    emit deleted();
+}
+
+} // namespace KestrinLab

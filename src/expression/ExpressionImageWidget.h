@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ZoomGraphicsView.h"
+
+#include <QPixmap>
+
+class QAction;
+
+namespace KestrinLab {
+
+class ExpressionImage;
+
+// The upright, zoomable picture of one pattern image, which can be saved at
+// its own size.
+class ExpressionImageWidget : public ZoomGraphicsView
+{
+    Q_OBJECT
+
+public:
+    ExpressionImageWidget(ExpressionImage *image, QWidget *parent);
+
+    QPixmap pixmap() const { return picture; }
+
+signals:
+    void deleted();
+
+public slots:
+    void saveImage();
+    void deleteImage();
+
+private:
+    ExpressionImage *image;
+    QPixmap picture;
+    QAction *savePictureAction;
+    QAction *deleteImageAction;
+};
+
+} // namespace KestrinLab

@@ -1,0 +1,258 @@
+#include "ExpressionPatternImageWidget.h"
+
+#include "DB.h"
+#include "Evidence.h"
+#include "EvidenceForm.h"
+#include "ExpressionImage.h"
+#include "ExpressionImageWidget.h"
+#include "TypeRegistry.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <vector>
+
+namespace KestrinLab {
+
+namespace {
+
+// Images never free their evidence, and may outlive the card: an evidence
+// type the registry does not hold is kept until the program ends.
+Evidence *keptEvidence(int id, DB *db)
+{
+    static std::vector<std::unique_ptr<Evidence>> kept;
+    kept.push_back(std::make_unique<Evidence>(id, db));
+    return kept.back().get();
+}
+
+Qt::CheckState republishState(int value)
+{
+    if (value == ExpressionImage::NotRepublishable)
+        return Qt::Unchecked;
+    if (value == ExpressionImage::Undetermined)
+        return Qt::PartiallyChecked;
+    return Qt::Checked;
+}
+
+} // namespace
+
+ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *image, DB *db,
+                                                           QWidget *parent)
+    : QGroupBox(parent), image(image), db(db)
+{
+    setMinimumWidth(250);
+
+    nameEdit = new QLineEdit(image->name(), this);
+    connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
+
+    captionEdit = new QPlainTextEdit(image->caption(), this);
+    connect(captionEdit, SIGNAL(textChanged()), this, SLOT(captionChanged()));
+    captionEdit->setFixedHeight(60);
+
+    republishCheck = new QCheckBox(this);
+    republishCheck->setTristate(true);
+    republishCheck->setCheckState(republishState(image->republishable()));
+    connect(republishCheck, SIGNAL(stateChanged(int)), this, SLOT(republishChanged(int)));
+
+    auto *editImageButton = new QPushButton(tr("Edit Image"), this);
+    connect(editImageButton, SIGNAL(clicked()), this, SLOT(newImage()));
+    auto *removeButton = new QPushButton(tr("Remove"), this);
+    connect(removeButton, SIGNAL(clicked()), this, SLOT(removeWidget()));
+
+    imageView = new ExpressionImageWidget(image, this);
+
+    evidenceModel = db->newOrderedTableModel(QStringLiteral("Evidence"), QStringLiteral("Name"));
+    evidenceModel->setParent(this);
+    evidenceCombo = new QComboBox(this);
+    evidenceCombo->setMinimumContentsLength(5);
+    evidenceCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    evidenceCombo->setModel(evidenceModel);
+    evidenceCombo->setModelColumn(1);
+    connect(evidenceCombo, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(evidenceComboChanged(int)));
+    evidenceCombo->setCurrentIndex(image->evidence() ? DB::findRow(evidenceModel, image->evidence()->id())
+                                                     : -1);
+    evidenceCombo->view()->setMinimumWidth(400);
+
+    newEvidenceButton = new QPushButton(tr("New..."), this);
+    newEvidenceButton->setToolTip(tr("New evidence type"));
+    connect(newEvidenceButton, SIGNAL(clicked()), this, SLOT(newEvidence()));
+    editEvidenceButton = new QPushButton(tr("Edit..."), this);
+    editEvidenceButton->setToolTip(tr("Edit the evidence type"));
+    connect(editEvidenceButton, SIGNAL(clicked()), this, SLOT(editEvidence()));
+
+    auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->addRow(tr("Name:"), nameEdit);
+    form->addRow(tr("Caption:"), captionEdit);
+    form->addRow(tr("Repub:"), republishCheck);
+    auto *evidenceRow = new QHBoxLayout;
+    evidenceRow->addWidget(evidenceCombo, 1);
+    evidenceRow->addWidget(newEvidenceButton);
+    evidenceRow->addWidget(editEvidenceButton);
+    auto *evidenceLabel = new QLabel(tr("Evidence:"), this);
+    evidenceLabel->setBuddy(evidenceCombo);
+    form->addRow(evidenceLabel, evidenceRow);
+
+    imageLayout = new QHBoxLayout;
+    imageLayout->addWidget(imageView, 1);
+
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(editImageButton);
+    buttonRow->addSpacing(5);
+    buttonRow->addWidget(removeButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form, 0);
+    layout->addLayout(imageLayout, 1);
+    layout->addLayout(buttonRow, 0);
+}
+
+QString ExpressionPatternImageWidget::captionText() const
+{
+    return captionEdit->toPlainText();
+}
+
+bool ExpressionPatternImageWidget::isAcceptable()
+{
+    // The record, not the editors: the name is taken only when editing ends.
+    QWidget *field = nullptr;
+    QString title;
+    QString text;
+    if (image->caption().isEmpty()) {
+        field = captionEdit;
+        title = QStringLiteral("Caption is empty");
+        text = QStringLiteral("The caption of an image cannot be left blank. Please, specify a "
+                              "caption for the image.");
+    } else if (image->name().isEmpty()) {
+        field = nameEdit;
+        title = QStringLiteral("Name is empty");
+        text = QStringLiteral("The name of an image cannot be left blank. Please, specify a name "
+                              "for this image.");
+    } else if (!image->evidence()) {
+        field = evidenceCombo;
+        title = QStringLiteral("Evidence is empty");
+        text = QStringLiteral("The evidence of an image cannot be left blank. Please, specify an "
+                              "evidence for this image.");
+    } else {
+        return true;
+    }
+    QMessageBox::warning(this, title, text, QMessageBox::Ok, QMessageBox::Ok);
+    field->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void ExpressionPatternImageWidget::nameChanged()
+{
+    image->setName(nameEdit->text());
+}
+
+void ExpressionPatternImageWidget::captionChanged()
+{
+    image->setCaption(captionEdit->toPlainText().simplified());
+}
+
+void ExpressionPatternImageWidget::republishChanged(int s)
+{
+    image->setRepublishable(s);
+}
+
+void ExpressionPatternImageWidget::evidenceComboChanged(int index)
+{
+    if (index == -1)
+        return;
+    const int id = DB::getModelRowId(evidenceModel, index);
+    if (!image->evidence() || image->evidence()->id() != id)
+        setImageEvidence(id);
+}
+
+void ExpressionPatternImageWidget::setImageEvidence(int id)
+{
+    // The registry's object, shared by every image of that type and updated
+    // in place when the type is edited.
+    Evidence *evidence = TypeRegistry::instance()->evidence(id);
+    if (!evidence && id > 0)
+        evidence = keptEvidence(id, db);
+    image->setEvidence(evidence);
+}
+
+void ExpressionPatternImageWidget::newImage()
+{
+    const QString fileName = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Add image"), QString(),
+            QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::critical(this, QStringLiteral("Cannot open file"),
+                              QStringLiteral("Unable to open the file."), QMessageBox::Cancel);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (QImage::fromData(bytes).isNull()) {
+        QMessageBox::critical(this, QStringLiteral("Cannot understand file"),
+                              QStringLiteral("Unable to understand the format of the image file."),
+                              QMessageBox::Cancel);
+        return;
+    }
+    image->setData(bytes);
+    // Replaced, not updated: the view decodes its picture once.
+    imageLayout->removeWidget(imageView);
+    delete imageView;
+    imageView = new ExpressionImageWidget(image, this);
+    imageLayout->addWidget(imageView, 1);
+}
+
+void ExpressionPatternImageWidget::removeWidget()
+{
+    emit removeMe(this);
+}
+
+void ExpressionPatternImageWidget::editEvidence()
+{
+    const int row = evidenceCombo->currentIndex();
+    if (row < 0)
+        return;
+    runEvidenceForm(new Evidence(DB::getModelRowId(evidenceModel, row), db));
+}
+
+void ExpressionPatternImageWidget::newEvidence()
+{
+    runEvidenceForm(new Evidence);
+}
+
+void ExpressionPatternImageWidget::runEvidenceForm(Evidence *evidence)
+{
+    // The form edits a copy of its own; the registry takes the stored values
+    // once the save is committed.
+    std::unique_ptr<Evidence> edited(evidence);
+    int id = 0;
+    {
+        EvidenceForm form(edited.get(), db, this);
+        if (form.exec() != QDialog::Accepted)
+            return;
+        id = edited->submit(db);
+    }
+    if (id <= 0)
+        return;
+    db->refreshModel(evidenceModel);
+    evidenceCombo->setCurrentIndex(DB::findRow(evidenceModel, id));
+    setImageEvidence(id);
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSqlQueryModel;
+
+namespace KestrinLab {
+
+class DB;
+class Evidence;
+class ExpressionImage;
+class ExpressionImageWidget;
+
+// The card of one image of a pattern: its name, caption, republishable
+// state, evidence type and picture. Edits change the image in memory; only
+// evidence types are saved at once, since they belong to the library.
+class ExpressionPatternImageWidget : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    ExpressionPatternImageWidget(ExpressionImage *image, DB *db, QWidget *parent = nullptr);
+
+    bool isAcceptable();
+    QString captionText() const;
+
+signals:
+    void removeMe(ExpressionPatternImageWidget *card);
+
+public slots:
+    void nameChanged();
+    void captionChanged();
+    void republishChanged(int s);
+    void evidenceComboChanged(int index);
+    void newImage();
+    void removeWidget();
+    void editEvidence();
+    void newEvidence();
+
+private:
+    void runEvidenceForm(Evidence *evidence);
+    void setImageEvidence(int id);
+
+    ExpressionImage *image;
+    DB *db;
+    QLineEdit *nameEdit = nullptr;
+    QPlainTextEdit *captionEdit = nullptr;
+    QCheckBox *republishCheck = nullptr;
+    QComboBox *evidenceCombo = nullptr;
+    QPushButton *newEvidenceButton = nullptr;
+    QPushButton *editEvidenceButton = nullptr;
+    QSqlQueryModel *evidenceModel = nullptr;
+    QHBoxLayout *imageLayout = nullptr;
+    ExpressionImageWidget *imageView = nullptr;
+};
+
+} // namespace KestrinLab
