@@ -142,6 +142,17 @@ ModalDriver::Expectation &ModalDriver::expectDialog(const QString &title,
     return m_queue.back();
 }
 
+bool ModalDriver::allAnswered() const
+{
+    if (!m_queue.empty() || (m_current && m_current->isVisible()))
+        return false;
+    for (const QPointer<QWidget> &answered : m_answered) {
+        if (answered && answered->isVisible())
+            return false;
+    }
+    return true;
+}
+
 bool ModalDriver::waitUntilDone(int timeoutMs)
 {
     QElapsedTimer clock;
@@ -182,7 +193,7 @@ void ModalDriver::poll()
     if (!widget)
         return;
 
-    if (widget == m_current) {
+    if (widget == m_current || m_answered.contains(widget)) {
         if (m_sinceAnswer.elapsed() > stuckAfterMs) {
             fail(QStringLiteral("\"%1\" stayed open after it was answered").arg(widget->windowTitle()));
             m_current.clear();
@@ -193,6 +204,9 @@ void ModalDriver::poll()
 
     const Seen seen = describe(widget);
     m_seen << seen;
+    m_answered.removeAll(QPointer<QWidget>());
+    if (m_current)
+        m_answered << m_current;
     m_current = widget;
     m_sinceAnswer.start();
 

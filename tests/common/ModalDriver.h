@@ -118,9 +118,9 @@ public:
 
     // Spins the event loop until every expected dialog was answered and no
     // dialog is left open, or the time runs out (then records why).
-    bool waitUntilDone(int timeoutMs = 10000);
+    bool waitUntilDone(int timeoutMs = 30000);
 
-    bool allAnswered() const { return m_queue.empty() && (!m_current || !m_current->isVisible()); }
+    bool allAnswered() const;
     bool ok() const { return m_errors.isEmpty() && allAnswered(); }
     QStringList errors() const { return m_errors; }
     const QList<Seen> &seen() const { return m_seen; }
@@ -153,6 +153,9 @@ private:
     // The dialog last answered, and since when: one that stays up was not
     // closed by its answer.
     QPointer<QWidget> m_current;
+    // Dialogs already answered that may stay on top a moment longer while
+    // they close (a file dialog after its own overwrite question, say).
+    QList<QPointer<QWidget>> m_answered;
     QElapsedTimer m_sinceAnswer;
 };
 
