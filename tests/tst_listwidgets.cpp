@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTextDocument>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include <memory>
@@ -896,6 +897,21 @@ void TestListWidgets::publicationAddressOpens()
     click(QStringLiteral("Pub A"), 1);
     click(QStringLiteral("Pub C"), 2);
     click(QStringLiteral("Pub B"), 2);
+    // Only web addresses are opened: a stored address of another scheme is not.
+    UrlCatcher otherSchemes;
+    for (const char *scheme : {"file", "javascript", "ftp"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &otherSchemes, "open");
+    for (const char *address : {"file:///etc/passwd", "javascript:alert(1)", "ftp://papers.invalid/b"}) {
+        QSqlQuery update(library->db()->database());
+        update.prepare(QStringLiteral("UPDATE Publication SET URL = ? WHERE Title = 'Pub B'"));
+        update.addBindValue(QString::fromLatin1(address));
+        QVERIFY(update.exec());
+        list->updateModel(0);
+        click(QStringLiteral("Pub B"), 2);
+    }
+    for (const char *scheme : {"file", "javascript", "ftp"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    QVERIFY(otherSchemes.urls.isEmpty());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://papers.invalid/a"))});
 

@@ -112,8 +112,13 @@ void PublicationsWidget::searchSpecies()
 void PublicationsWidget::tableClicked()
 {
     const QModelIndex current = tableView->currentIndex();
-    if (isAddress(current))
-        QDesktopServices::openUrl(QUrl(current.data().toString()));
+    if (!isAddress(current))
+        return;
+    // A stored address is outside input: only web pages are opened.
+    const QUrl url(current.data().toString().trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        QDesktopServices::openUrl(url);
 }
 
 void PublicationsWidget::tableEntered(const QModelIndex &index)
