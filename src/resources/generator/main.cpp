@@ -2,6 +2,7 @@
 // script of tables and seed rows, the organ masks it embeds, the window icon
 // and the resource file that lists them.
 #include "BrainLobePainter.h"
+#include "OrganIconPainter.h"
 #include "OrganMaskPainter.h"
 #include "SeedScriptWriter.h"
 #include "WindowIconPainter.h"
@@ -39,14 +40,14 @@ bool writeIfChanged(const QString &path, const QByteArray &data)
     return true;
 }
 
-const char *const qrcText = "<!DOCTYPE RCC>\n"
+const char *const qrcHead = "<!DOCTYPE RCC>\n"
                             "<RCC version=\"1.0\">\n"
                             "  <qresource prefix=\"/\">\n"
                             "    <file>newDbStatements</file>\n"
                             "    <file>Images/quadrupleHeadBrown32.png</file>\n"
                             "    <file>Organs/rightLobeBrain.png</file>\n"
-                            "    <file>Organs/leftLobeBrain.png</file>\n"
-                            "  </qresource>\n"
+                            "    <file>Organs/leftLobeBrain.png</file>\n";
+const char *const qrcTail = "  </qresource>\n"
                             "</RCC>\n";
 
 } // namespace
@@ -82,6 +83,14 @@ int main(int argc, char *argv[])
     ok = writeIfChanged(out.filePath(QStringLiteral("Organs/leftLobeBrain.png")),
                         BrainLobePainter::png(BrainLobePainter::Left))
             && ok;
-    ok = writeIfChanged(out.filePath(QStringLiteral("generated.qrc")), QByteArray(qrcText)) && ok;
+    QByteArray qrc(qrcHead);
+    const OrganIconPainter icons(masks);
+    for (int organ = 1; organ <= OrganMaskPainter::OrganCount; ++organ) {
+        const QString name = QStringLiteral("Images/organ icons/") + OrganIconPainter::fileName(organ);
+        ok = writeIfChanged(out.filePath(name), icons.png(organ)) && ok;
+        qrc += "    <file>" + name.toUtf8() + "</file>\n";
+    }
+    qrc += qrcTail;
+    ok = writeIfChanged(out.filePath(QStringLiteral("generated.qrc")), qrc) && ok;
     return ok ? 0 : 1;
 }
