@@ -7,6 +7,7 @@
 // Usage: tarvel_bench_canvas [--work-dir=DIR] [Google Benchmark options]
 // (or TARVEL_BENCH_WORK_DIR).
 
+#include "BenchOptions.h"
 #include "DB.h"
 #include "ExpressionPattern.h"
 #include "ExpressionPatternDrawingItem.h"
@@ -30,18 +31,6 @@
 using namespace KestrinLab;
 
 namespace {
-
-double peakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
 
 struct Tools
 {
@@ -83,7 +72,7 @@ void store(benchmark::State &state)
     for (auto _ : state)
         item.updateExpressionPattern();
     state.counters["png_bytes"] = double(fixture.pattern->drawing().size());
-    state.counters["peak_MiB"] = peakMiB();
+    state.counters["peak_MiB"] = BenchOptions::peakResidentMiB();
 }
 
 void show(benchmark::State &state)
@@ -98,7 +87,7 @@ void show(benchmark::State &state)
         ExpressionPatternDrawingItem item(fixture.pattern, fixture.worm, false);
         benchmark::DoNotOptimize(&item);
     }
-    state.counters["peak_MiB"] = peakMiB();
+    state.counters["peak_MiB"] = BenchOptions::peakResidentMiB();
 }
 
 void roundTrip(benchmark::State &state)
@@ -120,7 +109,7 @@ void roundTrip(benchmark::State &state)
     delete item;
     state.counters["exact"] = exact ? 1 : 0;
     state.counters["pixels"] = double(first.width()) * first.height();
-    state.counters["peak_MiB"] = peakMiB();
+    state.counters["peak_MiB"] = BenchOptions::peakResidentMiB();
 }
 
 void stamps(benchmark::State &state)
@@ -138,30 +127,14 @@ void stamps(benchmark::State &state)
     }
     state.counters["undo_steps"] = steps;
     state.counters["undo_MiB"] = undoMiB;
-    state.counters["peak_MiB"] = peakMiB();
-}
-
-QString takeOption(int *argc, char **argv, const char *prefix, const char *environment)
-{
-    QString value = QString::fromLocal8Bit(qgetenv(environment));
-    const size_t length = std::strlen(prefix);
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp(argv[i], prefix, length) != 0)
-            continue;
-        value = QString::fromLocal8Bit(argv[i] + length);
-        for (int j = i; j + 1 < *argc; ++j)
-            argv[j] = argv[j + 1];
-        --*argc;
-        break;
-    }
-    return value;
+    state.counters["peak_MiB"] = BenchOptions::peakResidentMiB();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QString workDir = takeOption(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
+    QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
     if (workDir.isEmpty())
         workDir = QDir::currentPath();
     benchmark::Initialize(&argc, argv);
@@ -192,7 +165,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("canvas/60stamps", stamps)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("peak resident memory (VmHWM): %.1f MiB\n", peakMiB());
+    std::printf("peak resident memory (VmHWM): %.1f MiB\n", BenchOptions::peakResidentMiB());
 
     pattern.reset();
     worm.reset();

@@ -7,6 +7,7 @@
 // (or TARVEL_BENCH_WORK_DIR). The wild types come from a new library made in
 // the work folder.
 
+#include "BenchOptions.h"
 #include "DB.h"
 #include "Morphology.h"
 #include "MorphologyItem.h"
@@ -73,27 +74,11 @@ void buildAndRender(benchmark::State &state, Morphology *worm, Mode mode)
     state.counters["pixels"] = benchmark::Counter(double(pixels));
 }
 
-QString takeOption(int *argc, char **argv, const char *prefix, const char *environment)
-{
-    QString value = QString::fromLocal8Bit(qgetenv(environment));
-    const size_t length = std::strlen(prefix);
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp(argv[i], prefix, length) != 0)
-            continue;
-        value = QString::fromLocal8Bit(argv[i] + length);
-        for (int j = i; j + 1 < *argc; ++j)
-            argv[j] = argv[j + 1];
-        --*argc;
-        break;
-    }
-    return value;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QString workDir = takeOption(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
+    QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
     if (workDir.isEmpty())
         workDir = QDir::currentPath();
     benchmark::Initialize(&argc, argv);

@@ -8,6 +8,7 @@
 // (or the environment variables TARVEL_BENCH_SMALL, TARVEL_BENCH_LARGE,
 // TARVEL_BENCH_WORK_DIR). Each library is copied into the work folder first.
 
+#include "BenchOptions.h"
 #include "BenchLibrary.h"
 #include "DB.h"
 #include "ExpressionPattern.h"
@@ -270,29 +271,13 @@ void registerAll(const std::vector<std::unique_ptr<BenchLibrary>> &libraries)
     }
 }
 
-QString takeOption(int *argc, char **argv, const char *prefix, const char *environment)
-{
-    QString value = qEnvironmentVariable(environment);
-    const size_t length = std::strlen(prefix);
-    int kept = 1;
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp(argv[i], prefix, length) == 0)
-            value = QString::fromLocal8Bit(argv[i] + length);
-        else
-            argv[kept++] = argv[i];
-    }
-    *argc = kept;
-    argv[kept] = nullptr;
-    return value;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const QString smallPath = takeOption(&argc, argv, "--small=", "TARVEL_BENCH_SMALL");
-    const QString largePath = takeOption(&argc, argv, "--large=", "TARVEL_BENCH_LARGE");
-    QString workDir = takeOption(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
+    const QString smallPath = BenchOptions::take(&argc, argv, "--small=", "TARVEL_BENCH_SMALL");
+    const QString largePath = BenchOptions::take(&argc, argv, "--large=", "TARVEL_BENCH_LARGE");
+    QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
     if (workDir.isEmpty())
         workDir = QDir::currentPath();
 

@@ -5,6 +5,7 @@
 //
 // Usage: tarvel_bench_scan [--work-dir=DIR] [Google Benchmark options]
 
+#include "BenchOptions.h"
 #include "DB.h"
 #include "ExpressionPattern.h"
 #include "ExpressionPatternDrawingItem.h"
@@ -29,34 +30,6 @@ using namespace KestrinLab;
 
 namespace {
 
-double peakMiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return 0;
-}
-
-QString takeOption(int *argc, char **argv, const char *prefix, const char *environment)
-{
-    QString value = qEnvironmentVariable(environment);
-    const size_t length = std::strlen(prefix);
-    int kept = 1;
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp(argv[i], prefix, length) == 0)
-            value = QString::fromLocal8Bit(argv[i] + length);
-        else
-            argv[kept++] = argv[i];
-    }
-    *argc = kept;
-    argv[kept] = nullptr;
-    return value;
-}
-
 Morphology *wildType = nullptr;
 ExpressionPatternView *patternView = nullptr;
 OntologyWidgets *panel = nullptr;
@@ -71,7 +44,7 @@ void scan(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    QString workDir = takeOption(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
+    QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
     if (workDir.isEmpty())
         workDir = QDir::currentPath();
     benchmark::Initialize(&argc, argv);
@@ -119,7 +92,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("ontology/drawingScan", scan)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("peak resident memory (VmHWM): %.1f MiB\n", peakMiB());
+    std::printf("peak resident memory (VmHWM): %.1f MiB\n", BenchOptions::peakResidentMiB());
 
     widgets.reset();
     view.reset();
