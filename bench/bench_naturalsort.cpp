@@ -1,6 +1,7 @@
 // Natural sort of record names through the proxy of DataTableView, beside a
 // plain QSortFilterProxyModel (QString::compare) on the same rows. After the
 // table, the natural time of each size is set against the plain one.
+#include "TimingReporter.h"
 #include "NaturalSortProxyModel.h"
 
 #include <QCoreApplication>
@@ -107,26 +108,9 @@ void PlainSort(benchmark::State &state)
 }
 
 // Keeps the time of every run to set natural against plain at the end.
-class SortRatioReporter : public benchmark::ConsoleReporter
+class SortRatioReporter : public TimingReporter
 {
 public:
-    using benchmark::ConsoleReporter::ConsoleReporter;
-
-    void ReportRuns(const std::vector<Run> &reports) override
-    {
-        benchmark::ConsoleReporter::ReportRuns(reports);
-        // The median when the runs are repeated, else the single run.
-        for (const Run &run : reports) {
-            if (run.error_occurred)
-                continue;
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
-                times[name] = run.GetAdjustedRealTime();
-        }
-    }
-
     void Finalize() override
     {
         benchmark::ConsoleReporter::Finalize();
@@ -140,19 +124,6 @@ public:
             std::printf("%8d %14.2f %14.2f %7.2fx\n", rows, natural, plain, natural / plain);
         }
     }
-
-private:
-    double time(const std::string &name) const
-    {
-        const auto median = medians.find(name);
-        if (median != medians.end())
-            return median->second;
-        const auto single = times.find(name);
-        return single != times.end() ? single->second : 0;
-    }
-
-    std::map<std::string, double> times;
-    std::map<std::string, double> medians;
 };
 
 } // namespace

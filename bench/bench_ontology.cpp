@@ -2,6 +2,7 @@
 // under every further parent, sorting), beside plain QXmlStreamReader passes
 // over the same resource that only count the elements. After the table, the
 // tree's time is set against one and two plain passes.
+#include "TimingReporter.h"
 #include "OntologyTree.h"
 #include "OntologyTreeItem.h"
 
@@ -78,23 +79,9 @@ void DestroyTree(benchmark::State &state)
         state.SkipWithError("the tree left its items in the index");
 }
 
-class OntologyRatioReporter : public benchmark::ConsoleReporter
+class OntologyRatioReporter : public TimingReporter
 {
 public:
-    void ReportRuns(const std::vector<Run> &reports) override
-    {
-        benchmark::ConsoleReporter::ReportRuns(reports);
-        for (const Run &run : reports) {
-            if (run.error_occurred)
-                continue;
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration)
-                times[name] = run.GetAdjustedRealTime();
-        }
-    }
-
     void Finalize() override
     {
         benchmark::ConsoleReporter::Finalize();
@@ -106,19 +93,6 @@ public:
         std::printf("\ntree %.2f ms, one plain pass %.2f ms (%.1fx), two plain passes %.2f ms (%.1fx)\n",
                     tree, one, tree / one, two, tree / two);
     }
-
-private:
-    double time(const std::string &name) const
-    {
-        const auto median = medians.find(name);
-        if (median != medians.end())
-            return median->second;
-        const auto single = times.find(name);
-        return single != times.end() ? single->second : 0;
-    }
-
-    std::map<std::string, double> times;
-    std::map<std::string, double> medians;
 };
 
 } // namespace
