@@ -82,6 +82,7 @@ private slots:
     void updateStructFromVersionZero();
     void updateStructStopsAndRollsBack();
     void models();
+    void joinedModelLeavesColumnsEmpty();
     void indexesOnEveryForeignKey();
     void connectionsAreRemoved();
     void twoDatabases();
@@ -510,6 +511,38 @@ void TestDB::models()
     db.insertRow("T", {{"Name", "z"}});
     db.refreshModel(table.data());
     QCOMPARE(table->rowCount(), 3);
+}
+
+void TestDB::joinedModelLeavesColumnsEmpty()
+{
+    DB db;
+    QCOMPARE(db.open("fixture.trd"), int(DB::Opened));
+    QSqlQuery q(db.database());
+    QVERIFY(q.exec("INSERT INTO C VALUES (2, 2)"));
+
+    // The emptied column keeps its place and name; the join still uses it.
+    QScopedPointer<QSqlQueryModel> joined(db.newJoinedTableModel("C", {{"T", "Name"}}, {"T"}));
+    QVERIFY(joined);
+    QCOMPARE(joined->rowCount(), 2);
+    QCOMPARE(joined->columnCount(), 3);
+    QCOMPARE(joined->record().fieldName(1), QStringLiteral("T"));
+    QCOMPARE(joined->record().fieldName(2), QStringLiteral("T Name"));
+    const int row = DB::findRow(joined.data(), 2);
+    QVERIFY(row >= 0);
+    QVERIFY(joined->data(joined->index(row, 1)).isNull());
+    QCOMPARE(joined->data(joined->index(row, 2)).toString(), QStringLiteral("O'Brien"));
+
+    QVERIFY(q.exec("INSERT INTO C VALUES (3, 1)"));
+    db.refreshModel(joined.data());
+    QCOMPARE(joined->rowCount(), 3);
+    for (int i = 0; i < joined->rowCount(); ++i)
+        QVERIFY(joined->data(joined->index(i, 1)).isNull());
+
+    // A missing table gives an empty model, as the plain form does.
+    QScopedPointer<QSqlQueryModel> missing(db.newJoinedTableModel("Nope", {}, {"T"}));
+    QVERIFY(missing);
+    QCOMPARE(missing->rowCount(), 0);
+    QVERIFY(!db.isCorrupt());
 }
 
 void TestDB::indexesOnEveryForeignKey()

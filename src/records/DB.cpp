@@ -134,9 +134,14 @@ bool DB::vacuum()
 
 void DB::noteError(const QSqlError &e)
 {
-    error = e;
     if (isCorruptionError(e))
         corrupt = true;
+    // Inside a transaction later failures follow from the first (children
+    // of a row that was refused, say); its reason is the one to tell.
+    if (transactionDepth > 0 && failedInTransaction)
+        return;
+    failedInTransaction = transactionDepth > 0;
+    error = e;
 }
 
 bool DB::exec(QSqlQuery &query, const QString &sql)
@@ -164,6 +169,7 @@ bool DB::beginTransaction()
     if (transactionDepth <= 0) {
         transactionDepth = 0;
         rollbackOnly = false;
+        failedInTransaction = false;
         QSqlQuery query(db);
         ok = exec(query, QStringLiteral("BEGIN TRANSACTION;"));
         if (!ok)
@@ -499,20 +505,29 @@ bool DB::removeRow(const QString &table, int id)
     return exec(query, QStringLiteral("DELETE FROM %1 WHERE Id=%2").arg(table).arg(id));
 }
 
-void DB::clearTables(const QStringList &tables)
+bool DB::clearTables(const QStringList &tables)
 {
+    bool ok = true;
     for (const QString &table : tables) {
         QSqlQuery query(db);
-        exec(query, QStringLiteral("DELETE FROM ") + table);
+        if (!exec(query, QStringLiteral("DELETE FROM ") + table))
+            ok = false;
     }
+    return ok;
 }
 
-void DB::clearTablesWithoutFK(const QStringList &tables)
+bool DB::clearTablesWithoutFK(const QStringList &tables)
 {
     QSqlQuery query(db);
+    // SQLite ignores foreign_keys inside a transaction; deferring the checks
+    // to the commit is what it allows there.
+    if (transactionDepth > 0)
+        return exec(query, QStringLiteral("PRAGMA defer_foreign_keys = true;"))
+                && clearTables(tables);
     exec(query, QStringLiteral("PRAGMA foreign_keys = false;"));
-    clearTables(tables);
+    const bool ok = clearTables(tables);
     exec(query, QStringLiteral("PRAGMA foreign_keys = true;"));
+    return ok;
 }
 
 // Query factories
@@ -622,7 +637,31 @@ QSqlQueryModel *DB::newOrderedTableModel(const QString &table, const QString &co
 QSqlQueryModel *DB::newJoinedTableModel(const QString &table,
                                         const QList<QPair<QString, QString>> &joins)
 {
-    QString sql = QStringLiteral("SELECT ") + table + QStringLiteral(".*");
+    return newJoinedTableModel(table, joins, QStringList());
+}
+
+QSqlQueryModel *DB::newJoinedTableModel(const QString &table,
+                                        const QList<QPair<QString, QString>> &joins,
+                                        const QStringList &emptyColumns)
+{
+    QString columns = table + QStringLiteral(".*");
+    if (!emptyColumns.isEmpty()) {
+        // The table's own columns in their order, so column numbers stay.
+        QStringList list;
+        QSqlQuery info(db);
+        if (exec(info, QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(")"))) {
+            while (info.next()) {
+                const QString name = info.value(1).toString();
+                list << (emptyColumns.contains(name) ? QStringLiteral("NULL AS ") + name
+                                                     : table + QLatin1Char('.') + name);
+            }
+        }
+        // Without the table's columns the statement fails as the plain one
+        // would, and says why.
+        if (!list.isEmpty())
+            columns = list.join(QStringLiteral(", "));
+    }
+    QString sql = QStringLiteral("SELECT ") + columns;
     for (const auto &join : joins) {
         sql += QStringLiteral(", ") + join.first + QStringLiteral(".") + join.second
                 + QStringLiteral(" AS '") + join.first + QStringLiteral(" ") + join.second

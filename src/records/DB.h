@@ -36,6 +36,7 @@ public:
     bool isOpen() const;
     QString fileName() const;
     QString filePath() const;
+    // The last failure; inside a transaction, its first failure.
     QSqlError lastError() const;
     // True once a statement failed because the library's file is damaged
     // (also when open() refused a damaged file).
@@ -70,8 +71,12 @@ public:
     int insertRow(const QString &table, const QHash<QString, QVariant> &values);
     bool updateRow(const QString &table, int id, const QHash<QString, QVariant> &values);
     bool removeRow(const QString &table, int id);
-    void clearTables(const QStringList &tables);
-    void clearTablesWithoutFK(const QStringList &tables);
+    // Empty the tables in the order given; false once a statement failed
+    // (the others still run).
+    bool clearTables(const QStringList &tables);
+    // The same with foreign keys not checked between the statements: off
+    // outside a transaction, deferred to the commit inside one.
+    bool clearTablesWithoutFK(const QStringList &tables);
 
     // Query factories: the caller owns and deletes what they return.
     QSqlQuery *newEmptyQuery();
@@ -92,6 +97,11 @@ public:
     QSqlQueryModel *newOrderedTableModel(const QString &table, const QString &column);
     QSqlQueryModel *newJoinedTableModel(const QString &table,
                                         const QList<QPair<QString, QString>> &joins);
+    // The same columns, but those named in emptyColumns read as NULL, so a
+    // list does not carry large values it never shows.
+    QSqlQueryModel *newJoinedTableModel(const QString &table,
+                                        const QList<QPair<QString, QString>> &joins,
+                                        const QStringList &emptyColumns);
     QSqlQueryModel *newIdNameModel(const QString &table, const QString &joined,
                                    const QString &field);
     void refreshModel(QSqlQueryModel *model);
@@ -119,6 +129,7 @@ private:
     QSqlDatabase db;
     int transactionDepth = 0;
     bool rollbackOnly = false;
+    bool failedInTransaction = false;
     QSqlError error;
     bool corrupt = false;
     QList<QPair<DBElementData *, int>> idChanges;
