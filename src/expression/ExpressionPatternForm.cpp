@@ -1,0 +1,674 @@
+#include "ExpressionPatternForm.h"
+
+#include "BuildSettings.h"
+#include "DB.h"
+#include "DialogSettings.h"
+#include "ExpressionImage.h"
+#include "ExpressionPattern.h"
+#include "ExpressionPatternDrawingItem.h"
+#include "ExpressionPatternImageWidget.h"
+#include "ExpressionPatternOrgan.h"
+#include "ExpressionPatternView.h"
+#include "Gene.h"
+#include "GeneForm.h"
+#include "Morphology.h"
+#include "MorphologyItem.h"
+#include "OntologyWidgets.h"
+#include "OrganExpression.h"
+#include "Publication.h"
+#include "PublicationForm.h"
+#include "Species.h"
+#include "TypeRegistry.h"
+
+#include <memory>
+
+#include <QAction>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QSplitter>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace KestrinLab {
+
+namespace {
+
+const char *const SettingsGroup = "ExpressionPatternForm";
+
+// The build settings may carry a path; the links add their own after the
+// scheme and host.
+QString serviceBase(const char *address)
+{
+    const QUrl url(QString::fromUtf8(address));
+    return url
+            .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                      | QUrl::StripTrailingSlash)
+            .toString(QUrl::FullyEncoded);
+}
+
+// Identifiers come from the library: encoded, they stay one value of the
+// address whatever they hold.
+QString encoded(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+// An empty identifier gives a link without address.
+QString linkText(const QString &label, const QString &base, const QString &path, const QString &id)
+{
+    const QString url = id.isEmpty() ? QString() : base + path + encoded(id);
+    return QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), label);
+}
+
+QString organIcon(const QString &name)
+{
+    static const QHash<QString, QString> icons = {
+            {QStringLiteral("Brain"), QStringLiteral("brain")},
+            {QStringLiteral("Eye"), QStringLiteral("eyes")},
+            {QStringLiteral("Definitive Pharynx"), QStringLiteral("pharynx")},
+            {QStringLiteral("Ventral Nerve Cord"), QStringLiteral("nervecords")},
+            {QStringLiteral("Neoblast"), QStringLiteral("neoblasts")},
+            {QStringLiteral("Digestive System"), QStringLiteral("digestivesystem")},
+            {QStringLiteral("Testis"), QStringLiteral("testis")},
+            {QStringLiteral("Parenchymal Compartment"), QStringLiteral("parenchynalCompartment")},
+            {QStringLiteral("Auricles"), QStringLiteral("auricles")},
+            {QStringLiteral("Ovary"), QStringLiteral("ovary")},
+            {QStringLiteral("Anterior Primary Gut Branch"),
+             QStringLiteral("anteriorprimarygutbranch")},
+            {QStringLiteral("Left Posterior Primary Gut Branch"),
+             QStringLiteral("leftposteriorprimarygutbranch")},
+            {QStringLiteral("Right Posterior Primary Gut Branch"),
+             QStringLiteral("rightposteriorprimarygutbranch")},
+            {QStringLiteral("Anterior Sensory Cells"), QStringLiteral("anteriorsensorycells")},
+            {QStringLiteral("Protonephridia"), QStringLiteral("flamecells")},
+    };
+    const auto found = icons.constFind(name);
+    if (found == icons.constEnd())
+        return QStringLiteral(":/Images/silkicons/page_white_database.png");
+    return QStringLiteral(":/Images/organ icons/") + found.value() + QStringLiteral(".png");
+}
+
+} // namespace
+
+ExpressionPatternForm::ExpressionPatternForm(ExpressionPattern *pattern, DB *db, QWidget *parent)
+    : QDialog(parent)
+    , morphology(pattern->morphology())
+    , pattern(pattern)
+    , db(db)
+{
+    createWidgets();
+    readSettings();
+}
+
+ExpressionPatternForm::ExpressionPatternForm(ExpressionPattern *pattern, bool addImage, DB *db,
+                                             QWidget *parent)
+    : ExpressionPatternForm(pattern, db, parent)
+{
+    if (addImage)
+        QTimer::singleShot(0, this, SLOT(addExpImage()));
+}
+
+ExpressionPatternForm::~ExpressionPatternForm()
+{
+    // The combos drop the models before they go.
+    geneCombo->disconnect(this);
+    publicationCombo->disconnect(this);
+    delete publicationModel;
+    delete geneModel;
+    writeSettings();
+}
+
+void ExpressionPatternForm::createWidgets()
+{
+    setWindowFlags(Qt::Window);
+    setWindowTitle(pattern->id() != 0 ? tr("Edit expression pattern")
+                                      : tr("New expression pattern"));
+
+    QString morphologyText;
+    if (morphology) {
+        morphologyText = morphology->name() + QStringLiteral(" - ");
+        if (morphology->species())
+            morphologyText += morphology->species()->getName();
+    }
+    auto *morphologyEdit = new QLineEdit(morphologyText, this);
+    morphologyEdit->setObjectName(QStringLiteral("morphologyEdit"));
+    morphologyEdit->setEnabled(false);
+
+    publicationModel
+            = db->newOrderedTableModel(QStringLiteral("Publication"), QStringLiteral("Title"));
+    publicationCombo = new QComboBox(this);
+    publicationCombo->setObjectName(QStringLiteral("publicationCombo"));
+    publicationCombo->setMinimumContentsLength(5);
+    publicationCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    publicationCombo->setModel(publicationModel);
+    publicationCombo->setModelColumn(1);
+    connect(publicationCombo, SIGNAL(currentIndexChanged(int)), this,
+            SLOT(publicationComboChanged(int)));
+    publicationCombo->setCurrentIndex(
+            pattern->publication() ? DB::findRow(publicationModel, pattern->publication()->id())
+                                   : -1);
+    auto *editPublicationButton = new QPushButton(tr("Edit"), this);
+    editPublicationButton->setObjectName(QStringLiteral("editPublicationButton"));
+    connect(editPublicationButton, SIGNAL(clicked()), this, SLOT(editPublication()));
+    auto *newPublicationButton = new QPushButton(tr("New"), this);
+    newPublicationButton->setObjectName(QStringLiteral("newPublicationButton"));
+    connect(newPublicationButton, SIGNAL(clicked()), this, SLOT(newPublication()));
+    publicationLabel = new QLabel(tr("Publications"), this);
+    publicationLabel->setObjectName(QStringLiteral("publicationLabel"));
+    publicationLabel->setOpenExternalLinks(true);
+    updatePublicationLink();
+
+    geneModel = db->newOrderedTableModel(QStringLiteral("Gene"), QStringLiteral("Name"));
+    geneCombo = new QComboBox(this);
+    geneCombo->setObjectName(QStringLiteral("geneCombo"));
+    geneCombo->setMinimumContentsLength(5);
+    geneCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    geneCombo->setModel(geneModel);
+    geneCombo->setModelColumn(1);
+    connect(geneCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(geneComboChanged(int)));
+    geneCombo->setCurrentIndex(pattern->gene() ? DB::findRow(geneModel, pattern->gene()->id())
+                                               : -1);
+    auto *editGeneButton = new QPushButton(tr("Edit"), this);
+    editGeneButton->setObjectName(QStringLiteral("editGeneButton"));
+    connect(editGeneButton, SIGNAL(clicked()), this, SLOT(editGene()));
+    auto *newGeneButton = new QPushButton(tr("New"), this);
+    newGeneButton->setObjectName(QStringLiteral("newGeneButton"));
+    connect(newGeneButton, SIGNAL(clicked()), this, SLOT(newGene()));
+    uniprotLabel = new QLabel(QStringLiteral("Uniprot"), this);
+    uniprotLabel->setObjectName(QStringLiteral("uniprotLabel"));
+    uniprotLabel->setOpenExternalLinks(true);
+    smedgdLabel = new QLabel(QStringLiteral("SmedGD"), this);
+    smedgdLabel->setObjectName(QStringLiteral("smedgdLabel"));
+    smedgdLabel->setOpenExternalLinks(true);
+    genbankLabel = new QLabel(QStringLiteral("GenBank"), this);
+    genbankLabel->setObjectName(QStringLiteral("genbankLabel"));
+    genbankLabel->setOpenExternalLinks(true);
+    updateGeneLinks();
+
+    commentEdit = new QTextEdit(this);
+    commentEdit->setObjectName(QStringLiteral("commentEdit"));
+    commentEdit->setPlainText(pattern->comment());
+    commentEdit->setFixedHeight(40);
+    connect(commentEdit, SIGNAL(textChanged()), this, SLOT(commentChanged()));
+
+    view = new ExpressionPatternView(pattern, this);
+    view->setObjectName(QStringLiteral("patternView"));
+    view->setFixedWidth(200);
+
+    ontologyWidgets = new OntologyWidgets(pattern, this);
+    ontologyWidgets->setObjectName(QStringLiteral("ontologyWidgets"));
+    connect(ontologyWidgets, SIGNAL(scanMe()), this, SLOT(scanExpression()));
+    connect(ontologyWidgets, SIGNAL(geneSelected(QString)), this,
+            SLOT(geneSelectedInOntWidget(QString)));
+
+    auto *organToolBar = new QToolBar(this);
+    organToolBar->setObjectName(QStringLiteral("organToolBar"));
+    organToolBar->setOrientation(Qt::Horizontal);
+    organToolBar->addSeparator();
+    organExpressions = TypeRegistry::instance()->organExpressions();
+    for (int i = 0; i < organExpressions.size(); ++i) {
+        const QString name = organExpressions.at(i)->getName();
+        auto *action = new QAction(QIcon(organIcon(name)), name, organToolBar);
+        action->setCheckable(true);
+        action->setData(i);
+        const QList<ExpressionPatternOrgan *> organs = pattern->organs();
+        for (ExpressionPatternOrgan *organ : organs) {
+            if (organ->organExpression() && organ->organExpression()->getName() == name) {
+                action->setChecked(true);
+                break;
+            }
+        }
+        organToolBar->addAction(action);
+        organToolBar->addSeparator();
+    }
+    organToolBar->setIconSize(QSize(30, 80));
+    connect(organToolBar, SIGNAL(actionTriggered(QAction *)), view,
+            SLOT(organMenuTriggered(QAction *)));
+    connect(organToolBar, SIGNAL(actionTriggered(QAction *)), ontologyWidgets,
+            SLOT(organMenuTriggered(QAction *)));
+
+    const QList<ExpressionImage *> images = pattern->images();
+    for (ExpressionImage *image : images)
+        addImageWidget(image);
+
+    auto *imagesFrame = new QFrame;
+    imagesLayout = new QHBoxLayout(imagesFrame);
+    imagesLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    imagesLayout->setContentsMargins(0, 0, 0, 0);
+    imagesLayout->setSpacing(5);
+    imagesArea = new QScrollArea(this);
+    imagesArea->setObjectName(QStringLiteral("imagesArea"));
+    imagesArea->setWidgetResizable(true);
+    imagesArea->setMinimumWidth(250);
+    imagesArea->setFrameShape(QFrame::NoFrame);
+    imagesArea->setWidget(imagesFrame);
+    updateImagesLayout();
+    auto *imagesGroup = new QGroupBox(tr("Expression Images"), this);
+    auto *imagesGroupLayout = new QVBoxLayout(imagesGroup);
+    imagesGroupLayout->addWidget(imagesArea);
+
+    auto *sizeLabel = new QLabel(tr("Size"), this);
+    auto *sizeSlider = new QSlider(this);
+    sizeSlider->setObjectName(QStringLiteral("sizeSlider"));
+    sizeSlider->setRange(1, 100);
+    sizeSlider->setTickPosition(QSlider::TicksBelow);
+    sizeSlider->setTickInterval(5);
+    sizeSlider->setValue(100);
+    sizeSlider->setToolTip(tr("Select Pen Size"));
+    auto *opacityLabel = new QLabel(tr("Opacity"), this);
+    auto *opacitySlider = new QSlider(this);
+    opacitySlider->setObjectName(QStringLiteral("opacitySlider"));
+    opacitySlider->setRange(1, 10);
+    opacitySlider->setTickPosition(QSlider::TicksBelow);
+    opacitySlider->setTickInterval(1);
+    opacitySlider->setValue(10);
+    opacitySlider->setToolTip(tr("Select Pen Opacity"));
+    auto *eraseButton = new QPushButton(tr("Erase"), this);
+    eraseButton->setObjectName(QStringLiteral("eraseButton"));
+    eraseButton->setCheckable(true);
+    eraseButton->setFixedSize(60, 25);
+    auto *clearButton = new QPushButton(tr("Clear"), this);
+    clearButton->setObjectName(QStringLiteral("clearButton"));
+    clearButton->setFixedSize(60, 25);
+    connect(clearButton, SIGNAL(clicked()), view, SLOT(clearDrawing()));
+    auto *undoButton = new QPushButton(tr("Undo"), this);
+    undoButton->setObjectName(QStringLiteral("undoButton"));
+    undoButton->setFixedSize(60, 25);
+    undoButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
+    connect(undoButton, SIGNAL(clicked()), view, SLOT(undoDrawing()));
+
+    drawingItem = new ExpressionPatternDrawingItem(pattern, view->morphologyItem(), sizeSlider,
+                                                   opacitySlider, eraseButton, true);
+    view->setDrawingItem(drawingItem);
+
+    auto *colorButton = new QPushButton(tr("Change Expression Color"), this);
+    colorButton->setObjectName(QStringLiteral("colorButton"));
+    connect(colorButton, SIGNAL(clicked()), this, SLOT(selectColorButtonClicked()));
+    auto *addImageButton = new QPushButton(tr("Add Image"), this);
+    addImageButton->setObjectName(QStringLiteral("addImageButton"));
+    addImageButton->setToolTip(tr("Add an image from a publication"));
+    connect(addImageButton, SIGNAL(clicked()), this, SLOT(addExpImage()));
+    auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    connect(buttonBox, SIGNAL(accepted()), this, SLOT(formAccepted()));
+    connect(buttonBox, SIGNAL(rejected()), this, SLOT(reject()));
+
+    auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->addRow(tr("Morphology:"), morphologyEdit);
+    auto *publicationRow = new QHBoxLayout;
+    publicationRow->addWidget(publicationCombo, 1);
+    publicationRow->addWidget(editPublicationButton);
+    publicationRow->addWidget(newPublicationButton);
+    publicationLabel->setBuddy(publicationCombo);
+    form->addRow(publicationLabel, publicationRow);
+    auto *geneRow = new QHBoxLayout;
+    geneRow->addWidget(geneCombo, 1);
+    geneRow->addWidget(uniprotLabel);
+    geneRow->addWidget(smedgdLabel);
+    geneRow->addWidget(genbankLabel);
+    geneRow->addWidget(editGeneButton);
+    geneRow->addWidget(newGeneButton);
+    auto *geneLabel = new QLabel(tr("Gene:"), this);
+    geneLabel->setBuddy(geneCombo);
+    form->addRow(geneLabel, geneRow);
+    auto *commentLabel = new QLabel(tr("Comments:"), this);
+    commentLabel->setBuddy(commentEdit);
+    form->addRow(commentLabel, commentEdit);
+
+    auto *penTools = new QVBoxLayout;
+    penTools->addWidget(sizeLabel);
+    penTools->addWidget(sizeSlider, 1);
+    penTools->addWidget(opacityLabel);
+    penTools->addWidget(opacitySlider, 1);
+    penTools->addWidget(eraseButton);
+    penTools->addWidget(clearButton);
+    penTools->addWidget(undoButton);
+    auto *patternGroup = new QGroupBox(tr("Expression Pattern"), this);
+    auto *patternLayout = new QHBoxLayout(patternGroup);
+    patternLayout->setContentsMargins(0, 0, 0, 0);
+    patternLayout->addWidget(view);
+    patternLayout->addLayout(penTools);
+    patternGroup->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
+
+    auto *organsGroup = new QGroupBox(tr("Organs"), this);
+    auto *organsLayout = new QVBoxLayout(organsGroup);
+    organsLayout->addWidget(organToolBar);
+
+    auto *left = new QWidget(this);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    auto *groups = new QHBoxLayout;
+    groups->addWidget(patternGroup);
+    groups->addWidget(imagesGroup, 1);
+    leftLayout->addLayout(groups, 1);
+    leftLayout->addWidget(organsGroup);
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(left);
+    splitter->addWidget(ontologyWidgets);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(addImageButton);
+    bottom->addWidget(colorButton);
+    bottom->addStretch();
+    bottom->addWidget(buttonBox);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(bottom);
+}
+
+ExpressionPatternImageWidget *ExpressionPatternForm::addImageWidget(ExpressionImage *image)
+{
+    auto *card = new ExpressionPatternImageWidget(image, db, this);
+    connect(card, SIGNAL(removeMe(ExpressionPatternImageWidget *)), this,
+            SLOT(removeExpImgWidget(ExpressionPatternImageWidget *)));
+    imageWidgets << card;
+    cardImages.insert(card, image);
+    return card;
+}
+
+void ExpressionPatternForm::updateImagesLayout()
+{
+    for (ExpressionPatternImageWidget *card : qAsConst(imageWidgets))
+        imagesLayout->removeWidget(card);
+    for (ExpressionPatternImageWidget *card : qAsConst(imageWidgets)) {
+        imagesLayout->addWidget(card);
+        card->show();
+    }
+    imagesArea->setVisible(!imageWidgets.isEmpty());
+    ontologyWidgets->setImageWidgets(imageWidgets);
+}
+
+void ExpressionPatternForm::updateGeneLinks()
+{
+    Gene *gene = pattern->gene();
+    if (!gene)
+        return;
+    uniprotLabel->setText(linkText(QStringLiteral("Uniprot"), serviceBase(TARVEL_UNIPROT_URL),
+                                   QStringLiteral("/uniprot/"), gene->getUniprotId()));
+    smedgdLabel->setText(linkText(QStringLiteral("SmedGD"), serviceBase(TARVEL_SMEDGD_URL),
+                                  QStringLiteral("/cgi-bin/gb2/gbrowse/SmedSxlv31/?"),
+                                  gene->getSmedGD()));
+    genbankLabel->setText(linkText(QStringLiteral("GenBank"), serviceBase(TARVEL_GENBANK_URL),
+                                   QStringLiteral("/nuccore/"), gene->getGenBankId()));
+}
+
+void ExpressionPatternForm::updatePublicationLink()
+{
+    QString url;
+    if (pattern->publication() && !pattern->publication()->getURL().isEmpty()) {
+        // A stored address is taken as typed, but encoded so that it stays one
+        // attribute of the link.
+        url = QUrl(pattern->publication()->getURL(), QUrl::TolerantMode)
+                      .toString(QUrl::FullyEncoded);
+    }
+    publicationLabel->setText(
+            QStringLiteral("<a href=\"%1\">Publication</a>:").arg(url.toHtmlEscaped()));
+}
+
+void ExpressionPatternForm::readSettings()
+{
+    DialogSettings::read(this, QLatin1String(SettingsGroup), QSize(800, 700));
+}
+
+void ExpressionPatternForm::writeSettings()
+{
+    DialogSettings::write(this, QLatin1String(SettingsGroup));
+}
+
+void ExpressionPatternForm::formAccepted()
+{
+    if (!pattern->gene()) {
+        QMessageBox::warning(this, QStringLiteral("Gene is empty"),
+                             QStringLiteral("The gene of an expression pattern cannot be left "
+                                            "blank. Please, specify a gene for the expression "
+                                            "pattern."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        geneCombo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!pattern->publication()) {
+        QMessageBox::warning(this, QStringLiteral("Publication is empty"),
+                             QStringLiteral("The publication of an expression pattern cannot be "
+                                            "left blank. Please, specify a publication for the "
+                                            "expression pattern."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        publicationCombo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (ExpressionPatternImageWidget *card : qAsConst(imageWidgets)) {
+        if (!card->isAcceptable())
+            return;
+    }
+    drawingItem->updateExpressionPattern();
+    ontologyWidgets->saveRegionExpression();
+    accept();
+}
+
+void ExpressionPatternForm::commentChanged()
+{
+    pattern->setComment(commentEdit->toPlainText());
+}
+
+void ExpressionPatternForm::publicationComboChanged(int index)
+{
+    if (index < 0)
+        return;
+    const int id = DB::getModelRowId(publicationModel, index);
+    if (pattern->publication() && pattern->publication()->id() == id)
+        return;
+    pattern->setPublication(new Publication(id, db));
+    updatePublicationLink();
+}
+
+void ExpressionPatternForm::geneComboChanged(int index)
+{
+    if (index < 0)
+        return;
+    const int id = DB::getModelRowId(geneModel, index);
+    if (pattern->gene() && pattern->gene()->id() == id)
+        return;
+    pattern->setGene(new Gene(id, db));
+    updateGeneLinks();
+}
+
+void ExpressionPatternForm::editPublication()
+{
+    const int row = publicationCombo->currentIndex();
+    if (row < 0)
+        return;
+    runPublicationForm(new Publication(DB::getModelRowId(publicationModel, row), db));
+}
+
+void ExpressionPatternForm::newPublication()
+{
+    runPublicationForm(new Publication);
+}
+
+void ExpressionPatternForm::editGene()
+{
+    const int row = geneCombo->currentIndex();
+    if (row < 0)
+        return;
+    runGeneForm(new Gene(DB::getModelRowId(geneModel, row), db));
+}
+
+void ExpressionPatternForm::newGene()
+{
+    newGene(QString());
+}
+
+void ExpressionPatternForm::newGene(QString s)
+{
+    auto *gene = new Gene;
+    if (!s.isNull())
+        gene->setName(s);
+    runGeneForm(gene);
+}
+
+void ExpressionPatternForm::runGeneForm(Gene *edited)
+{
+    std::unique_ptr<Gene> gene(edited);
+    {
+        GeneForm form(gene.get(), db, morphology ? morphology->species() : nullptr, this);
+        if (form.exec() != QDialog::Accepted)
+            return;
+    }
+    const int id = saveReference(gene.get(), QStringLiteral("gene"));
+    if (id <= 0)
+        return;
+    // The pattern takes this very object; the combo must not load another.
+    {
+        const QSignalBlocker blocker(geneCombo);
+        db->refreshModel(geneModel);
+        geneCombo->setCurrentIndex(DB::findRow(geneModel, id));
+    }
+    pattern->setGene(gene.release());
+    updateGeneLinks();
+}
+
+void ExpressionPatternForm::runPublicationForm(Publication *edited)
+{
+    std::unique_ptr<Publication> publication(edited);
+    {
+        PublicationForm form(publication.get(), db, this);
+        if (form.exec() != QDialog::Accepted)
+            return;
+    }
+    const int id = saveReference(publication.get(), QStringLiteral("publication"));
+    if (id <= 0)
+        return;
+    {
+        const QSignalBlocker blocker(publicationCombo);
+        db->refreshModel(publicationModel);
+        publicationCombo->setCurrentIndex(DB::findRow(publicationModel, id));
+    }
+    pattern->setPublication(publication.release());
+    updatePublicationLink();
+}
+
+int ExpressionPatternForm::saveReference(DBElement *record, const QString &kind)
+{
+    const int id = record->submit(db);
+    if (id > 0)
+        return id;
+    const QString reason = db->lastError().text().trimmed();
+    QString text = QStringLiteral("Unable to save the ") + kind;
+    if (!reason.isEmpty())
+        text += QStringLiteral(" (") + reason.toHtmlEscaped() + QLatin1Char(')');
+    text += QLatin1Char('.');
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Cannot save ") + kind, text,
+                    QMessageBox::Cancel, this);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+    return 0;
+}
+
+void ExpressionPatternForm::addExpImage()
+{
+    const QString fileName
+            = QFileDialog::getOpenFileName(this, QStringLiteral("Add image"), QString(),
+                                           QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::critical(this, QStringLiteral("Cannot open file"),
+                              QStringLiteral("Unable to open the file."), QMessageBox::Cancel);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QImage decoded;
+    if (!decoded.loadFromData(bytes)) {
+        QMessageBox::critical(this, QStringLiteral("Cannot understand file"),
+                              QStringLiteral("Unable to understand the format of the image file."),
+                              QMessageBox::Cancel);
+        return;
+    }
+    auto *image = new ExpressionImage(pattern, bytes);
+    pattern->addExpressionImage(image);
+    addImageWidget(image);
+    updateImagesLayout();
+}
+
+void ExpressionPatternForm::removeExpImgWidget(ExpressionPatternImageWidget *card)
+{
+    if (!imageWidgets.removeOne(card))
+        return;
+    ExpressionImage *image = cardImages.take(card);
+    if (image)
+        image->detach();
+    imagesLayout->removeWidget(card);
+    card->hide();
+    // The card's own button is still delivering the click that got here.
+    card->deleteLater();
+    updateImagesLayout();
+}
+
+void ExpressionPatternForm::scanExpression()
+{
+    ontologyWidgets->scanExpression(morphology, view);
+}
+
+void ExpressionPatternForm::selectColorButtonClicked()
+{
+    const QColor color = QColorDialog::getColor(pattern->color(), nullptr, QString());
+    if (!color.isValid())
+        return;
+    pattern->setColor(color);
+    drawingItem->setColor(color);
+}
+
+void ExpressionPatternForm::geneSelectedInOntWidget(QString s)
+{
+    if (!db->exists(QStringLiteral("Gene"), QStringLiteral("Name"), s)) {
+        newGene(s);
+        return;
+    }
+    const int id = db->findId(QStringLiteral("Gene"), QStringLiteral("Name"), s);
+    auto *gene = new Gene(id, db);
+    {
+        const QSignalBlocker blocker(geneCombo);
+        db->refreshModel(geneModel);
+        geneCombo->setCurrentIndex(DB::findRow(geneModel, id));
+    }
+    pattern->setGene(gene);
+    updateGeneLinks();
+}
+
+void ExpressionPatternForm::keyPressEvent(QKeyEvent *e)
+{
+    // Escape would throw away every edit of the pattern.
+    if (e->key() == Qt::Key_Escape) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class QAction;
+class QComboBox;
+class QHBoxLayout;
+class QKeyEvent;
+class QLabel;
+class QScrollArea;
+class QSqlQueryModel;
+class QTextEdit;
+
+namespace KestrinLab {
+
+class DB;
+class DBElement;
+class ExpressionImage;
+class ExpressionPattern;
+class ExpressionPatternDrawingItem;
+class ExpressionPatternImageWidget;
+class ExpressionPatternView;
+class Gene;
+class Morphology;
+class OntologyWidgets;
+class OrganExpression;
+class Publication;
+
+// Edits one expression pattern in memory: gene and publication, comment,
+// drawing and colour, organs, images, ontology terms and region expression.
+// The caller saves the pattern when the dialog is accepted. Genes and
+// publications created or edited from here are saved to the library at once.
+class ExpressionPatternForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ExpressionPatternForm(ExpressionPattern *pattern, DB *db, QWidget *parent = nullptr);
+    // With addImage, the file dialog for a new image opens as soon as the
+    // dialog runs.
+    ExpressionPatternForm(ExpressionPattern *pattern, bool addImage, DB *db,
+                          QWidget *parent = nullptr);
+    ~ExpressionPatternForm() override;
+
+public slots:
+    void formAccepted();
+    void commentChanged();
+    void publicationComboChanged(int index);
+    void geneComboChanged(int index);
+    void editPublication();
+    void newPublication();
+    void editGene();
+    void newGene();
+    void newGene(QString s);
+    void addExpImage();
+    void removeExpImgWidget(ExpressionPatternImageWidget *card);
+    void scanExpression();
+    void selectColorButtonClicked();
+    void geneSelectedInOntWidget(QString s);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void createWidgets();
+    void updateImagesLayout();
+    void updateGeneLinks();
+    void updatePublicationLink();
+    void readSettings();
+    void writeSettings();
+    ExpressionPatternImageWidget *addImageWidget(ExpressionImage *image);
+    // Run the reference dialog on an object it takes; saved at once on OK.
+    void runGeneForm(Gene *edited);
+    void runPublicationForm(Publication *edited);
+    // The id, or 0 after telling the curator why the library refused it.
+    int saveReference(DBElement *record, const QString &kind);
+
+    Morphology *morphology = nullptr;
+    ExpressionPattern *pattern = nullptr;
+    ExpressionPatternDrawingItem *drawingItem = nullptr;
+    ExpressionPatternView *view = nullptr;
+    QList<OrganExpression *> organExpressions;
+    QList<ExpressionPatternImageWidget *> imageWidgets;
+    QHash<ExpressionPatternImageWidget *, ExpressionImage *> cardImages;
+    DB *db = nullptr;
+    QHBoxLayout *imagesLayout = nullptr;
+    QScrollArea *imagesArea = nullptr;
+    QComboBox *publicationCombo = nullptr;
+    QSqlQueryModel *publicationModel = nullptr;
+    QLabel *publicationLabel = nullptr;
+    QComboBox *geneCombo = nullptr;
+    QSqlQueryModel *geneModel = nullptr;
+    QLabel *uniprotLabel = nullptr;
+    QLabel *smedgdLabel = nullptr;
+    QLabel *genbankLabel = nullptr;
+    QTextEdit *commentEdit = nullptr;
+    OntologyWidgets *ontologyWidgets = nullptr;
+};
+
+} // namespace KestrinLab
