@@ -1,0 +1,314 @@
+#include "ExpressionPatternsTabWidget.h"
+
+#include "DB.h"
+#include "DataTableView.h"
+#include "ExpressionPattern.h"
+#include "ExpressionPatternForm.h"
+#include "Morphology.h"
+#include "SelectMorphologyForm.h"
+#include "SortKeysProxyModel.h"
+
+#include <QAbstractProxyModel>
+#include <QDialogButtonBox>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QVBoxLayout>
+
+namespace KestrinLab {
+
+namespace {
+
+const int morphologyIdColumn = 1;
+const int morphologyNameColumn = 7;
+const int geneNameColumn = 8;
+const int publicationTitleColumn = 9;
+
+QString withReason(const QString &text, DB *db)
+{
+    const QString reason = db->lastError().text().trimmed();
+    if (reason.isEmpty())
+        return text + QLatin1Char('.');
+    return text + QStringLiteral(" (") + reason.toHtmlEscaped() + QStringLiteral(").");
+}
+
+void showCritical(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+} // namespace
+
+ExpressionPatternsTabWidget::ExpressionPatternsTabWidget(DB *db, QWidget *parent)
+    : QWidget(parent)
+    , db(db)
+{
+    createWidgets();
+}
+
+ExpressionPatternsTabWidget::~ExpressionPatternsTabWidget()
+{
+    clearModel();
+}
+
+void ExpressionPatternsTabWidget::createWidgets()
+{
+    tableView = new DataTableView(this);
+    connect(tableView, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(editSelected()));
+    connect(tableView->selectionModel(), SIGNAL(selectionChanged(QItemSelection, QItemSelection)),
+            this, SLOT(selectionChanged()));
+
+    newButton = new QPushButton(tr("&New"));
+    copyButton = new QPushButton(tr("&Copy"));
+    editButton = new QPushButton(tr("&Edit"));
+    addImageButton = new QPushButton(tr("&AddImage"));
+    deleteButton = new QPushButton(tr("&Delete"));
+    copyButton->setEnabled(false);
+    editButton->setEnabled(false);
+    addImageButton->setEnabled(false);
+    deleteButton->setEnabled(false);
+    connect(newButton, SIGNAL(clicked()), this, SLOT(newExpressionPattern()));
+    connect(copyButton, SIGNAL(clicked()), this, SLOT(copySelected()));
+    connect(editButton, SIGNAL(clicked()), this, SLOT(editSelected()));
+    connect(addImageButton, SIGNAL(clicked()), this, SLOT(addImageSelected()));
+    connect(deleteButton, SIGNAL(clicked()), this, SLOT(deleteSelected()));
+
+    auto *buttons = new QDialogButtonBox(this);
+    buttons->addButton(newButton, QDialogButtonBox::ActionRole);
+    buttons->addButton(copyButton, QDialogButtonBox::ActionRole);
+    buttons->addButton(editButton, QDialogButtonBox::ActionRole);
+    buttons->addButton(addImageButton, QDialogButtonBox::ActionRole);
+    buttons->addButton(deleteButton, QDialogButtonBox::ActionRole);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tableView);
+    layout->addWidget(buttons);
+}
+
+void ExpressionPatternsTabWidget::updateModel(int selectId)
+{
+    if (model) {
+        // Detached while the rows come in: the proxies would re-sort for
+        // every chunk that is fetched.
+        orderModel->setSourceModel(nullptr);
+        db->refreshModel(model);
+        orderModel->setSourceModel(model);
+    } else {
+        // The drawings stay in the file: the list never shows them and they
+        // are by far the largest values of the table.
+        model = db->newJoinedTableModel(QStringLiteral("ExpressionPattern"),
+                                        {{QStringLiteral("Morphology"), QStringLiteral("Name")},
+                                         {QStringLiteral("Gene"), QStringLiteral("Name")},
+                                         {QStringLiteral("Publication"), QStringLiteral("Title")}},
+                                        {QStringLiteral("Drawing")});
+        if (!model) {
+            emit databaseCorrupted();
+            return;
+        }
+        orderModel = new SortKeysProxyModel(
+                {morphologyNameColumn, geneNameColumn, publicationTitleColumn}, this);
+        orderModel->setSourceModel(model);
+        tableView->setModel(orderModel, 1, Qt::AscendingOrder);
+    }
+    for (int column = 1; column <= 6; ++column)
+        tableView->hideColumn(column);
+    if (db->isCorrupt()) {
+        emit databaseCorrupted();
+        return;
+    }
+    // Whatever the user sorted by last, a refresh shows morphology, gene
+    // and publication order: the keys give that order and the view's sort
+    // keeps tied rows in it.
+    tableView->sortByColumn(morphologyNameColumn, Qt::AscendingOrder);
+    if (selectId != 0)
+        tableView->selectRow(DB::findRow(orderModel, selectId));
+    // A refreshed model drops the selection without saying so.
+    selectionChanged();
+    emit nEleChanged(model->rowCount(), QStringLiteral("expression pattern"),
+                     QStringLiteral("expression patterns"));
+}
+
+void ExpressionPatternsTabWidget::clearModel()
+{
+    tableView->setModel(nullptr, 1, Qt::AscendingOrder);
+    delete orderModel;
+    orderModel = nullptr;
+    delete model;
+    model = nullptr;
+    selectionChanged();
+}
+
+void ExpressionPatternsTabWidget::selectionChanged()
+{
+    const int n = tableView->selectionModel()->selectedRows().size();
+    copyButton->setEnabled(n == 1);
+    editButton->setEnabled(n == 1);
+    addImageButton->setEnabled(n == 1);
+    deleteButton->setEnabled(n >= 1);
+}
+
+bool ExpressionPatternsTabWidget::currentIds(int *id, int *m_id) const
+{
+    const QModelIndex current = tableView->currentIndex();
+    const auto *proxy = qobject_cast<const QAbstractProxyModel *>(tableView->model());
+    if (!current.isValid() || !proxy || !orderModel)
+        return false;
+    const int row = proxy->mapToSource(current).row();
+    *id = orderModel->index(row, 0).data().toInt();
+    *m_id = orderModel->index(row, morphologyIdColumn).data().toInt();
+    return *id != 0;
+}
+
+int ExpressionPatternsTabWidget::editAndSave(ExpressionPattern *pattern, bool addImage)
+{
+    // A refused save keeps what the curator entered: the dialog comes back
+    // on the same pattern, whose ids the rollback gave back.
+    bool firstRun = true;
+    forever {
+        ExpressionPatternForm form(pattern, addImage && firstRun, db, this);
+        firstRun = false;
+        if (form.exec() != QDialog::Accepted)
+            return 0;
+        const int id = pattern->submit(db);
+        if (id > 0)
+            return id;
+        showCritical(this, QStringLiteral("Cannot save expression pattern"),
+                     withReason(QStringLiteral("Unable to save the expression pattern"), db));
+    }
+}
+
+void ExpressionPatternsTabWidget::newExpressionPattern()
+{
+    auto *pattern = new ExpressionPattern();
+    bool chosen;
+    {
+        SelectMorphologyForm select(pattern, db, this);
+        chosen = select.exec() == QDialog::Accepted;
+    }
+    // The pattern does not own the morphology the dialog loaded into it.
+    Morphology *morphology = pattern->morphology();
+    if (!chosen) {
+        delete pattern;
+        delete morphology;
+        return;
+    }
+    const int id = editAndSave(pattern, false);
+    delete pattern;
+    delete morphology;
+    if (id == 0)
+        return;
+    updateModel(id);
+    tableView->setFocus();
+}
+
+int ExpressionPatternsTabWidget::copyExpressionPattern(int id, int m_id)
+{
+    Morphology morphology(m_id, db);
+    auto *source = new ExpressionPattern(id, db, &morphology);
+    ExpressionPattern copy(*source, &morphology, false);
+    delete source;
+    return editAndSave(&copy, false);
+}
+
+void ExpressionPatternsTabWidget::editExpressionPattern(int id, int m_id)
+{
+    addImageExpressionPattern(id, m_id, false);
+}
+
+void ExpressionPatternsTabWidget::addImageExpressionPattern(int id, int m_id, bool addImage)
+{
+    Morphology morphology(m_id, db);
+    ExpressionPattern pattern(id, db, &morphology);
+    editAndSave(&pattern, addImage);
+}
+
+void ExpressionPatternsTabWidget::addImageExpressionPattern(int id, int m_id)
+{
+    addImageExpressionPattern(id, m_id, true);
+}
+
+bool ExpressionPatternsTabWidget::erasePattern(int id)
+{
+    ExpressionPattern pattern(id, db);
+    return pattern.erase();
+}
+
+void ExpressionPatternsTabWidget::deleteExpressionPattern(int id)
+{
+    erasePattern(id);
+}
+
+void ExpressionPatternsTabWidget::copySelected()
+{
+    int id = 0;
+    int m_id = 0;
+    if (!currentIds(&id, &m_id))
+        return;
+    const int newId = copyExpressionPattern(id, m_id);
+    if (newId != 0)
+        updateModel(newId);
+    tableView->setFocus();
+}
+
+void ExpressionPatternsTabWidget::editSelected()
+{
+    int id = 0;
+    int m_id = 0;
+    if (!currentIds(&id, &m_id))
+        return;
+    editExpressionPattern(id, m_id);
+    updateModel(id);
+    tableView->setFocus();
+}
+
+void ExpressionPatternsTabWidget::addImageSelected()
+{
+    int id = 0;
+    int m_id = 0;
+    if (!currentIds(&id, &m_id))
+        return;
+    addImageExpressionPattern(id, m_id, true);
+    updateModel(id);
+    tableView->setFocus();
+}
+
+void ExpressionPatternsTabWidget::deleteSelected()
+{
+    const QModelIndexList selected = tableView->selectionModel()->selectedRows();
+    const auto *proxy = qobject_cast<const QAbstractProxyModel *>(tableView->model());
+    if (selected.isEmpty() || !proxy || !orderModel)
+        return;
+    if (QMessageBox::warning(this, QStringLiteral("Warning"),
+                             QStringLiteral("This action will completely delete the selected "
+                                            "expression patterns from the database! Are you sure?"),
+                             QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+        != QMessageBox::Yes)
+        return;
+
+    // Ids first: nothing may move under the list while patterns go.
+    QList<int> ids;
+    for (const QModelIndex &index : selected)
+        ids << DB::getModelRowId(orderModel, proxy->mapToSource(index).row());
+
+    // All or nothing: one refused erase rolls the whole batch back.
+    bool ok = db->beginTransaction();
+    for (int id : ids)
+        ok = erasePattern(id) && ok;
+    ok = db->endTransaction() && ok;
+    // Read before the refresh runs statements of its own.
+    const QString failure = ok ? QString()
+                               : withReason(QStringLiteral("Unable to delete the selected "
+                                                           "expression patterns"),
+                                            db);
+
+    updateModel(0);
+    tableView->setFocus();
+    if (!ok)
+        showCritical(this, QStringLiteral("Cannot delete expression patterns"), failure);
+}
+
+} // namespace KestrinLab
