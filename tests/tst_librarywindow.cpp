@@ -290,7 +290,8 @@ void TestLibraryWindow::opensNamedOrRememberedLibrary()
     QVERIFY(driver.seen().isEmpty());
 
     QCOMPARE(window->windowTitle(), opened + QStringLiteral(" - Tarvel"));
-    QCOMPARE(statusText(window.get()), QString());
+    // The first tab reports its count.
+    QCOMPARE(statusText(window.get()), QStringLiteral("No expression patterns in the database"));
     QVERIFY(libraryActionsEnabled(window.get(), true));
 
     window.reset();
@@ -1043,10 +1044,10 @@ void TestLibraryWindow::menus_data()
                             << silk + "database_add.png";
     QTest::newRow("second separator") << 0 << 8 << QString() << QString() << QString() << QString();
     QTest::newRow("Exit") << 0 << 9 << "Exit" << "Alt+F4" << "Exit the application" << silk + "door_in.png";
-    QTest::newRow("View help") << 1 << 0 << "View help" << "Ctrl+F1" << "Show Tarvel help documents"
+    QTest::newRow("View help") << 2 << 0 << "View help" << "Ctrl+F1" << "Show Tarvel help documents"
                                << silk + "help.png";
-    QTest::newRow("help separator") << 1 << 1 << QString() << QString() << QString() << QString();
-    QTest::newRow("About") << 1 << 2 << "&About" << "Ctrl+A" << "Release information about Tarvel"
+    QTest::newRow("help separator") << 2 << 1 << QString() << QString() << QString() << QString();
+    QTest::newRow("About") << 2 << 2 << "&About" << "Ctrl+A" << "Release information about Tarvel"
                            << silk + "brick.png";
 }
 
@@ -1061,11 +1062,12 @@ void TestLibraryWindow::menus()
 
     LibraryWindow window;
     const QList<QAction *> menus = window.menuBar()->actions();
-    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus.size(), 3);
     QCOMPARE(menus.at(0)->text(), QStringLiteral("&File"));
-    QCOMPARE(menus.at(1)->text(), QStringLiteral("&Help"));
+    QCOMPARE(menus.at(1)->text(), QStringLiteral("&Edit"));
+    QCOMPARE(menus.at(2)->text(), QStringLiteral("&Help"));
     QCOMPARE(menus.at(0)->menu()->actions().size(), 10);
-    QCOMPARE(menus.at(1)->menu()->actions().size(), 3);
+    QCOMPARE(menus.at(2)->menu()->actions().size(), 3);
 
     QAction *entry = menus.at(menu)->menu()->actions().at(position);
     QCOMPARE(entry->parent(), &window);

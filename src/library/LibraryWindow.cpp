@@ -2,6 +2,11 @@
 
 #include "BuildSettings.h"
 #include "DB.h"
+#include "DrugsWidget.h"
+#include "ExpressionPatternsTabWidget.h"
+#include "GenesWidget.h"
+#include "PublicationsWidget.h"
+#include "SpeciesWidget.h"
 #include "TypeRegistry.h"
 
 #include <QAction>
@@ -18,6 +23,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 
@@ -69,8 +75,40 @@ LibraryWindow::~LibraryWindow()
 void LibraryWindow::createWidgets()
 {
     setWindowIcon(QIcon(QStringLiteral(":/Images/quadrupleHeadBrown32.png")));
-    // The record tabs replace this placeholder.
-    setCentralWidget(new QWidget(this));
+
+    drugsWidget = new DrugsWidget(db, this);
+    drugsWidget->hide();
+    genesWidget = new GenesWidget(db, this);
+    speciesWidget = new SpeciesWidget(db, this);
+    publicationsWidget = new PublicationsWidget(db, this);
+    expressionPatternsTabWidget = new ExpressionPatternsTabWidget(db, this);
+
+    connect(expressionPatternsTabWidget, SIGNAL(databaseCorrupted()), this,
+            SLOT(databaseCorrupted()));
+    connect(expressionPatternsTabWidget, SIGNAL(nEleChanged(int, QString, QString)), this,
+            SLOT(updateStatusText(int, QString, QString)));
+    connect(expressionPatternsTabWidget, SIGNAL(search(int, int, int, QString)), this,
+            SLOT(searchRequestedFromWidget()));
+
+    const QList<RecordListWidget *> lists = { drugsWidget, genesWidget, speciesWidget,
+                                              publicationsWidget };
+    for (RecordListWidget *list : lists) {
+        connect(list, SIGNAL(databaseCorrupted()), this, SLOT(databaseCorrupted()));
+        connect(list, SIGNAL(nEleChanged(int, QString, QString)), this,
+                SLOT(updateStatusText(int, QString, QString)));
+        connect(list, SIGNAL(search(int, int, int, QString)), this,
+                SLOT(searchRequestedFromWidget()));
+    }
+
+    tabWidget = new QTabWidget(this);
+    tabWidget->setObjectName(QStringLiteral("tabWidget"));
+    tabWidget->addTab(expressionPatternsTabWidget, tr("Expression Patterns"));
+    tabWidget->addTab(genesWidget, tr("Genes"));
+    tabWidget->addTab(speciesWidget, tr("Species"));
+    tabWidget->addTab(publicationsWidget, tr("Publications"));
+    tabWidget->setEnabled(false);
+    connect(tabWidget, SIGNAL(currentChanged(int)), this, SLOT(updateTab()));
+    setCentralWidget(tabWidget);
 }
 
 void LibraryWindow::createActions()
@@ -127,6 +165,52 @@ void LibraryWindow::createActions()
     aboutAct = make("aboutAct", tr("&About"), tr("Ctrl+A"),
                     tr("Release information about Tarvel"), QStringLiteral("brick.png"));
     connect(aboutAct, SIGNAL(triggered()), this, SLOT(about()));
+
+    morDistCalcAct = make("morDistCalcAct", tr("Morphology distance calculator"), QString(),
+                          tr("Tool to calculate the distance between morphologies"),
+                          QStringLiteral("calculator.png"));
+    connect(morDistCalcAct, SIGNAL(triggered()), this, SLOT(morDistCalc()));
+
+    morDistCompAct = make("morDistCompAct", tr("Morphology distance comparator"), QString(),
+                          tr("Tool to compare the distance of a morphology with the rest of "
+                             "morphologies in the database"),
+                          QStringLiteral("calculator_add.png"));
+    connect(morDistCompAct, SIGNAL(triggered()), this, SLOT(morDistComp()));
+
+    morDistSearchAct = make("morDistSearchAct", tr("Morphology graphical search"), QString(),
+                            tr("Tool to search morphologies in the database close to an "
+                               "arbitrary created morphology"),
+                            QStringLiteral("find.png"));
+    connect(morDistSearchAct, SIGNAL(triggered()), this, SLOT(morDistSearch()));
+
+    morListViewerAct = make("morListViewerAct", tr("Morphology list viewer"), QString(),
+                            tr("Tool to display a graphical list of  all the morphologies in "
+                               "the database"),
+                            QStringLiteral("report.png"));
+    connect(morListViewerAct, SIGNAL(triggered()), this, SLOT(morListViewer()));
+
+    deleteAllAct = make("deleteAllAct", tr("Delete all"), QString(),
+                        tr("Delete all expression patterns and morphologies in the database!"),
+                        QStringLiteral("database_delete.png"));
+    connect(deleteAllAct, SIGNAL(triggered()), this, SLOT(deleteAll()));
+
+    newExpressionPatternAct = make("newExpressionPatternAct", tr("&New expression pattern..."),
+                                   QString(), tr("Create a new expression pattern"),
+                                   QStringLiteral("add.png"));
+    connect(newExpressionPatternAct, SIGNAL(triggered()), expressionPatternsTabWidget,
+            SLOT(newExpressionPattern()));
+
+    // The morphologies tab that answers it is not part of this build yet.
+    newMorphologyAct = make("newMorphologyAct", tr("&New morphology..."), QString(),
+                            tr("Create a new morphology"), QStringLiteral("add.png"));
+
+    newGeneAct = make("newGeneAct", tr("&New gene..."), QString(), tr("Create a new gene"),
+                      QStringLiteral("add.png"));
+    connect(newGeneAct, SIGNAL(triggered()), genesWidget, SLOT(newGene()));
+
+    newPublicationAct = make("newPublicationAct", tr("&New publication..."), QString(),
+                             tr("Create a new publication"), QStringLiteral("add.png"));
+    connect(newPublicationAct, SIGNAL(triggered()), publicationsWidget, SLOT(newPublication()));
 }
 
 void LibraryWindow::createMenus()
@@ -149,7 +233,13 @@ void LibraryWindow::createMenus()
     fileMenu->addAction(separator());
     fileMenu->addAction(exitAct);
 
-    // The Edit menu goes between File and Help.
+    QMenu *editMenu = menuBar()->addMenu(tr("&Edit"));
+    editMenu->addAction(newExpressionPatternAct);
+    editMenu->addAction(newMorphologyAct);
+    editMenu->addAction(newGeneAct);
+    editMenu->addAction(newPublicationAct);
+    editMenu->addAction(separator());
+    editMenu->addAction(deleteAllAct);
 
     QMenu *helpMenu = menuBar()->addMenu(tr("&Help"));
     helpMenu->addAction(viewHelpAct);
@@ -506,15 +596,165 @@ void LibraryWindow::vacuumDB()
 
 void LibraryWindow::exportToCSV()
 {
+    // The catalogue writer joins here.
 }
 
 void LibraryWindow::importDB()
+{
+    // The library importer joins here.
+}
+
+void LibraryWindow::morDistCalc()
+{
+}
+
+void LibraryWindow::morDistComp()
+{
+}
+
+void LibraryWindow::morDistSearch()
+{
+}
+
+void LibraryWindow::morListViewer()
 {
 }
 
 void LibraryWindow::updateTab()
 {
-    statusLabel->clear();
+    if (fileName.isEmpty())
+        return;
+    QWidget *current = tabWidget->currentWidget();
+    if (current == expressionPatternsTabWidget)
+        expressionPatternsTabWidget->updateModel(0);
+    else if (auto *list = qobject_cast<RecordListWidget *>(current))
+        list->updateModel(0);
+}
+
+void LibraryWindow::searchRequestedFromWidget()
+{
+    // The Search tab joins here.
+}
+
+void LibraryWindow::updateStatusText(int nEle, QString eleName, QString eleNamePlural)
+{
+    if (eleName.isEmpty())
+        statusLabel->clear();
+    else if (nEle == 0)
+        statusLabel->setText(tr("No ") + eleNamePlural + tr(" in the database"));
+    else if (nEle == 1)
+        statusLabel->setText(tr("1 ") + eleName + tr(" in the database"));
+    else
+        statusLabel->setText(tr("%1 ").arg(nEle) + eleNamePlural + tr(" in the database"));
+}
+
+bool LibraryWindow::clearExperimentTables()
+{
+    return db->clearTables({ QStringLiteral("ExperimentDrug"), QStringLiteral("ExperimentGene"),
+                             QStringLiteral("ResultantMorphology"), QStringLiteral("ResultSet"),
+                             QStringLiteral("Experiment") });
+}
+
+bool LibraryWindow::clearManipulationTables()
+{
+    const bool cleared = db->clearTables(
+            { QStringLiteral("Manipulation"), QStringLiteral("RemoveActionAreaPoint"),
+              QStringLiteral("CropActionAreaPoint"), QStringLiteral("IrradiationActionAreaPoint") });
+    // The action tables point at one another.
+    const bool actionsCleared = db->clearTablesWithoutFK(
+            { QStringLiteral("ManipulationAction"), QStringLiteral("MorphologyAction"),
+              QStringLiteral("RemoveAction"), QStringLiteral("CropAction"),
+              QStringLiteral("JoinAction"), QStringLiteral("IrradiationAction") });
+    return cleared && actionsCleared;
+}
+
+bool LibraryWindow::clearMorphologyTables()
+{
+    return db->clearTables(
+            { QStringLiteral("Organ"), QStringLiteral("LineOrgan"), QStringLiteral("SpotOrgan"),
+              QStringLiteral("RegionsLink"), QStringLiteral("RegionParam"),
+              QStringLiteral("MorphologyImage"), QStringLiteral("Region"),
+              QStringLiteral("ExpressionPatternOrgan"), QStringLiteral("ExpressionImage"),
+              QStringLiteral("RegionExpression"), QStringLiteral("AnnotatedOntologyTerm"),
+              QStringLiteral("ExpressionPattern"), QStringLiteral("Morphology") });
+}
+
+bool LibraryWindow::runBulkDelete(const QList<bool (LibraryWindow::*)()> &steps)
+{
+    // Half a delete would leave morphologies without their regions, say:
+    // either every table goes or none.
+    bool ok = db->beginTransaction();
+    for (auto step : steps) {
+        if (!(this->*step)())
+            ok = false;
+    }
+    if (ok)
+        ok = db->endTransaction();
+    else
+        db->rollBackTransaction();
+    if (ok)
+        return true;
+
+    const QString reason = db->lastError().text().trimmed();
+    QString text = tr("Unable to delete the records");
+    if (!reason.isEmpty())
+        text += QStringLiteral(" (") + reason.toHtmlEscaped() + QLatin1Char(')');
+    text += tr(". Nothing was deleted.");
+    showBox(QMessageBox::Critical, tr("Cannot delete"), text, QMessageBox::Cancel,
+            QMessageBox::NoButton, Qt::RichText);
+    if (db->isCorrupt())
+        databaseCorrupted();
+    return false;
+}
+
+void LibraryWindow::deleteAllExperiments()
+{
+    if (fileName.isEmpty())
+        return;
+    if (showBox(QMessageBox::Warning, tr("Danger!"),
+                tr("This action will delete ALL the experiments stored in the database! Are you "
+                   "sure?"),
+                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+        != QMessageBox::Ok)
+        return;
+    runBulkDelete({ &LibraryWindow::clearExperimentTables });
+    // The experiments list joins here.
+}
+
+void LibraryWindow::deleteAllExpAndManipulations()
+{
+    if (fileName.isEmpty())
+        return;
+    if (showBox(QMessageBox::Warning, tr("Danger!"),
+                tr("This action will delete ALL the experiments and ALL the manipulations "
+                   "stored in the database! Are you sure?"),
+                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+        != QMessageBox::Yes)
+        return;
+    runBulkDelete({ &LibraryWindow::clearExperimentTables,
+                    &LibraryWindow::clearManipulationTables });
+    // The experiments and manipulations lists join here.
+}
+
+void LibraryWindow::deleteAll()
+{
+    if (fileName.isEmpty())
+        return;
+    if (showBox(QMessageBox::Warning, tr("Danger!"),
+                tr("This action will delete ALL the expression patterns, and morphologies stored "
+                   "in the database! Are you sure?"),
+                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+        != QMessageBox::Yes)
+        return;
+    runBulkDelete({ &LibraryWindow::clearExperimentTables,
+                    &LibraryWindow::clearManipulationTables,
+                    &LibraryWindow::clearMorphologyTables });
+    if (fileName.isEmpty())
+        return;
+    expressionPatternsTabWidget->updateModel(0);
+    genesWidget->updateModel(0);
+    publicationsWidget->updateModel(0);
+    speciesWidget->updateModel(0);
 }
 
 void LibraryWindow::updateDBState()
@@ -530,11 +770,24 @@ void LibraryWindow::updateDBState()
         statusLabel->setText(tr("No database opened"));
     }
 
-    centralWidget()->setEnabled(open);
+    tabWidget->setEnabled(open);
     saveAsDBAct->setEnabled(open);
     closeDBAct->setEnabled(open);
     vacuumDBAct->setEnabled(open);
     importDBAct->setEnabled(open);
+    for (QAction *action : { morDistCalcAct, morDistCompAct, morDistSearchAct, morListViewerAct,
+                             deleteAllAct, newExpressionPatternAct, newMorphologyAct, newGeneAct,
+                             newPublicationAct })
+        action->setEnabled(open);
+
+    if (!open) {
+        // Nothing may keep reading from a library that is being closed.
+        expressionPatternsTabWidget->clearModel();
+        drugsWidget->clearModel();
+        genesWidget->clearModel();
+        speciesWidget->clearModel();
+        publicationsWidget->clearModel();
+    }
 
     if (open)
         updateTab();

@@ -6,13 +6,20 @@
 
 class QAction;
 class QLabel;
+class QTabWidget;
 
 namespace KestrinLab {
 
 class DB;
+class DrugsWidget;
+class ExpressionPatternsTabWidget;
+class GenesWidget;
+class PublicationsWidget;
+class SpeciesWidget;
 
-// The main window: owns the connection to the open library, the File and
-// Help menus with the library file operations, the title and the status text.
+// The main window: owns the connection to the open library, the record tabs
+// and the hidden lists, the File, Edit and Help menus, the bulk deletes, the
+// title and the status text.
 class LibraryWindow : public QMainWindow
 {
     Q_OBJECT
@@ -34,6 +41,15 @@ public slots:
     void exportToCSV();
     void importDB();
     void updateTab();
+    void morDistCalc();
+    void morDistComp();
+    void morDistSearch();
+    void morListViewer();
+    void deleteAllExperiments();
+    void deleteAllExpAndManipulations();
+    void deleteAll();
+    void searchRequestedFromWidget();
+    void updateStatusText(int nEle, QString eleName, QString eleNamePlural);
 
 private:
     void readSettings();
@@ -49,6 +65,12 @@ private:
     static bool isSameFile(const QString &a, const QString &b);
     void updateDBState();
     void reportCorrupted();
+    bool clearExperimentTables();
+    bool clearManipulationTables();
+    bool clearMorphologyTables();
+    // Runs the clearing steps in one transaction; a failure rolls all of
+    // them back and is reported. True when everything was deleted.
+    bool runBulkDelete(const QList<bool (LibraryWindow::*)()> &steps);
     int showBox(QMessageBox::Icon icon, const QString &title, const QString &text,
                 QMessageBox::StandardButtons buttons,
                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
@@ -67,10 +89,24 @@ private:
     QAction *exitAct = nullptr;
     QAction *aboutAct = nullptr;
     QAction *viewHelpAct = nullptr;
+    QAction *morDistCalcAct = nullptr;
+    QAction *morDistCompAct = nullptr;
+    QAction *morDistSearchAct = nullptr;
+    QAction *morListViewerAct = nullptr;
+    QAction *deleteAllAct = nullptr;
+    QAction *newExpressionPatternAct = nullptr;
+    QAction *newMorphologyAct = nullptr;
+    QAction *newGeneAct = nullptr;
+    QAction *newPublicationAct = nullptr;
 
     QLabel *statusLabel = nullptr;
 
-    // The record tabs and their list widgets join here.
+    QTabWidget *tabWidget = nullptr;
+    DrugsWidget *drugsWidget = nullptr;
+    GenesWidget *genesWidget = nullptr;
+    SpeciesWidget *speciesWidget = nullptr;
+    PublicationsWidget *publicationsWidget = nullptr;
+    ExpressionPatternsTabWidget *expressionPatternsTabWidget = nullptr;
 
     bool readOnly = false;
 };

@@ -24,14 +24,15 @@ fail() {
     exit 1
 }
 
-# A library without lookup rows opens: only its version is read at start.
+# A new library made by the program's own script, so every tab can read it.
+statements="${TARVEL_BINARY_DIR:-}/src/resources/generated/newDbStatements"
+[ -f "$statements" ] || fail "the new-library script $statements is missing"
 library="$work/smoke.trd"
-sql="CREATE TABLE Meta(DBStructVer INTEGER); INSERT INTO Meta VALUES(1);"
 if command -v sqlite3 >/dev/null 2>&1; then
-    sqlite3 "$library" "$sql" || fail "sqlite3 could not make $library"
+    sqlite3 "$library" < "$statements" || fail "sqlite3 could not make $library"
 elif command -v python3 >/dev/null 2>&1; then
-    python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); c.executescript(sys.argv[2]); c.commit()' \
-        "$library" "$sql" || fail "python3 could not make $library"
+    python3 -c 'import sqlite3, sys; c = sqlite3.connect(sys.argv[1]); c.executescript(open(sys.argv[2]).read()); c.commit()' \
+        "$library" "$statements" || fail "python3 could not make $library"
 else
     fail "neither sqlite3 nor python3 is there to make a library"
 fi

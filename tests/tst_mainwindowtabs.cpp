@@ -1,0 +1,609 @@
+#include "DataTableView.h"
+#include "ExpressionPatternsTabWidget.h"
+#include "LibraryWindow.h"
+#include "ModalDriver.h"
+#include "TestLibrary.h"
+
+#include <QAbstractProxyModel>
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+#include <memory>
+
+using namespace KestrinLab;
+using KestrinLab::Testing::ModalDriver;
+using KestrinLab::Testing::TestLibrary;
+
+namespace {
+
+const char *const recordActions[] = { "morDistCalcAct",          "morDistCompAct",
+                                      "morDistSearchAct",        "morListViewerAct",
+                                      "deleteAllAct",            "newExpressionPatternAct",
+                                      "newMorphologyAct",        "newGeneAct",
+                                      "newPublicationAct" };
+
+QAction *action(QWidget *window, const char *name)
+{
+    return window->findChild<QAction *>(QLatin1String(name));
+}
+
+QString statusText(QMainWindow *window)
+{
+    auto *label = window->statusBar()->findChild<QLabel *>();
+    return label ? label->text() : QStringLiteral("<no status label>");
+}
+
+QTabWidget *tabs(QMainWindow *window)
+{
+    return qobject_cast<QTabWidget *>(window->centralWidget());
+}
+
+// The list's own model behind the table's sorting proxy.
+QAbstractItemModel *listModel(QWidget *tab)
+{
+    auto *view = tab->findChild<DataTableView *>();
+    auto *proxy = view ? qobject_cast<QAbstractProxyModel *>(view->model()) : nullptr;
+    return proxy ? proxy->sourceModel() : nullptr;
+}
+
+// The rows a tab's table shows (-1 without a model).
+int shownRows(QWidget *tab)
+{
+    return listModel(tab) ? tab->findChild<DataTableView *>()->model()->rowCount() : -1;
+}
+
+bool hasModel(QWidget *tab)
+{
+    return listModel(tab);
+}
+
+// Morphology 1 is the library's wild type: a manipulation that starts from
+// it, an experiment on that manipulation with a drug, a gene, a result set
+// and a resultant morphology, a morphology picture and one expression
+// pattern with an organ, an image, a term and a region expression.
+const char *const filledLibrary = R"(
+INSERT INTO Gene (Id, Name) VALUES (1, 'wnt1');
+INSERT INTO Gene (Id, Name) VALUES (2, 'notum');
+INSERT INTO Publication (Id, Title) VALUES (1, 'Regeneration atlas');
+INSERT INTO Species (Id, Name) VALUES (100, 'Dugesia extra');
+INSERT INTO Drug (Id, Name) VALUES (1, 'nocodazole');
+INSERT INTO MorphologyImage (Id, Morphology, Data) VALUES (1, 1, x'89504E47');
+INSERT INTO MorphologyAction (Id, Morphology) VALUES (1, 1);
+INSERT INTO ManipulationAction (Id, MorphologyAction) VALUES (1, 1);
+INSERT INTO CropAction (Id, FromAction) VALUES (1, 1);
+INSERT INTO ManipulationAction (Id, CropAction) VALUES (2, 1);
+INSERT INTO CropActionAreaPoint (Id, CropAction, PointInd, PointX, PointY) VALUES (1, 1, 0, 0.5, 0.5);
+INSERT INTO Manipulation (Id, Name, RootAction) VALUES (1, 'head cut', 2);
+INSERT INTO Experiment (Id, Name, Manipulation, Publication) VALUES (1, 'cut and wait', 1, 1);
+INSERT INTO ExperimentDrug (Id, Experiment, Drug, StartTime, EndTime) VALUES (1, 1, 1, 0, 1);
+INSERT INTO ExperimentGene (Id, Experiment, Gene) VALUES (1, 1, 2);
+INSERT INTO ResultSet (Id, Experiment, Num, RegenPeriod) VALUES (1, 1, 10, 7);
+INSERT INTO ResultantMorphology (Id, ResultSet, Morphology, Frequency) VALUES (1, 1, 1, 1.0);
+INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, Comment, Drawing, Color)
+    VALUES (1, 1, 1, 1, 'anterior', x'89504E47', '#00ff00');
+INSERT INTO ExpressionPatternOrgan (Id, ExpressionPattern, OrganExpression)
+    VALUES (1, 1, (SELECT MIN(Id) FROM OrganExpression));
+INSERT INTO ExpressionImage (Id, Name, ExpressionPattern, Caption, Republishable, Data)
+    VALUES (1, 'fig 1', 1, 'whole mount', 0, x'89504E47');
+INSERT INTO AnnotatedOntologyTerm (Id, ExpressionPattern, OntologyTerm, TermName)
+    VALUES (1, 1, 'PLANA:0000001', 'head');
+INSERT INTO RegionExpression (Id, ExpressionPattern, RegionType, Percentage)
+    VALUES (1, 1, (SELECT MIN(Id) FROM RegionType), 40);
+)";
+
+const QStringList experimentTables = { "ExperimentDrug", "ExperimentGene", "ResultantMorphology",
+                                       "ResultSet", "Experiment" };
+const QStringList manipulationTables = { "Manipulation", "RemoveActionAreaPoint",
+                                         "CropActionAreaPoint", "IrradiationActionAreaPoint",
+                                         "ManipulationAction", "MorphologyAction", "RemoveAction",
+                                         "CropAction", "JoinAction", "IrradiationAction" };
+const QStringList morphologyTables = { "Organ", "LineOrgan", "SpotOrgan", "RegionsLink",
+                                       "RegionParam", "MorphologyImage", "Region",
+                                       "ExpressionPatternOrgan", "ExpressionImage",
+                                       "RegionExpression", "AnnotatedOntologyTerm",
+                                       "ExpressionPattern", "Morphology" };
+const QStringList keptTables = { "Gene", "Species", "Publication", "Drug", "Evidence",
+                                 "RegionType", "SpotOrganType", "LineOrganType",
+                                 "OrganExpression" };
+
+int rowCount(const QString &path, const QString &table)
+{
+    const QVariantList value =
+            TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    return value.isEmpty() ? -1 : value.first().toInt();
+}
+
+QMap<QString, int> counts(const QString &path, const QStringList &tables)
+{
+    QMap<QString, int> result;
+    for (const QString &table : tables)
+        result.insert(table, rowCount(path, table));
+    return result;
+}
+
+} // namespace
+
+class TestMainWindowTabs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void tabsWithoutLibrary();
+    void editMenu_data();
+    void editMenu();
+    void toolActionsInNoMenu();
+    void actionsFollowLibrary();
+    void openingRefreshesOnlyCurrentTab();
+    void switchingTabsReportsCount_data();
+    void switchingTabsReportsCount();
+    void newGeneFromEditMenu();
+    void deleteAllCancelled();
+    void deleteAll();
+    void bulkDeletes_data();
+    void bulkDeletes();
+    void failedBulkDeleteRollsBack_data();
+    void failedBulkDeleteRollsBack();
+
+private:
+    std::unique_ptr<LibraryWindow> startWindow(const QString &fileName);
+    QString filled(const QString &name);
+
+    QString m_base;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestMainWindowTabs::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_base = QDir::currentPath();
+}
+
+void TestMainWindowTabs::init()
+{
+    {
+        QSettings settings(QStringLiteral("Kestrin Lab"), QStringLiteral("Tarvel"));
+        settings.clear();
+    }
+    m_dir.reset(new QTemporaryDir(m_base + QStringLiteral("/case-XXXXXX")));
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void TestMainWindowTabs::cleanup()
+{
+    QDir::setCurrent(m_base);
+    m_dir.reset();
+}
+
+std::unique_ptr<LibraryWindow> TestMainWindowTabs::startWindow(const QString &fileName)
+{
+    std::unique_ptr<LibraryWindow> window(new LibraryWindow(fileName));
+    window->show();
+    // The library is opened from the event loop.
+    QTest::qWait(30);
+    return window;
+}
+
+QString TestMainWindowTabs::filled(const QString &name)
+{
+    const QString path = TestLibrary::create(name);
+    if (path.isEmpty())
+        return path;
+    QString error;
+    if (!TestLibrary::exec(path, QString::fromLatin1(filledLibrary), &error)) {
+        qWarning("fixture: %s", qPrintable(error));
+        return QString();
+    }
+    return path;
+}
+
+void TestMainWindowTabs::tabsWithoutLibrary()
+{
+    ModalDriver driver;
+    auto window = startWindow(QString());
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+
+    QTabWidget *tabWidget = tabs(window.get());
+    QVERIFY(tabWidget);
+    const QStringList titles = { "Expression Patterns", "Genes", "Species", "Publications" };
+    QCOMPARE(tabWidget->count(), titles.size());
+    for (int i = 0; i < titles.size(); ++i)
+        QCOMPARE(tabWidget->tabText(i), titles.at(i));
+    QVERIFY(qobject_cast<ExpressionPatternsTabWidget *>(tabWidget->widget(0)));
+    QVERIFY(!tabWidget->isEnabled());
+    for (int i = 0; i < tabWidget->count(); ++i)
+        QVERIFY2(!hasModel(tabWidget->widget(i)), qPrintable(titles.at(i)));
+    QCOMPARE(statusText(window.get()), QStringLiteral("No database opened"));
+
+    // The drugs list is built but never shown.
+    int hiddenLists = 0;
+    for (QWidget *child : window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (child != tabWidget && child->findChild<DataTableView *>()) {
+            ++hiddenLists;
+            QVERIFY(child->isHidden());
+        }
+    }
+    QCOMPARE(hiddenLists, 1);
+}
+
+void TestMainWindowTabs::editMenu_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("tip");
+    QTest::addColumn<QString>("icon");
+
+    const QString silk = QStringLiteral(":/Images/silkicons/");
+    QTest::newRow("new pattern") << 0 << "newExpressionPatternAct" << "&New expression pattern..."
+                                 << "Create a new expression pattern" << silk + "add.png";
+    QTest::newRow("new morphology") << 1 << "newMorphologyAct" << "&New morphology..."
+                                    << "Create a new morphology" << silk + "add.png";
+    QTest::newRow("new gene") << 2 << "newGeneAct" << "&New gene..." << "Create a new gene"
+                              << silk + "add.png";
+    QTest::newRow("new publication") << 3 << "newPublicationAct" << "&New publication..."
+                                     << "Create a new publication" << silk + "add.png";
+    QTest::newRow("separator") << 4 << QString() << QString() << QString() << QString();
+    QTest::newRow("delete all")
+            << 5 << "deleteAllAct" << "Delete all"
+            << "Delete all expression patterns and morphologies in the database!"
+            << silk + "database_delete.png";
+}
+
+void TestMainWindowTabs::editMenu()
+{
+    QFETCH(int, position);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QString, tip);
+    QFETCH(QString, icon);
+
+    LibraryWindow window;
+    const QList<QAction *> menus = window.menuBar()->actions();
+    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus.at(0)->text(), QStringLiteral("&File"));
+    QCOMPARE(menus.at(1)->text(), QStringLiteral("&Edit"));
+    QCOMPARE(menus.at(2)->text(), QStringLiteral("&Help"));
+    const QList<QAction *> entries = menus.at(1)->menu()->actions();
+    QCOMPARE(entries.size(), 6);
+
+    QAction *entry = entries.at(position);
+    if (name.isEmpty()) {
+        QVERIFY(entry->isSeparator());
+        return;
+    }
+    QCOMPARE(entry, action(&window, qPrintable(name)));
+    QCOMPARE(entry->parent(), &window);
+    QCOMPARE(entry->text(), text);
+    QCOMPARE(entry->statusTip(), tip);
+    QVERIFY(entry->shortcut().isEmpty());
+    QCOMPARE(entry->icon().pixmap(16, 16).toImage(), QIcon(icon).pixmap(16, 16).toImage());
+}
+
+void TestMainWindowTabs::toolActionsInNoMenu()
+{
+    struct Tool
+    {
+        const char *name;
+        const char *text;
+        const char *tip;
+        const char *icon;
+    };
+    const Tool tools[] = {
+        { "morDistCalcAct", "Morphology distance calculator",
+          "Tool to calculate the distance between morphologies", "calculator.png" },
+        { "morDistCompAct", "Morphology distance comparator",
+          "Tool to compare the distance of a morphology with the rest of morphologies in the "
+          "database",
+          "calculator_add.png" },
+        { "morDistSearchAct", "Morphology graphical search",
+          "Tool to search morphologies in the database close to an arbitrary created morphology",
+          "find.png" },
+        { "morListViewerAct", "Morphology list viewer",
+          "Tool to display a graphical list of  all the morphologies in the database",
+          "report.png" },
+    };
+
+    LibraryWindow window;
+    QList<QAction *> inMenus;
+    for (QAction *menu : window.menuBar()->actions())
+        inMenus += menu->menu()->actions();
+    for (QToolBar *bar : window.findChildren<QToolBar *>())
+        inMenus += bar->actions();
+
+    for (const Tool &tool : tools) {
+        QAction *entry = action(&window, tool.name);
+        QVERIFY2(entry, tool.name);
+        QCOMPARE(entry->parent(), &window);
+        QCOMPARE(entry->text(), QString::fromLatin1(tool.text));
+        QCOMPARE(entry->statusTip(), QString::fromLatin1(tool.tip));
+        QVERIFY(entry->shortcut().isEmpty());
+        const QIcon icon(QStringLiteral(":/Images/silkicons/") + QLatin1String(tool.icon));
+        QCOMPARE(entry->icon().pixmap(16, 16).toImage(), icon.pixmap(16, 16).toImage());
+        QVERIFY2(!inMenus.contains(entry), tool.name);
+    }
+}
+
+void TestMainWindowTabs::actionsFollowLibrary()
+{
+    const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
+    ModalDriver driver;
+    auto window = startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QVERIFY(tabs(window.get())->isEnabled());
+    for (const char *name : recordActions)
+        QVERIFY2(action(window.get(), name)->isEnabled(), name);
+
+    action(window.get(), "closeDBAct")->trigger();
+    QVERIFY(!tabs(window.get())->isEnabled());
+    for (const char *name : recordActions)
+        QVERIFY2(!action(window.get(), name)->isEnabled(), name);
+    QTabWidget *tabWidget = tabs(window.get());
+    for (int i = 0; i < tabWidget->count(); ++i)
+        QVERIFY(!hasModel(tabWidget->widget(i)));
+    QCOMPARE(statusText(window.get()), QStringLiteral("No database opened"));
+}
+
+void TestMainWindowTabs::openingRefreshesOnlyCurrentTab()
+{
+    const QString path = filled(QStringLiteral("lib.trd"));
+    QVERIFY(!path.isEmpty());
+    ModalDriver driver;
+    auto window = startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+
+    QTabWidget *tabWidget = tabs(window.get());
+    QCOMPARE(tabWidget->currentIndex(), 0);
+    QCOMPARE(shownRows(tabWidget->widget(0)), 1);
+    QCOMPARE(statusText(window.get()), QStringLiteral("1 expression pattern in the database"));
+    for (int i = 1; i < tabWidget->count(); ++i)
+        QVERIFY2(!hasModel(tabWidget->widget(i)), qPrintable(tabWidget->tabText(i)));
+}
+
+void TestMainWindowTabs::switchingTabsReportsCount_data()
+{
+    QTest::addColumn<int>("genes");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("none") << 0 << "No genes in the database";
+    QTest::newRow("one") << 1 << "1 gene in the database";
+    QTest::newRow("twelve") << 12 << "12 genes in the database";
+}
+
+void TestMainWindowTabs::switchingTabsReportsCount()
+{
+    QFETCH(int, genes);
+    QFETCH(QString, status);
+
+    const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
+    QString sql;
+    for (int i = 1; i <= genes; ++i)
+        sql += QStringLiteral("INSERT INTO Gene (Name) VALUES ('g%1');").arg(i);
+    if (!sql.isEmpty())
+        QVERIFY(TestLibrary::exec(path, sql));
+
+    ModalDriver driver;
+    auto window = startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(statusText(window.get()), QStringLiteral("No expression patterns in the database"));
+
+    QTabWidget *tabWidget = tabs(window.get());
+    QTabBar *bar = tabWidget->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QCOMPARE(tabWidget->currentIndex(), 1);
+    QCOMPARE(statusText(window.get()), status);
+    QCOMPARE(shownRows(tabWidget->widget(1)), genes);
+
+    // A gene added behind the window's back shows at the next switch.
+    QVERIFY(TestLibrary::exec(path, QStringLiteral("INSERT INTO Gene (Name) VALUES ('late');")));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    QVERIFY(statusText(window.get()).endsWith(QStringLiteral(" species in the database")));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QCOMPARE(shownRows(tabWidget->widget(1)), genes + 1);
+    QCOMPARE(statusText(window.get()),
+             genes == 0 ? QStringLiteral("1 gene in the database")
+                        : QStringLiteral("%1 genes in the database").arg(genes + 1));
+}
+
+void TestMainWindowTabs::newGeneFromEditMenu()
+{
+    const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
+    ModalDriver driver;
+    auto window = startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+
+    driver.expectDialog(QStringLiteral("New gene"), [](QDialog *form) {
+        auto *name = form->findChild<QLineEdit *>();
+        QVERIFY(name);
+        ModalDriver::typeInto(name, QStringLiteral("piwi-1"));
+        auto *box = form->findChild<QDialogButtonBox *>();
+        QVERIFY(box);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QMenu *edit = window->menuBar()->actions().at(1)->menu();
+    edit->actions().at(2)->trigger();
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT Name FROM Gene")),
+             QVariantList{ QStringLiteral("piwi-1") });
+}
+
+void TestMainWindowTabs::deleteAllCancelled()
+{
+    const QString path = filled(QStringLiteral("lib.trd"));
+    QVERIFY(!path.isEmpty());
+    const QByteArray before = TestLibrary::bytes(path);
+
+    ModalDriver driver;
+    auto window = startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    driver.expectMessageBox(QStringLiteral("Danger!"))
+            .icon(QMessageBox::Warning)
+            .text(QStringLiteral("This action will delete ALL the expression patterns, and "
+                                 "morphologies stored in the database! Are you sure?"))
+            .buttons(QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+            .answer(QMessageBox::Cancel);
+    action(window.get(), "deleteAllAct")->trigger();
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+
+    QCOMPARE(shownRows(tabs(window.get())->widget(0)), 1);
+    window.reset();
+    QCOMPARE(TestLibrary::bytes(path), before);
+}
+
+void TestMainWindowTabs::deleteAll()
+{
+    const QString path = filled(QStringLiteral("lib.trd"));
+    QVERIFY(!path.isEmpty());
+    const QMap<QString, int> kept = counts(path, keptTables);
+
+    ModalDriver driver;
+    auto window = startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    driver.expectMessageBox(QStringLiteral("Danger!")).answer(QMessageBox::Yes);
+    action(window.get(), "deleteAllAct")->trigger();
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+
+    for (const QString &table : experimentTables + manipulationTables + morphologyTables)
+        QVERIFY2(rowCount(path, table) == 0, qPrintable(table));
+    QCOMPARE(counts(path, keptTables), kept);
+    QCOMPARE(shownRows(tabs(window.get())->widget(0)), 0);
+    // The species list reports last.
+    QCOMPARE(statusText(window.get()),
+             QStringLiteral("%1 species in the database").arg(kept.value("Species")));
+    QVERIFY(TestLibrary::column(path, QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+}
+
+void TestMainWindowTabs::bulkDeletes_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("yes");
+    QTest::addColumn<QStringList>("emptied");
+
+    QTest::newRow("experiments")
+            << "deleteAllExperiments"
+            << "This action will delete ALL the experiments stored in the database! Are you sure?"
+            << int(QMessageBox::Ok) << experimentTables;
+    QTest::newRow("experiments and manipulations")
+            << "deleteAllExpAndManipulations"
+            << "This action will delete ALL the experiments and ALL the manipulations stored in "
+               "the database! Are you sure?"
+            << int(QMessageBox::Yes) << experimentTables + manipulationTables;
+}
+
+void TestMainWindowTabs::bulkDeletes()
+{
+    QFETCH(QString, slot);
+    QFETCH(QString, text);
+    QFETCH(int, yes);
+    QFETCH(QStringList, emptied);
+
+    const QString path = filled(QStringLiteral("lib.trd"));
+    QVERIFY(!path.isEmpty());
+    QStringList untouched = experimentTables + manipulationTables + morphologyTables + keptTables;
+    for (const QString &table : emptied)
+        untouched.removeAll(table);
+    const QMap<QString, int> before = counts(path, untouched);
+
+    ModalDriver driver;
+    auto window = startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+
+    // Cancel first: nothing goes.
+    const QByteArray bytes = TestLibrary::bytes(path);
+    driver.expectMessageBox(QStringLiteral("Danger!"))
+            .icon(QMessageBox::Warning)
+            .text(text)
+            .buttons(QMessageBox::StandardButton(yes) | QMessageBox::Cancel, QMessageBox::Cancel)
+            .answer(QMessageBox::Cancel);
+    QVERIFY(QMetaObject::invokeMethod(window.get(), qPrintable(slot)));
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(TestLibrary::bytes(path), bytes);
+
+    driver.expectMessageBox(QStringLiteral("Danger!")).answer(QMessageBox::StandardButton(yes));
+    QVERIFY(QMetaObject::invokeMethod(window.get(), qPrintable(slot)));
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    for (const QString &table : emptied)
+        QVERIFY2(rowCount(path, table) == 0, qPrintable(table));
+    QCOMPARE(counts(path, untouched), before);
+}
+
+void TestMainWindowTabs::failedBulkDeleteRollsBack_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<int>("yes");
+    QTest::addColumn<QString>("refusal");
+
+    // The last table of each delete refuses, after everything else went.
+    QTest::newRow("delete all, morphologies refused")
+            << "deleteAll" << int(QMessageBox::Yes)
+            << "CREATE TRIGGER keep BEFORE DELETE ON Morphology BEGIN "
+               "SELECT RAISE(ABORT, 'morphologies are kept'); END;";
+    QTest::newRow("delete all, an action left dangling")
+            << "deleteAll" << int(QMessageBox::Yes)
+            << "CREATE TRIGGER keep BEFORE DELETE ON CropAction BEGIN "
+               "SELECT RAISE(IGNORE); END;";
+    QTest::newRow("experiments, experiment refused")
+            << "deleteAllExperiments" << int(QMessageBox::Ok)
+            << "CREATE TRIGGER keep BEFORE DELETE ON Experiment BEGIN "
+               "SELECT RAISE(ABORT, 'experiments are kept'); END;";
+    QTest::newRow("manipulations, action refused")
+            << "deleteAllExpAndManipulations" << int(QMessageBox::Yes)
+            << "CREATE TRIGGER keep BEFORE DELETE ON IrradiationAction BEGIN "
+               "SELECT RAISE(ABORT, 'actions are kept'); END;"
+               "INSERT INTO IrradiationAction (Id, FromAction) VALUES (1, 1);";
+}
+
+void TestMainWindowTabs::failedBulkDeleteRollsBack()
+{
+    QFETCH(QString, slot);
+    QFETCH(int, yes);
+    QFETCH(QString, refusal);
+
+    const QString path = filled(QStringLiteral("lib.trd"));
+    QVERIFY(!path.isEmpty());
+    QString error;
+    QVERIFY2(TestLibrary::exec(path, refusal, &error), qPrintable(error));
+    const QStringList all = experimentTables + manipulationTables + morphologyTables + keptTables;
+    const QMap<QString, int> before = counts(path, all);
+
+    ModalDriver driver;
+    auto window = startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    driver.expectMessageBox(QStringLiteral("Danger!")).answer(QMessageBox::StandardButton(yes));
+    driver.expectMessageBox(QStringLiteral("Cannot delete"))
+            .icon(QMessageBox::Critical)
+            .buttons(QMessageBox::Cancel)
+            .textContains(QStringLiteral("Nothing was deleted."))
+            .answer(QMessageBox::Cancel);
+    QVERIFY(QMetaObject::invokeMethod(window.get(), qPrintable(slot)));
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+
+    QCOMPARE(counts(path, all), before);
+    // The library stays open and usable.
+    QCOMPARE(window->windowTitle(), QStringLiteral("lib.trd - Tarvel"));
+    QCOMPARE(shownRows(tabs(window.get())->widget(0)), 1);
+    window.reset();
+    QVERIFY(TestLibrary::column(path, QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+}
+
+QTEST_MAIN(TestMainWindowTabs)
+#include "tst_mainwindowtabs.moc"
