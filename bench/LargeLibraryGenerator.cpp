@@ -558,7 +558,8 @@ bool LargeLibraryGenerator::writePatterns(DB *db, const QList<int> &geneIds,
         int morphologyId;
         if (onWildType.at(i)) {
             morphologyId = wildTypeIds[nextWildType];
-            nextWildType = (nextWildType + 1) % wildTypeCount;
+            if (!m_singleWildType)
+                nextWildType = (nextWildType + 1) % wildTypeCount;
             ++m_patternsOnWildTypes;
         } else {
             morphologyId = generatedMorphologies.at(

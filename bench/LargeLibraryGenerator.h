@@ -25,6 +25,9 @@ public:
     void setMorphologyCount(int count) { m_morphologyCount = count; }
     void setPatternCount(int count) { m_patternCount = count; }
     void setWildShare(double share) { m_wildShare = share; }
+    // Puts the wild-type share on wild type 1 alone instead of spreading it
+    // over the three built-in wild types.
+    void setSingleWildType(bool single) { m_singleWildType = single; }
     void setDrawingBytes(int bytes) { m_drawingBytes = bytes; }
     void setImageBytes(int bytes) { m_imageBytes = bytes; }
     void setGeneCount(int count) { m_geneCount = count; }
@@ -92,6 +95,7 @@ private:
     int m_morphologyCount = 2000;
     int m_patternCount = 10000;
     double m_wildShare = 0.7;
+    bool m_singleWildType = false;
     int m_drawingBytes = 30000;
     int m_imageBytes = 100000;
     int m_geneCount = 300;

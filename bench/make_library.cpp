@@ -45,8 +45,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption publications(QStringLiteral("publications"),
                                           QStringLiteral("Publications."), QStringLiteral("N"),
                                           QStringLiteral("200"));
-    parser.addOptions({seed, morphologies, patterns, wildShare, drawingBytes, imageBytes, genes,
-                       publications});
+    const QCommandLineOption singleWildType(
+            QStringLiteral("single-wild-type"),
+            QStringLiteral("Put the wild-type share on wild type 1 alone."));
+    parser.addOptions({seed, morphologies, patterns, wildShare, singleWildType, drawingBytes,
+                       imageBytes, genes, publications});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -83,6 +86,7 @@ int main(int argc, char *argv[])
         allOk = false;
     }
     generator.setWildShare(share);
+    generator.setSingleWildType(parser.isSet(singleWildType));
     if (!allOk)
         return 2;
 
