@@ -126,12 +126,11 @@ std::function<void(QDialog *)> fillAndAccept(const QString &label, const QString
     };
 }
 
+// The links stand on the scheme and host of the configured address.
 QString base(const char *address)
 {
-    QString text = QString::fromUtf8(address);
-    while (text.endsWith(QLatin1Char('/')))
-        text.chop(1);
-    return text;
+    const QUrl url(QString::fromUtf8(address));
+    return url.scheme() + QStringLiteral("://") + url.authority();
 }
 
 QString sqlText(const QString &text)

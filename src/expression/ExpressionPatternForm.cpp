@@ -19,6 +19,7 @@
 #include "PublicationForm.h"
 #include "Species.h"
 #include "TypeRegistry.h"
+#include "serviceAddress.h"
 
 #include <memory>
 
@@ -56,28 +57,10 @@ namespace {
 
 const char *const SettingsGroup = "ExpressionPatternForm";
 
-// The build settings may carry a path; the links add their own after the
-// scheme and host.
-QString serviceBase(const char *address)
-{
-    const QUrl url(QString::fromUtf8(address));
-    return url
-            .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                      | QUrl::StripTrailingSlash)
-            .toString(QUrl::FullyEncoded);
-}
-
-// Identifiers come from the library: encoded, they stay one value of the
-// address whatever they hold.
-QString encoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
 // An empty identifier gives a link without address.
 QString linkText(const QString &label, const QString &base, const QString &path, const QString &id)
 {
-    const QString url = id.isEmpty() ? QString() : base + path + encoded(id);
+    const QString url = id.isEmpty() ? QString() : base + path + encodedForLink(id);
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), label);
 }
 

@@ -6,6 +6,7 @@
 #include "Gene.h"
 #include "Species.h"
 #include "checkRecordName.h"
+#include "serviceAddress.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -17,23 +18,6 @@
 namespace KestrinLab {
 
 namespace {
-
-// The build settings may carry a path; the links add their own after the
-// scheme and host.
-QString serviceBase(const char *address)
-{
-    const QUrl url(QString::fromUtf8(address));
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                        | QUrl::StripTrailingSlash)
-            .toString(QUrl::FullyEncoded);
-}
-
-// Library text put into a link is encoded, so that it stays one value of
-// the address whatever it holds.
-QString encoded(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 void setLink(QLabel *label, const QString &url)
 {
@@ -151,13 +135,13 @@ void GeneForm::updateUniprotLink()
     QString url = serviceBase(TARVEL_UNIPROT_URL) + QStringLiteral("/uniprot/");
     const QString id = uniprotIdEdit->text();
     if (!id.isEmpty()) {
-        url += encoded(id);
+        url += encodedForLink(id);
     } else {
         url += QStringLiteral("?query=");
         if (hasSpecies())
-            url += QStringLiteral("organism%3A") + encoded(species->getUniprotId())
+            url += QStringLiteral("organism%3A") + encodedForLink(species->getUniprotId())
                     + QLatin1Char('+');
-        url += encoded(gene->getName()) + QStringLiteral("&sort=score");
+        url += encodedForLink(gene->getName()) + QStringLiteral("&sort=score");
     }
     setLink(uniprotLink, url);
 }
@@ -167,7 +151,7 @@ void GeneForm::updateSmedGDLink()
     QString url = serviceBase(TARVEL_SMEDGD_URL) + QStringLiteral("/cgi-bin/");
     const QString id = smedGDEdit->text();
     if (!id.isEmpty())
-        url += QStringLiteral("genePage.pl?ref=") + encoded(id);
+        url += QStringLiteral("genePage.pl?ref=") + encodedForLink(id);
     else
         url += QStringLiteral("searchUnigenes.pl");
     setLink(smedGDLink, url);
@@ -178,17 +162,17 @@ void GeneForm::updateGenBankLink()
     QString url = serviceBase(TARVEL_GENBANK_URL) + QStringLiteral("/nuccore/");
     const QString id = genBankIdEdit->text();
     if (!id.isEmpty()) {
-        url += encoded(id);
+        url += encodedForLink(id);
     } else {
         url += QStringLiteral("?term=");
         if (hasSpecies()) {
             // Blanks of the species name become the "+" between search words.
             QStringList words = species->getName().split(QLatin1Char(' '));
             for (QString &word : words)
-                word = encoded(word);
+                word = encodedForLink(word);
             url += words.join(QLatin1Char('+')) + QLatin1Char('+');
         }
-        url += encoded(gene->getName());
+        url += encodedForLink(gene->getName());
     }
     setLink(genBankLink, url);
 }

@@ -1,0 +1,20 @@
+#include "serviceAddress.h"
+
+#include <QUrl>
+
+namespace KestrinLab {
+
+QString serviceBase(const char *address)
+{
+    const QUrl url(QString::fromUtf8(address));
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                        | QUrl::StripTrailingSlash)
+            .toString(QUrl::FullyEncoded);
+}
+
+QString encodedForLink(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace KestrinLab {
+
+// The scheme and host of an outside database's address from the build
+// settings; the links add their own paths after it.
+QString serviceBase(const char *address);
+
+// Library text put into a link is encoded, so that it stays one value of
+// the address whatever it holds.
+QString encodedForLink(const QString &text);
+
+} // namespace KestrinLab
