@@ -4,6 +4,8 @@
 #include "ModalDriver.h"
 #include "TestLibrary.h"
 
+#include <memory>
+
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
@@ -11,9 +13,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
@@ -22,19 +24,16 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include <memory>
-
 using namespace KestrinLab;
 using KestrinLab::Testing::ModalDriver;
 using KestrinLab::Testing::TestLibrary;
 
 namespace {
 
-const char *const recordActions[] = { "morDistCalcAct",          "morDistCompAct",
-                                      "morDistSearchAct",        "morListViewerAct",
-                                      "deleteAllAct",            "newExpressionPatternAct",
-                                      "newMorphologyAct",        "newGeneAct",
-                                      "newPublicationAct" };
+const char *const recordActions[]
+        = {"morDistCalcAct",   "morDistCompAct", "morDistSearchAct",
+           "morListViewerAct", "deleteAllAct",   "newExpressionPatternAct",
+           "newMorphologyAct", "newGeneAct",     "newPublicationAct"};
 
 QAction *action(QWidget *window, const char *name)
 {
@@ -105,25 +104,34 @@ INSERT INTO RegionExpression (Id, ExpressionPattern, RegionType, Percentage)
     VALUES (1, 1, (SELECT MIN(Id) FROM RegionType), 40);
 )";
 
-const QStringList experimentTables = { "ExperimentDrug", "ExperimentGene", "ResultantMorphology",
-                                       "ResultSet", "Experiment" };
-const QStringList manipulationTables = { "Manipulation", "RemoveActionAreaPoint",
-                                         "CropActionAreaPoint", "IrradiationActionAreaPoint",
-                                         "ManipulationAction", "MorphologyAction", "RemoveAction",
-                                         "CropAction", "JoinAction", "IrradiationAction" };
-const QStringList morphologyTables = { "Organ", "LineOrgan", "SpotOrgan", "RegionsLink",
-                                       "RegionParam", "MorphologyImage", "Region",
-                                       "ExpressionPatternOrgan", "ExpressionImage",
-                                       "RegionExpression", "AnnotatedOntologyTerm",
-                                       "ExpressionPattern", "Morphology" };
-const QStringList keptTables = { "Gene", "Species", "Publication", "Drug", "Evidence",
-                                 "RegionType", "SpotOrganType", "LineOrganType",
-                                 "OrganExpression" };
+const QStringList experimentTables
+        = {"ExperimentDrug", "ExperimentGene", "ResultantMorphology", "ResultSet", "Experiment"};
+const QStringList manipulationTables = {"Manipulation",        "RemoveActionAreaPoint",
+                                        "CropActionAreaPoint", "IrradiationActionAreaPoint",
+                                        "ManipulationAction",  "MorphologyAction",
+                                        "RemoveAction",        "CropAction",
+                                        "JoinAction",          "IrradiationAction"};
+const QStringList morphologyTables = {"Organ",
+                                      "LineOrgan",
+                                      "SpotOrgan",
+                                      "RegionsLink",
+                                      "RegionParam",
+                                      "MorphologyImage",
+                                      "Region",
+                                      "ExpressionPatternOrgan",
+                                      "ExpressionImage",
+                                      "RegionExpression",
+                                      "AnnotatedOntologyTerm",
+                                      "ExpressionPattern",
+                                      "Morphology"};
+const QStringList keptTables
+        = {"Gene",       "Species",       "Publication",   "Drug",           "Evidence",
+           "RegionType", "SpotOrganType", "LineOrganType", "OrganExpression"};
 
 int rowCount(const QString &path, const QString &table)
 {
-    const QVariantList value =
-            TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    const QVariantList value
+            = TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM ") + table);
     return value.isEmpty() ? -1 : value.first().toInt();
 }
 
@@ -223,7 +231,7 @@ void TestMainWindowTabs::tabsWithoutLibrary()
 
     QTabWidget *tabWidget = tabs(window.get());
     QVERIFY(tabWidget);
-    const QStringList titles = { "Expression Patterns", "Genes", "Species", "Publications" };
+    const QStringList titles = {"Expression Patterns", "Genes", "Species", "Publications"};
     QCOMPARE(tabWidget->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
         QCOMPARE(tabWidget->tabText(i), titles.at(i));
@@ -253,17 +261,22 @@ void TestMainWindowTabs::editMenu_data()
     QTest::addColumn<QString>("icon");
 
     const QString silk = QStringLiteral(":/Images/silkicons/");
-    QTest::newRow("new pattern") << 0 << "newExpressionPatternAct" << "&New expression pattern..."
+    QTest::newRow("new pattern") << 0 << "newExpressionPatternAct"
+                                 << "&New expression pattern..."
                                  << "Create a new expression pattern" << silk + "add.png";
-    QTest::newRow("new morphology") << 1 << "newMorphologyAct" << "&New morphology..."
+    QTest::newRow("new morphology") << 1 << "newMorphologyAct"
+                                    << "&New morphology..."
                                     << "Create a new morphology" << silk + "add.png";
-    QTest::newRow("new gene") << 2 << "newGeneAct" << "&New gene..." << "Create a new gene"
-                              << silk + "add.png";
-    QTest::newRow("new publication") << 3 << "newPublicationAct" << "&New publication..."
+    QTest::newRow("new gene") << 2 << "newGeneAct"
+                              << "&New gene..."
+                              << "Create a new gene" << silk + "add.png";
+    QTest::newRow("new publication") << 3 << "newPublicationAct"
+                                     << "&New publication..."
                                      << "Create a new publication" << silk + "add.png";
     QTest::newRow("separator") << 4 << QString() << QString() << QString() << QString();
     QTest::newRow("delete all")
-            << 5 << "deleteAllAct" << "Delete all"
+            << 5 << "deleteAllAct"
+            << "Delete all"
             << "Delete all expression patterns and morphologies in the database!"
             << silk + "database_delete.png";
 }
@@ -308,18 +321,18 @@ void TestMainWindowTabs::toolActionsInNoMenu()
         const char *icon;
     };
     const Tool tools[] = {
-        { "morDistCalcAct", "Morphology distance calculator",
-          "Tool to calculate the distance between morphologies", "calculator.png" },
-        { "morDistCompAct", "Morphology distance comparator",
-          "Tool to compare the distance of a morphology with the rest of morphologies in the "
-          "database",
-          "calculator_add.png" },
-        { "morDistSearchAct", "Morphology graphical search",
-          "Tool to search morphologies in the database close to an arbitrary created morphology",
-          "find.png" },
-        { "morListViewerAct", "Morphology list viewer",
-          "Tool to display a graphical list of  all the morphologies in the database",
-          "report.png" },
+            {"morDistCalcAct", "Morphology distance calculator",
+             "Tool to calculate the distance between morphologies", "calculator.png"},
+            {"morDistCompAct", "Morphology distance comparator",
+             "Tool to compare the distance of a morphology with the rest of morphologies in the "
+             "database",
+             "calculator_add.png"},
+            {"morDistSearchAct", "Morphology graphical search",
+             "Tool to search morphologies in the database close to an arbitrary created morphology",
+             "find.png"},
+            {"morListViewerAct", "Morphology list viewer",
+             "Tool to display a graphical list of  all the morphologies in the database",
+             "report.png"},
     };
 
     LibraryWindow window;
@@ -442,7 +455,7 @@ void TestMainWindowTabs::newGeneFromEditMenu()
     edit->actions().at(2)->trigger();
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT Name FROM Gene")),
-             QVariantList{ QStringLiteral("piwi-1") });
+             QVariantList {QStringLiteral("piwi-1")});
 }
 
 void TestMainWindowTabs::deleteAllCancelled()

@@ -90,8 +90,8 @@ void LibraryWindow::createWidgets()
     connect(expressionPatternsTabWidget, SIGNAL(search(int, int, int, QString)), this,
             SLOT(searchRequestedFromWidget()));
 
-    const QList<RecordListWidget *> lists = { drugsWidget, genesWidget, speciesWidget,
-                                              publicationsWidget };
+    const QList<RecordListWidget *> lists
+            = {drugsWidget, genesWidget, speciesWidget, publicationsWidget};
     for (RecordListWidget *list : lists) {
         connect(list, SIGNAL(databaseCorrupted()), this, SLOT(databaseCorrupted()));
         connect(list, SIGNAL(nEleChanged(int, QString, QString)), this,
@@ -162,8 +162,8 @@ void LibraryWindow::createActions()
                        tr("Show Tarvel help documents"), QStringLiteral("help.png"));
     connect(viewHelpAct, SIGNAL(triggered()), this, SLOT(viewHelp()));
 
-    aboutAct = make("aboutAct", tr("&About"), tr("Ctrl+A"),
-                    tr("Release information about Tarvel"), QStringLiteral("brick.png"));
+    aboutAct = make("aboutAct", tr("&About"), tr("Ctrl+A"), tr("Release information about Tarvel"),
+                    QStringLiteral("brick.png"));
     connect(aboutAct, SIGNAL(triggered()), this, SLOT(about()));
 
     morDistCalcAct = make("morDistCalcAct", tr("Morphology distance calculator"), QString(),
@@ -194,9 +194,9 @@ void LibraryWindow::createActions()
                         QStringLiteral("database_delete.png"));
     connect(deleteAllAct, SIGNAL(triggered()), this, SLOT(deleteAll()));
 
-    newExpressionPatternAct = make("newExpressionPatternAct", tr("&New expression pattern..."),
-                                   QString(), tr("Create a new expression pattern"),
-                                   QStringLiteral("add.png"));
+    newExpressionPatternAct
+            = make("newExpressionPatternAct", tr("&New expression pattern..."), QString(),
+                   tr("Create a new expression pattern"), QStringLiteral("add.png"));
     connect(newExpressionPatternAct, SIGNAL(triggered()), expressionPatternsTabWidget,
             SLOT(newExpressionPattern()));
 
@@ -368,11 +368,12 @@ bool LibraryWindow::checkDBVersion(DB *db, bool readOnly)
     }
 
     if (version > currentStructVersion) {
-        const QString text =
-                tr("The database contains a new structure that I may not understand (version %1). "
-                   "I recommend to use a new version of the program to open this database. "
-                   "You can download a new version of this program from ")
-                        .arg(version)
+        const QString text
+                = tr("The database contains a new structure that I may not understand (version "
+                     "%1). "
+                     "I recommend to use a new version of the program to open this database. "
+                     "You can download a new version of this program from ")
+                          .arg(version)
                 + productLink()
                 + tr(". The program can crash and data may become currupted if I open this "
                      "database. Do you want to continue opening the database?");
@@ -437,11 +438,11 @@ QString LibraryWindow::askDBFileName(const QString &caption, bool open)
         name += QLatin1String(".trd");
         // The dialog only asked about the name it saw, not the one with the suffix.
         if (!open && QFileInfo::exists(name)) {
-            const int answer = showBox(
-                    QMessageBox::Warning, tr("File exists"),
-                    tr("The file %1 already exists. Do you want to replace it?")
-                            .arg(QDir::toNativeSeparators(name).toHtmlEscaped()),
-                    QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel, Qt::RichText);
+            const int answer = showBox(QMessageBox::Warning, tr("File exists"),
+                                       tr("The file %1 already exists. Do you want to replace it?")
+                                               .arg(QDir::toNativeSeparators(name).toHtmlEscaped()),
+                                       QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel,
+                                       Qt::RichText);
             if (answer != QMessageBox::Yes)
                 return QString();
         }
@@ -604,21 +605,13 @@ void LibraryWindow::importDB()
     // The library importer joins here.
 }
 
-void LibraryWindow::morDistCalc()
-{
-}
+void LibraryWindow::morDistCalc() { }
 
-void LibraryWindow::morDistComp()
-{
-}
+void LibraryWindow::morDistComp() { }
 
-void LibraryWindow::morDistSearch()
-{
-}
+void LibraryWindow::morDistSearch() { }
 
-void LibraryWindow::morListViewer()
-{
-}
+void LibraryWindow::morListViewer() { }
 
 void LibraryWindow::updateTab()
 {
@@ -650,33 +643,33 @@ void LibraryWindow::updateStatusText(int nEle, QString eleName, QString eleNameP
 
 bool LibraryWindow::clearExperimentTables()
 {
-    return db->clearTables({ QStringLiteral("ExperimentDrug"), QStringLiteral("ExperimentGene"),
-                             QStringLiteral("ResultantMorphology"), QStringLiteral("ResultSet"),
-                             QStringLiteral("Experiment") });
+    return db->clearTables({QStringLiteral("ExperimentDrug"), QStringLiteral("ExperimentGene"),
+                            QStringLiteral("ResultantMorphology"), QStringLiteral("ResultSet"),
+                            QStringLiteral("Experiment")});
 }
 
 bool LibraryWindow::clearManipulationTables()
 {
     const bool cleared = db->clearTables(
-            { QStringLiteral("Manipulation"), QStringLiteral("RemoveActionAreaPoint"),
-              QStringLiteral("CropActionAreaPoint"), QStringLiteral("IrradiationActionAreaPoint") });
+            {QStringLiteral("Manipulation"), QStringLiteral("RemoveActionAreaPoint"),
+             QStringLiteral("CropActionAreaPoint"), QStringLiteral("IrradiationActionAreaPoint")});
     // The action tables point at one another.
     const bool actionsCleared = db->clearTablesWithoutFK(
-            { QStringLiteral("ManipulationAction"), QStringLiteral("MorphologyAction"),
-              QStringLiteral("RemoveAction"), QStringLiteral("CropAction"),
-              QStringLiteral("JoinAction"), QStringLiteral("IrradiationAction") });
+            {QStringLiteral("ManipulationAction"), QStringLiteral("MorphologyAction"),
+             QStringLiteral("RemoveAction"), QStringLiteral("CropAction"),
+             QStringLiteral("JoinAction"), QStringLiteral("IrradiationAction")});
     return cleared && actionsCleared;
 }
 
 bool LibraryWindow::clearMorphologyTables()
 {
-    return db->clearTables(
-            { QStringLiteral("Organ"), QStringLiteral("LineOrgan"), QStringLiteral("SpotOrgan"),
-              QStringLiteral("RegionsLink"), QStringLiteral("RegionParam"),
-              QStringLiteral("MorphologyImage"), QStringLiteral("Region"),
-              QStringLiteral("ExpressionPatternOrgan"), QStringLiteral("ExpressionImage"),
-              QStringLiteral("RegionExpression"), QStringLiteral("AnnotatedOntologyTerm"),
-              QStringLiteral("ExpressionPattern"), QStringLiteral("Morphology") });
+    return db->clearTables({QStringLiteral("Organ"), QStringLiteral("LineOrgan"),
+                            QStringLiteral("SpotOrgan"), QStringLiteral("RegionsLink"),
+                            QStringLiteral("RegionParam"), QStringLiteral("MorphologyImage"),
+                            QStringLiteral("Region"), QStringLiteral("ExpressionPatternOrgan"),
+                            QStringLiteral("ExpressionImage"), QStringLiteral("RegionExpression"),
+                            QStringLiteral("AnnotatedOntologyTerm"),
+                            QStringLiteral("ExpressionPattern"), QStringLiteral("Morphology")});
 }
 
 bool LibraryWindow::runBulkDelete(const QList<bool (LibraryWindow::*)()> &steps)
@@ -717,7 +710,7 @@ void LibraryWindow::deleteAllExperiments()
                 QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Ok)
         return;
-    runBulkDelete({ &LibraryWindow::clearExperimentTables });
+    runBulkDelete({&LibraryWindow::clearExperimentTables});
     // The experiments list joins here.
 }
 
@@ -731,8 +724,7 @@ void LibraryWindow::deleteAllExpAndManipulations()
                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Yes)
         return;
-    runBulkDelete({ &LibraryWindow::clearExperimentTables,
-                    &LibraryWindow::clearManipulationTables });
+    runBulkDelete({&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables});
     // The experiments and manipulations lists join here.
 }
 
@@ -746,9 +738,8 @@ void LibraryWindow::deleteAll()
                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Yes)
         return;
-    runBulkDelete({ &LibraryWindow::clearExperimentTables,
-                    &LibraryWindow::clearManipulationTables,
-                    &LibraryWindow::clearMorphologyTables });
+    runBulkDelete({&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables,
+                   &LibraryWindow::clearMorphologyTables});
     if (fileName.isEmpty())
         return;
     expressionPatternsTabWidget->updateModel(0);
@@ -775,9 +766,9 @@ void LibraryWindow::updateDBState()
     closeDBAct->setEnabled(open);
     vacuumDBAct->setEnabled(open);
     importDBAct->setEnabled(open);
-    for (QAction *action : { morDistCalcAct, morDistCompAct, morDistSearchAct, morListViewerAct,
-                             deleteAllAct, newExpressionPatternAct, newMorphologyAct, newGeneAct,
-                             newPublicationAct })
+    for (QAction *action :
+         {morDistCalcAct, morDistCompAct, morDistSearchAct, morListViewerAct, deleteAllAct,
+          newExpressionPatternAct, newMorphologyAct, newGeneAct, newPublicationAct})
         action->setEnabled(open);
 
     if (!open) {
@@ -795,15 +786,15 @@ void LibraryWindow::updateDBState()
 
 void LibraryWindow::about()
 {
-    const QString text =
-            QStringLiteral("<table width=\"100%\">"
-                           "<tr><td colspan=\"2\"><span style=\"font-size:18pt;\">%1</span></td></tr>"
-                           "<tr><td align=\"left\"><span style=\"font-size:12pt;\">%2</span></td>"
-                           "<td align=\"right\" valign=\"bottom\">%3</td></tr>"
-                           "</table><hr/>")
-                    .arg(tr("Tarvel"),
-                         QString::fromUtf8(TARVEL_ABOUT_SUBTITLE).toHtmlEscaped(),
-                         tr("Version ") + QString::fromUtf8(TARVEL_VERSION_TEXT).toHtmlEscaped())
+    const QString text
+            = QStringLiteral(
+                      "<table width=\"100%\">"
+                      "<tr><td colspan=\"2\"><span style=\"font-size:18pt;\">%1</span></td></tr>"
+                      "<tr><td align=\"left\"><span style=\"font-size:12pt;\">%2</span></td>"
+                      "<td align=\"right\" valign=\"bottom\">%3</td></tr>"
+                      "</table><hr/>")
+                      .arg(tr("Tarvel"), QString::fromUtf8(TARVEL_ABOUT_SUBTITLE).toHtmlEscaped(),
+                           tr("Version ") + QString::fromUtf8(TARVEL_VERSION_TEXT).toHtmlEscaped())
             + QStringLiteral("<p>")
             + tr("Tarvel is an application for the design, storage, and search of planarian gene "
                  "expressions. For more information and new versions, please visit ")

@@ -7,8 +7,9 @@ namespace KestrinLab {
 QString serviceBase(const char *address)
 {
     const QUrl url(QString::fromUtf8(address));
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                        | QUrl::StripTrailingSlash)
+    return url
+            .adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                      | QUrl::StripTrailingSlash)
             .toString(QUrl::FullyEncoded);
 }
 
