@@ -114,7 +114,7 @@ void ExpressionPatternsTabWidget::updateModel(int selectId)
         orderModel->setSourceModel(model);
         tableView->setModel(orderModel, 1, Qt::AscendingOrder);
     }
-    for (int column = 1; column <= 6; ++column)
+    for (int column = 0; column <= 6; ++column)
         tableView->hideColumn(column);
     if (db->isCorrupt()) {
         emit databaseCorrupted();
