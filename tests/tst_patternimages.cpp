@@ -384,14 +384,20 @@ void TestPatternImages::evidenceThroughDialog_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("refused");
 
     QTest::newRow("new, accepted") << "New..." << "New assay type" << "in situ hybridization"
-                                   << true;
+                                   << true << false;
     QTest::newRow("new, cancelled") << "New..." << "New assay type" << "in situ hybridization"
+                                    << false << false;
+    QTest::newRow("new, refused by the file") << "New..." << "New assay type"
+                                              << "in situ hybridization" << true << true;
+    QTest::newRow("edit, accepted") << "Edit..." << "Edit assay type" << "immunostaining" << true
                                     << false;
-    QTest::newRow("edit, accepted") << "Edit..." << "Edit assay type" << "immunostaining" << true;
     QTest::newRow("edit, cancelled") << "Edit..." << "Edit assay type" << "immunostaining"
-                                     << false;
+                                     << false << false;
+    QTest::newRow("edit, refused by the file") << "Edit..." << "Edit assay type"
+                                               << "immunostaining" << true << true;
 }
 
 void TestPatternImages::evidenceThroughDialog()
@@ -400,10 +406,18 @@ void TestPatternImages::evidenceThroughDialog()
     QFETCH(QString, title);
     QFETCH(QString, typed);
     QFETCH(bool, ok);
+    QFETCH(bool, refused);
     const bool isNew = buttonText == QLatin1String("New...");
 
     FixtureLibrary library(QStringLiteral("a.trd"), imageRowsSql());
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    if (refused) {
+        QVERIFY(library.exec(QStringLiteral(
+                "CREATE TRIGGER refuseNew BEFORE INSERT ON Evidence "
+                "BEGIN SELECT RAISE(ABORT, 'no new <types>'); END;"
+                "CREATE TRIGGER refuseEdit BEFORE UPDATE ON Evidence "
+                "BEGIN SELECT RAISE(ABORT, 'no new <types>'); END;")));
+    }
     TypeRegistry *registry = TypeRegistry::instance();
     ExpressionPattern pattern(1, library.db());
     ExpressionPattern other(2, library.db());
@@ -423,11 +437,19 @@ void TestPatternImages::evidenceThroughDialog()
         ModalDriver::typeInto(edit, typed);
         clickDialogButton(form, ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
     });
+    if (refused) {
+        driver.expectMessageBox(QStringLiteral("Cannot save evidence"))
+                .icon(QMessageBox::Critical)
+                .buttons(QMessageBox::Cancel)
+                .text(QStringLiteral("Unable to save the evidence (no new &lt;types&gt; Unable to "
+                                     "fetch row)."))
+                .answer(QMessageBox::Cancel);
+    }
     QTest::mouseClick(open, Qt::LeftButton);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     const QList<Row> rows = library.rows(QStringLiteral("SELECT Id, Name FROM Evidence ORDER BY Id"));
-    if (!ok) {
+    if (!ok || refused) {
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(1).at(1).toString(), QString::fromUtf8(proteinName));
         QCOMPARE(image->evidence(), before);

@@ -20,6 +20,7 @@
 #include "Species.h"
 #include "TypeRegistry.h"
 #include "serviceAddress.h"
+#include "submitOrReport.h"
 
 #include <memory>
 
@@ -521,7 +522,7 @@ void ExpressionPatternForm::runGeneForm(Gene *edited)
         if (form.exec() != QDialog::Accepted)
             return;
     }
-    const int id = saveReference(gene.get(), QStringLiteral("gene"));
+    const int id = submitOrReport(gene.get(), db, QStringLiteral("gene"), this);
     if (id <= 0)
         return;
     // The pattern takes this very object; the combo must not load another.
@@ -542,7 +543,7 @@ void ExpressionPatternForm::runPublicationForm(Publication *edited)
         if (form.exec() != QDialog::Accepted)
             return;
     }
-    const int id = saveReference(publication.get(), QStringLiteral("publication"));
+    const int id = submitOrReport(publication.get(), db, QStringLiteral("publication"), this);
     if (id <= 0)
         return;
     {
@@ -552,23 +553,6 @@ void ExpressionPatternForm::runPublicationForm(Publication *edited)
     }
     pattern->setPublication(publication.release());
     updatePublicationLink();
-}
-
-int ExpressionPatternForm::saveReference(DBElement *record, const QString &kind)
-{
-    const int id = record->submit(db);
-    if (id > 0)
-        return id;
-    const QString reason = db->lastError().text().trimmed();
-    QString text = QStringLiteral("Unable to save the ") + kind;
-    if (!reason.isEmpty())
-        text += QStringLiteral(" (") + reason.toHtmlEscaped() + QLatin1Char(')');
-    text += QLatin1Char('.');
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Cannot save ") + kind, text,
-                    QMessageBox::Cancel, this);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
-    return 0;
 }
 
 void ExpressionPatternForm::addExpImage()

@@ -17,7 +17,6 @@ class QTextEdit;
 namespace KestrinLab {
 
 class DB;
-class DBElement;
 class ExpressionImage;
 class ExpressionPattern;
 class ExpressionPatternDrawingItem;
@@ -76,7 +75,6 @@ private:
     void runGeneForm(Gene *edited);
     void runPublicationForm(Publication *edited);
     // The id, or 0 after telling the curator why the library refused it.
-    int saveReference(DBElement *record, const QString &kind);
 
     Morphology *morphology = nullptr;
     ExpressionPattern *pattern = nullptr;

@@ -5,6 +5,7 @@
 #include "EvidenceForm.h"
 #include "ExpressionImage.h"
 #include "ExpressionImageWidget.h"
+#include "submitOrReport.h"
 #include "TypeRegistry.h"
 
 #include <QAbstractItemView>
@@ -246,8 +247,9 @@ void ExpressionPatternImageWidget::runEvidenceForm(Evidence *evidence)
         EvidenceForm form(edited.get(), db, this);
         if (form.exec() != QDialog::Accepted)
             return;
-        id = edited->submit(db);
     }
+    // A refused save is said, and the card keeps the evidence it had.
+    id = submitOrReport(edited.get(), db, QStringLiteral("evidence"), this);
     if (id <= 0)
         return;
     db->refreshModel(evidenceModel);

@@ -7,6 +7,7 @@
 #include "Morphology.h"
 #include "SelectMorphologyForm.h"
 #include "SortKeysProxyModel.h"
+#include "submitOrReport.h"
 
 #include <QAbstractProxyModel>
 #include <QDialogButtonBox>
@@ -25,14 +26,6 @@ const int morphologyIdColumn = 1;
 const int morphologyNameColumn = 7;
 const int geneNameColumn = 8;
 const int publicationTitleColumn = 9;
-
-QString withReason(const QString &text, DB *db)
-{
-    const QString reason = db->lastError().text().trimmed();
-    if (reason.isEmpty())
-        return text + QLatin1Char('.');
-    return text + QStringLiteral(" (") + reason.toHtmlEscaped() + QStringLiteral(").");
-}
 
 void showCritical(QWidget *parent, const QString &title, const QString &text)
 {
@@ -173,11 +166,9 @@ int ExpressionPatternsTabWidget::editAndSave(ExpressionPattern *pattern, bool ad
         firstRun = false;
         if (form.exec() != QDialog::Accepted)
             return 0;
-        const int id = pattern->submit(db);
+        const int id = submitOrReport(pattern, db, QStringLiteral("expression pattern"), this);
         if (id > 0)
             return id;
-        showCritical(this, QStringLiteral("Cannot save expression pattern"),
-                     withReason(QStringLiteral("Unable to save the expression pattern"), db));
     }
 }
 
@@ -301,7 +292,7 @@ void ExpressionPatternsTabWidget::deleteSelected()
     ok = db->endTransaction() && ok;
     // Read before the refresh runs statements of its own.
     const QString failure = ok ? QString()
-                               : withReason(QStringLiteral("Unable to delete the selected "
+                               : withFailureReason(QStringLiteral("Unable to delete the selected "
                                                            "expression patterns"),
                                             db);
 

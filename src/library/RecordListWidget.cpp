@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "DBElement.h"
 #include "DataTableView.h"
+#include "submitOrReport.h"
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -200,19 +201,7 @@ void RecordListWidget::deleteSelected()
 
 int RecordListWidget::saveRecord(DBElement *record)
 {
-    const int id = record->submit(db);
-    if (id > 0)
-        return id;
-    const QString reason = db->lastError().text().trimmed();
-    QString text = QStringLiteral("Unable to save the ") + kind.eleName;
-    if (!reason.isEmpty())
-        text += QStringLiteral(" (") + reason.toHtmlEscaped() + QLatin1Char(')');
-    text += QLatin1Char('.');
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Cannot save ") + kind.eleName, text,
-                    QMessageBox::Cancel, this);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
-    return 0;
+    return submitOrReport(record, db, kind.eleName, this);
 }
 
 bool RecordListWidget::eraseRecord(DBElement *record, const QString &name)
