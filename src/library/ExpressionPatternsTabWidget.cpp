@@ -9,14 +9,10 @@
 #include "SortKeysProxyModel.h"
 #include "submitOrReport.h"
 
-#include <QAbstractProxyModel>
-#include <QDialogButtonBox>
-#include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQueryModel>
-#include <QVBoxLayout>
 
 namespace KestrinLab {
 
@@ -37,8 +33,7 @@ void showCritical(QWidget *parent, const QString &title, const QString &text)
 } // namespace
 
 ExpressionPatternsTabWidget::ExpressionPatternsTabWidget(DB *db, QWidget *parent)
-    : QWidget(parent)
-    , db(db)
+    : RecordTableWidget(db, parent)
 {
     createWidgets();
 }
@@ -50,36 +45,21 @@ ExpressionPatternsTabWidget::~ExpressionPatternsTabWidget()
 
 void ExpressionPatternsTabWidget::createWidgets()
 {
-    tableView = new DataTableView(this);
-    connect(tableView, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(editSelected()));
-    connect(tableView->selectionModel(), SIGNAL(selectionChanged(QItemSelection, QItemSelection)),
-            this, SLOT(selectionChanged()));
-
     newButton = new QPushButton(tr("&New"));
     copyButton = new QPushButton(tr("&Copy"));
     editButton = new QPushButton(tr("&Edit"));
     addImageButton = new QPushButton(tr("&AddImage"));
     deleteButton = new QPushButton(tr("&Delete"));
-    copyButton->setEnabled(false);
-    editButton->setEnabled(false);
-    addImageButton->setEnabled(false);
-    deleteButton->setEnabled(false);
     connect(newButton, SIGNAL(clicked()), this, SLOT(newExpressionPattern()));
     connect(copyButton, SIGNAL(clicked()), this, SLOT(copySelected()));
     connect(editButton, SIGNAL(clicked()), this, SLOT(editSelected()));
     connect(addImageButton, SIGNAL(clicked()), this, SLOT(addImageSelected()));
     connect(deleteButton, SIGNAL(clicked()), this, SLOT(deleteSelected()));
-
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(newButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(copyButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(editButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(addImageButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(deleteButton, QDialogButtonBox::ActionRole);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(tableView);
-    layout->addWidget(buttons);
+    addButton(newButton, Always);
+    addButton(copyButton, OneRow);
+    addButton(editButton, OneRow);
+    addButton(addImageButton, OneRow);
+    addButton(deleteButton, AnyRows);
 }
 
 void ExpressionPatternsTabWidget::updateModel(int selectId)
@@ -130,29 +110,13 @@ void ExpressionPatternsTabWidget::clearModel()
     tableView->setModel(nullptr, 1, Qt::AscendingOrder);
     delete orderModel;
     orderModel = nullptr;
-    delete model;
-    model = nullptr;
-    selectionChanged();
-}
-
-void ExpressionPatternsTabWidget::selectionChanged()
-{
-    const int n = tableView->selectionModel()->selectedRows().size();
-    copyButton->setEnabled(n == 1);
-    editButton->setEnabled(n == 1);
-    addImageButton->setEnabled(n == 1);
-    deleteButton->setEnabled(n >= 1);
+    RecordTableWidget::clearModel();
 }
 
 bool ExpressionPatternsTabWidget::currentIds(int *id, int *m_id) const
 {
-    const QModelIndex current = tableView->currentIndex();
-    const auto *proxy = qobject_cast<const QAbstractProxyModel *>(tableView->model());
-    if (!current.isValid() || !proxy || !orderModel)
-        return false;
-    const int row = proxy->mapToSource(current).row();
-    *id = orderModel->index(row, 0).data().toInt();
-    *m_id = orderModel->index(row, morphologyIdColumn).data().toInt();
+    *id = currentValue(0).toInt();
+    *m_id = currentValue(morphologyIdColumn).toInt();
     return *id != 0;
 }
 
@@ -269,9 +233,9 @@ void ExpressionPatternsTabWidget::addImageSelected()
 
 void ExpressionPatternsTabWidget::deleteSelected()
 {
-    const QModelIndexList selected = tableView->selectionModel()->selectedRows();
-    const auto *proxy = qobject_cast<const QAbstractProxyModel *>(tableView->model());
-    if (selected.isEmpty() || !proxy || !orderModel)
+    // Ids first: nothing may move under the list while patterns go.
+    const QList<int> ids = selectedIds();
+    if (ids.isEmpty())
         return;
     if (QMessageBox::warning(this, QStringLiteral("Warning"),
                              QStringLiteral("This action will completely delete the selected "
@@ -279,11 +243,6 @@ void ExpressionPatternsTabWidget::deleteSelected()
                              QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Yes)
         return;
-
-    // Ids first: nothing may move under the list while patterns go.
-    QList<int> ids;
-    for (const QModelIndex &index : selected)
-        ids << DB::getModelRowId(orderModel, proxy->mapToSource(index).row());
 
     // All or nothing: one refused erase rolls the whole batch back.
     bool ok = db->beginTransaction();
@@ -293,8 +252,8 @@ void ExpressionPatternsTabWidget::deleteSelected()
     // Read before the refresh runs statements of its own.
     const QString failure = ok ? QString()
                                : withFailureReason(QStringLiteral("Unable to delete the selected "
-                                                           "expression patterns"),
-                                            db);
+                                                                  "expression patterns"),
+                                                   db);
 
     updateModel(0);
     tableView->setFocus();

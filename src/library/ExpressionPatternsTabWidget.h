@@ -1,22 +1,18 @@
 #pragma once
 
-#include <QString>
-#include <QWidget>
+#include "RecordTableWidget.h"
 
 class QPushButton;
-class QSqlQueryModel;
 
 namespace KestrinLab {
 
-class DataTableView;
-class DB;
 class ExpressionPattern;
 class SortKeysProxyModel;
 
 // The first tab of the main window: every expression pattern of the library
 // with its morphology, gene and publication, from which patterns are
 // created, copied, edited, given another image and deleted.
-class ExpressionPatternsTabWidget : public QWidget
+class ExpressionPatternsTabWidget : public RecordTableWidget
 {
     Q_OBJECT
 
@@ -24,13 +20,8 @@ public:
     ExpressionPatternsTabWidget(DB *db, QWidget *parent = nullptr);
     ~ExpressionPatternsTabWidget() override;
 
-    void updateModel(int selectId);
-    void clearModel();
-
-signals:
-    void databaseCorrupted();
-    void nEleChanged(int n, QString eleName, QString eleNameP);
-    void search(int typeIndex, int fieldIndex, int op, QString text);
+    void updateModel(int selectId) override;
+    void clearModel() override;
 
 public slots:
     void newExpressionPattern();
@@ -39,9 +30,8 @@ public slots:
     void addImageExpressionPattern(int id, int m_id, bool addImage);
     void addImageExpressionPattern(int id, int m_id);
     void deleteExpressionPattern(int id);
-    void selectionChanged();
     void copySelected();
-    void editSelected();
+    void editSelected() override;
     void addImageSelected();
     void deleteSelected();
 
@@ -53,12 +43,9 @@ private:
     int editAndSave(ExpressionPattern *pattern, bool addImage);
     bool erasePattern(int id);
 
-    DB *db;
-    QSqlQueryModel *model = nullptr;
     // Between the model and the view: rows in morphology, gene and
     // publication order.
     SortKeysProxyModel *orderModel = nullptr;
-    DataTableView *tableView = nullptr;
     QPushButton *newButton = nullptr;
     QPushButton *copyButton = nullptr;
     QPushButton *editButton = nullptr;

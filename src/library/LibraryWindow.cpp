@@ -83,16 +83,7 @@ void LibraryWindow::createWidgets()
     publicationsWidget = new PublicationsWidget(db, this);
     expressionPatternsTabWidget = new ExpressionPatternsTabWidget(db, this);
 
-    connect(expressionPatternsTabWidget, SIGNAL(databaseCorrupted()), this,
-            SLOT(databaseCorrupted()));
-    connect(expressionPatternsTabWidget, SIGNAL(nEleChanged(int, QString, QString)), this,
-            SLOT(updateStatusText(int, QString, QString)));
-    connect(expressionPatternsTabWidget, SIGNAL(search(int, int, int, QString)), this,
-            SLOT(searchRequestedFromWidget()));
-
-    const QList<RecordListWidget *> lists
-            = {drugsWidget, genesWidget, speciesWidget, publicationsWidget};
-    for (RecordListWidget *list : lists) {
+    for (RecordTableWidget *list : recordLists()) {
         connect(list, SIGNAL(databaseCorrupted()), this, SLOT(databaseCorrupted()));
         connect(list, SIGNAL(nEleChanged(int, QString, QString)), this,
                 SLOT(updateStatusText(int, QString, QString)));
@@ -617,11 +608,14 @@ void LibraryWindow::updateTab()
 {
     if (fileName.isEmpty())
         return;
-    QWidget *current = tabWidget->currentWidget();
-    if (current == expressionPatternsTabWidget)
-        expressionPatternsTabWidget->updateModel(0);
-    else if (auto *list = qobject_cast<RecordListWidget *>(current))
+    if (auto *list = qobject_cast<RecordTableWidget *>(tabWidget->currentWidget()))
         list->updateModel(0);
+}
+
+QList<RecordTableWidget *> LibraryWindow::recordLists() const
+{
+    return {expressionPatternsTabWidget, drugsWidget, genesWidget, speciesWidget,
+            publicationsWidget};
 }
 
 void LibraryWindow::searchRequestedFromWidget()
@@ -773,11 +767,8 @@ void LibraryWindow::updateDBState()
 
     if (!open) {
         // Nothing may keep reading from a library that is being closed.
-        expressionPatternsTabWidget->clearModel();
-        drugsWidget->clearModel();
-        genesWidget->clearModel();
-        speciesWidget->clearModel();
-        publicationsWidget->clearModel();
+        for (RecordTableWidget *list : recordLists())
+            list->clearModel();
     }
 
     if (open)

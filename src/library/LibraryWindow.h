@@ -15,6 +15,7 @@ class DrugsWidget;
 class ExpressionPatternsTabWidget;
 class GenesWidget;
 class PublicationsWidget;
+class RecordTableWidget;
 class SpeciesWidget;
 
 // The main window: owns the connection to the open library, the record tabs
@@ -65,6 +66,8 @@ private:
     static bool isSameFile(const QString &a, const QString &b);
     void updateDBState();
     void reportCorrupted();
+    // Every record list, shown or hidden, in the order they are connected.
+    QList<RecordTableWidget *> recordLists() const;
     bool clearExperimentTables();
     bool clearManipulationTables();
     bool clearMorphologyTables();

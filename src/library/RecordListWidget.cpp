@@ -5,25 +5,21 @@
 #include "DataTableView.h"
 #include "submitOrReport.h"
 
-#include <QAbstractProxyModel>
 #include <QAction>
 #include <QCursor>
-#include <QDialogButtonBox>
 #include <QIcon>
-#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSqlError>
 #include <QSqlQueryModel>
-#include <QVBoxLayout>
 
 namespace KestrinLab {
 
 RecordListWidget::RecordListWidget(DB *db, const Kind &kind, QWidget *parent)
-    : QWidget(parent), db(db), kind(kind)
+    : RecordTableWidget(db, parent)
+    , kind(kind)
 {
-    createWidgets();
+    createButtons();
     createContextMenu();
 }
 
@@ -32,34 +28,20 @@ RecordListWidget::~RecordListWidget()
     clearModel();
 }
 
-void RecordListWidget::createWidgets()
+void RecordListWidget::createButtons()
 {
-    tableView = new DataTableView(this);
-    connect(tableView, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(editSelected()));
-    connect(tableView->selectionModel(), SIGNAL(selectionChanged(QItemSelection, QItemSelection)),
-            this, SLOT(selectionChanged()));
-
     newButton = new QPushButton(tr("&New"));
     copyButton = new QPushButton(tr("&Copy"));
     editButton = new QPushButton(tr("&Edit"));
     deleteButton = new QPushButton(tr("&Delete"));
-    copyButton->setEnabled(false);
-    editButton->setEnabled(false);
-    deleteButton->setEnabled(false);
     // The New button is connected by the subclass, to its own new slot.
     connect(copyButton, SIGNAL(clicked()), this, SLOT(copySelected()));
     connect(editButton, SIGNAL(clicked()), this, SLOT(editSelected()));
     connect(deleteButton, SIGNAL(clicked()), this, SLOT(deleteSelected()));
-
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(newButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(copyButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(editButton, QDialogButtonBox::ActionRole);
-    buttons->addButton(deleteButton, QDialogButtonBox::ActionRole);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(tableView);
-    layout->addWidget(buttons);
+    addButton(newButton, Always);
+    addButton(copyButton, OneRow);
+    addButton(editButton, OneRow);
+    addButton(deleteButton, AnyRows);
 }
 
 void RecordListWidget::createContextMenu()
@@ -93,11 +75,10 @@ void RecordListWidget::contextMenuCalled(const QPoint &pos)
 
 void RecordListWidget::search(int typeIndex, int fieldIndex)
 {
-    const QModelIndex current = tableView->currentIndex();
-    if (!current.isValid() || !model)
+    const QVariant name = currentValue(1);
+    if (!name.isValid())
         return;
-    const QString text = model->index(sourceRow(current), 1).data().toString();
-    emit search(typeIndex, fieldIndex, 1, text);
+    emit search(typeIndex, fieldIndex, 1, name.toString());
 }
 
 void RecordListWidget::updateModel(int selectId)
@@ -124,34 +105,9 @@ void RecordListWidget::updateModel(int selectId)
     emit nEleChanged(model->rowCount(), kind.eleName, kind.eleNameP);
 }
 
-void RecordListWidget::clearModel()
-{
-    tableView->setModel(nullptr, 1, Qt::AscendingOrder);
-    delete model;
-    model = nullptr;
-    selectionChanged();
-}
-
-void RecordListWidget::selectionChanged()
-{
-    const int n = tableView->selectionModel()->selectedRows().size();
-    copyButton->setEnabled(n == 1);
-    editButton->setEnabled(n == 1);
-    deleteButton->setEnabled(n >= 1);
-}
-
-int RecordListWidget::sourceRow(const QModelIndex &index) const
-{
-    const auto *proxy = qobject_cast<const QAbstractProxyModel *>(tableView->model());
-    return proxy ? proxy->mapToSource(index).row() : index.row();
-}
-
 int RecordListWidget::currentId() const
 {
-    const QModelIndex current = tableView->currentIndex();
-    if (!current.isValid() || !model)
-        return 0;
-    return DB::getModelRowId(model, sourceRow(current));
+    return currentValue(0).toInt();
 }
 
 void RecordListWidget::copySelected()
@@ -177,18 +133,14 @@ void RecordListWidget::editSelected()
 
 void RecordListWidget::deleteSelected()
 {
-    const QModelIndexList selected = tableView->selectionModel()->selectedRows();
-    if (selected.isEmpty() || !model)
+    // Ids first: nothing may move under the list while records go.
+    const QList<int> ids = selectedIds();
+    if (ids.isEmpty())
         return;
     if (QMessageBox::warning(this, QStringLiteral("Warning"), kind.deleteQuestion,
                              QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
         != QMessageBox::Yes)
         return;
-
-    // Ids first: nothing may move under the list while records go.
-    QList<int> ids;
-    for (const QModelIndex &index : selected)
-        ids << DB::getModelRowId(model, sourceRow(index));
 
     db->beginTransaction();
     for (int id : ids)

@@ -1,27 +1,24 @@
 #pragma once
 
+#include "RecordTableWidget.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QWidget>
 
 class QAction;
 class QMenu;
-class QModelIndex;
 class QPoint;
 class QPushButton;
-class QSqlQueryModel;
 
 namespace KestrinLab {
 
-class DataTableView;
-class DB;
 class DBElement;
 
 // The pattern of every record list: the records of one table in a
 // DataTableView with New, Copy, Edit and Delete below it and a context menu
 // of searches. Subclasses give the kind's dialogs and texts.
-class RecordListWidget : public QWidget
+class RecordListWidget : public RecordTableWidget
 {
     Q_OBJECT
 
@@ -43,18 +40,13 @@ public:
 
     ~RecordListWidget() override;
 
-    void updateModel(int selectId);
-    void clearModel();
+    void updateModel(int selectId) override;
 
-signals:
-    void databaseCorrupted();
-    void nEleChanged(int n, QString eleName, QString eleNameP);
-    void search(int typeIndex, int fieldIndex, int op, QString text);
+    using RecordTableWidget::search;
 
 public slots:
-    void selectionChanged();
     void copySelected();
-    void editSelected();
+    void editSelected() override;
     void deleteSelected();
     void contextMenuCalled(const QPoint &pos);
     void search(int typeIndex, int fieldIndex);
@@ -77,9 +69,6 @@ protected:
     // The parent of the one-line name questions.
     QWidget *questionParent();
 
-    DB *db;
-    QSqlQueryModel *model = nullptr;
-    DataTableView *tableView = nullptr;
     QMenu *contextMenu = nullptr;
     QList<QAction *> searchActions;
     QPushButton *newButton = nullptr;
@@ -88,10 +77,9 @@ protected:
     QPushButton *deleteButton = nullptr;
 
 private:
-    void createWidgets();
+    void createButtons();
     void createContextMenu();
     int currentId() const;
-    int sourceRow(const QModelIndex &index) const;
     void showInUse(const QString &name);
 
     Kind kind;

@@ -1,0 +1,85 @@
+#include "RecordTableWidget.h"
+
+#include "DB.h"
+#include "DataTableView.h"
+
+#include <QAbstractProxyModel>
+#include <QDialogButtonBox>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QVBoxLayout>
+
+namespace KestrinLab {
+
+RecordTableWidget::RecordTableWidget(DB *db, QWidget *parent)
+    : QWidget(parent)
+    , db(db)
+{
+    tableView = new DataTableView(this);
+    connect(tableView, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(editSelected()));
+    connect(tableView->selectionModel(), SIGNAL(selectionChanged(QItemSelection, QItemSelection)),
+            this, SLOT(selectionChanged()));
+
+    buttonBox = new QDialogButtonBox(this);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tableView);
+    layout->addWidget(buttonBox);
+}
+
+RecordTableWidget::~RecordTableWidget() = default;
+
+void RecordTableWidget::addButton(QPushButton *button, Enabling enabling)
+{
+    buttonBox->addButton(button, QDialogButtonBox::ActionRole);
+    button->setEnabled(enabling == Always);
+    buttons.append({button, enabling});
+}
+
+void RecordTableWidget::clearModel()
+{
+    tableView->setModel(nullptr, 1, Qt::AscendingOrder);
+    delete model;
+    model = nullptr;
+    selectionChanged();
+}
+
+void RecordTableWidget::selectionChanged()
+{
+    const int n = tableView->selectionModel()->selectedRows().size();
+    for (const auto &entry : qAsConst(buttons)) {
+        if (entry.second == OneRow)
+            entry.first->setEnabled(n == 1);
+        else if (entry.second == AnyRows)
+            entry.first->setEnabled(n >= 1);
+    }
+}
+
+int RecordTableWidget::sourceRow(const QModelIndex &index) const
+{
+    QModelIndex source = index;
+    while (const auto *proxy = qobject_cast<const QAbstractProxyModel *>(source.model()))
+        source = proxy->mapToSource(source);
+    return source.row();
+}
+
+QVariant RecordTableWidget::currentValue(int column) const
+{
+    const QModelIndex current = tableView->currentIndex();
+    if (!current.isValid() || !model)
+        return QVariant();
+    return model->index(sourceRow(current), column).data();
+}
+
+QList<int> RecordTableWidget::selectedIds() const
+{
+    QList<int> ids;
+    if (!model)
+        return ids;
+    for (const QModelIndex &index : tableView->selectionModel()->selectedRows())
+        ids << DB::getModelRowId(model, sourceRow(index));
+    return ids;
+}
+
+} // namespace KestrinLab
