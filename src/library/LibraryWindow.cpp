@@ -8,6 +8,7 @@
 #include "PublicationsWidget.h"
 #include "SpeciesWidget.h"
 #include "TypeRegistry.h"
+#include "submitOrReport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -666,8 +667,16 @@ bool LibraryWindow::clearMorphologyTables()
                             QStringLiteral("ExpressionPattern"), QStringLiteral("Morphology")});
 }
 
-bool LibraryWindow::runBulkDelete(const QList<bool (LibraryWindow::*)()> &steps)
+bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardButton confirm,
+                               const QList<bool (LibraryWindow::*)()> &steps)
 {
+    if (fileName.isEmpty())
+        return false;
+    if (showBox(QMessageBox::Warning, tr("Danger!"), question, confirm | QMessageBox::Cancel,
+                QMessageBox::Cancel)
+        != confirm)
+        return false;
+
     // Half a delete would leave morphologies without their regions, say:
     // either every table goes or none.
     bool ok = db->beginTransaction();
@@ -679,61 +688,43 @@ bool LibraryWindow::runBulkDelete(const QList<bool (LibraryWindow::*)()> &steps)
         ok = db->endTransaction();
     else
         db->rollBackTransaction();
-    if (ok)
-        return true;
-
-    const QString reason = db->lastError().text().trimmed();
-    QString text = tr("Unable to delete the records");
-    if (!reason.isEmpty())
-        text += QStringLiteral(" (") + reason.toHtmlEscaped() + QLatin1Char(')');
-    text += tr(". Nothing was deleted.");
-    showBox(QMessageBox::Critical, tr("Cannot delete"), text, QMessageBox::Cancel,
-            QMessageBox::NoButton, Qt::RichText);
-    if (db->isCorrupt())
-        databaseCorrupted();
-    return false;
+    if (!ok) {
+        showBox(QMessageBox::Critical, tr("Cannot delete"),
+                withFailureReason(tr("Unable to delete the records"), db)
+                        + tr(" Nothing was deleted."),
+                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        if (db->isCorrupt())
+            databaseCorrupted();
+    }
+    return true;
 }
 
 void LibraryWindow::deleteAllExperiments()
 {
-    if (fileName.isEmpty())
-        return;
-    if (showBox(QMessageBox::Warning, tr("Danger!"),
-                tr("This action will delete ALL the experiments stored in the database! Are you "
-                   "sure?"),
-                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
-        != QMessageBox::Ok)
-        return;
-    runBulkDelete({&LibraryWindow::clearExperimentTables});
+    bulkDelete(tr("This action will delete ALL the experiments stored in the database! Are you "
+                  "sure?"),
+               QMessageBox::Ok, {&LibraryWindow::clearExperimentTables});
     // The experiments list joins here.
 }
 
 void LibraryWindow::deleteAllExpAndManipulations()
 {
-    if (fileName.isEmpty())
-        return;
-    if (showBox(QMessageBox::Warning, tr("Danger!"),
-                tr("This action will delete ALL the experiments and ALL the manipulations "
-                   "stored in the database! Are you sure?"),
-                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
-        != QMessageBox::Yes)
-        return;
-    runBulkDelete({&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables});
+    bulkDelete(tr("This action will delete ALL the experiments and ALL the manipulations stored "
+                  "in the database! Are you sure?"),
+               QMessageBox::Yes,
+               {&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables});
     // The experiments and manipulations lists join here.
 }
 
 void LibraryWindow::deleteAll()
 {
-    if (fileName.isEmpty())
+    if (!bulkDelete(tr("This action will delete ALL the expression patterns, and morphologies "
+                       "stored in the database! Are you sure?"),
+                    QMessageBox::Yes,
+                    {&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables,
+                     &LibraryWindow::clearMorphologyTables}))
         return;
-    if (showBox(QMessageBox::Warning, tr("Danger!"),
-                tr("This action will delete ALL the expression patterns, and morphologies stored "
-                   "in the database! Are you sure?"),
-                QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
-        != QMessageBox::Yes)
-        return;
-    runBulkDelete({&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables,
-                   &LibraryWindow::clearMorphologyTables});
+    // A damaged file was closed on the way.
     if (fileName.isEmpty())
         return;
     expressionPatternsTabWidget->updateModel(0);

@@ -71,9 +71,11 @@ private:
     bool clearExperimentTables();
     bool clearManipulationTables();
     bool clearMorphologyTables();
-    // Runs the clearing steps in one transaction; a failure rolls all of
-    // them back and is reported. True when everything was deleted.
-    bool runBulkDelete(const QList<bool (LibraryWindow::*)()> &steps);
+    // Asks the question; once confirmed, runs the clearing steps in one
+    // transaction, where a failure rolls all of them back and is reported.
+    // False when nothing was asked or it was not confirmed.
+    bool bulkDelete(const QString &question, QMessageBox::StandardButton confirm,
+                    const QList<bool (LibraryWindow::*)()> &steps);
     int showBox(QMessageBox::Icon icon, const QString &title, const QString &text,
                 QMessageBox::StandardButtons buttons,
                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,

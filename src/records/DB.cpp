@@ -635,12 +635,6 @@ QSqlQueryModel *DB::newOrderedTableModel(const QString &table, const QString &co
 }
 
 QSqlQueryModel *DB::newJoinedTableModel(const QString &table,
-                                        const QList<QPair<QString, QString>> &joins)
-{
-    return newJoinedTableModel(table, joins, QStringList());
-}
-
-QSqlQueryModel *DB::newJoinedTableModel(const QString &table,
                                         const QList<QPair<QString, QString>> &joins,
                                         const QStringList &emptyColumns)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -8,8 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include <functional>
 
 class QSqlQuery;
 class QSqlQueryModel;
@@ -95,13 +95,12 @@ public:
     QSqlQueryModel *newModel(const QString &sql, const QVariant &value);
     QSqlQueryModel *newTableModel(const QString &table);
     QSqlQueryModel *newOrderedTableModel(const QString &table, const QString &column);
-    QSqlQueryModel *newJoinedTableModel(const QString &table,
-                                        const QList<QPair<QString, QString>> &joins);
-    // The same columns, but those named in emptyColumns read as NULL, so a
-    // list does not carry large values it never shows.
+    // The table's columns and the joined ones; columns named in emptyColumns
+    // keep their place but read as NULL, so a list does not carry large
+    // values it never shows.
     QSqlQueryModel *newJoinedTableModel(const QString &table,
                                         const QList<QPair<QString, QString>> &joins,
-                                        const QStringList &emptyColumns);
+                                        const QStringList &emptyColumns = QStringList());
     QSqlQueryModel *newIdNameModel(const QString &table, const QString &joined,
                                    const QString &field);
     void refreshModel(QSqlQueryModel *model);
