@@ -522,17 +522,9 @@ void ExpressionPatternForm::runGeneForm(Gene *edited)
         if (form.exec() != QDialog::Accepted)
             return;
     }
-    const int id = submitOrReport(gene.get(), db, QStringLiteral("gene"), this);
-    if (id <= 0)
+    if (submitOrReport(gene.get(), db, QStringLiteral("gene"), this) <= 0)
         return;
-    // The pattern takes this very object; the combo must not load another.
-    {
-        const QSignalBlocker blocker(geneCombo);
-        db->refreshModel(geneModel);
-        geneCombo->setCurrentIndex(DB::findRow(geneModel, id));
-    }
-    pattern->setGene(gene.release());
-    updateGeneLinks();
+    takeGene(gene.release());
 }
 
 void ExpressionPatternForm::runPublicationForm(Publication *edited)
@@ -543,16 +535,31 @@ void ExpressionPatternForm::runPublicationForm(Publication *edited)
         if (form.exec() != QDialog::Accepted)
             return;
     }
-    const int id = submitOrReport(publication.get(), db, QStringLiteral("publication"), this);
-    if (id <= 0)
+    if (submitOrReport(publication.get(), db, QStringLiteral("publication"), this) <= 0)
         return;
-    {
-        const QSignalBlocker blocker(publicationCombo);
-        db->refreshModel(publicationModel);
-        publicationCombo->setCurrentIndex(DB::findRow(publicationModel, id));
-    }
-    pattern->setPublication(publication.release());
+    takePublication(publication.release());
+}
+
+void ExpressionPatternForm::takeGene(Gene *gene)
+{
+    reselect(geneCombo, geneModel, gene->id());
+    pattern->setGene(gene);
+    updateGeneLinks();
+}
+
+void ExpressionPatternForm::takePublication(Publication *publication)
+{
+    reselect(publicationCombo, publicationModel, publication->id());
+    pattern->setPublication(publication);
     updatePublicationLink();
+}
+
+void ExpressionPatternForm::reselect(QComboBox *combo, QSqlQueryModel *model, int id)
+{
+    // The pattern takes the caller's object; the combo must not load another.
+    const QSignalBlocker blocker(combo);
+    db->refreshModel(model);
+    combo->setCurrentIndex(DB::findRow(model, id));
 }
 
 void ExpressionPatternForm::addExpImage()
@@ -617,15 +624,7 @@ void ExpressionPatternForm::geneSelectedInOntWidget(QString s)
         newGene(s);
         return;
     }
-    const int id = db->findId(QStringLiteral("Gene"), QStringLiteral("Name"), s);
-    auto *gene = new Gene(id, db);
-    {
-        const QSignalBlocker blocker(geneCombo);
-        db->refreshModel(geneModel);
-        geneCombo->setCurrentIndex(DB::findRow(geneModel, id));
-    }
-    pattern->setGene(gene);
-    updateGeneLinks();
+    takeGene(new Gene(db->findId(QStringLiteral("Gene"), QStringLiteral("Name"), s), db));
 }
 
 void ExpressionPatternForm::keyPressEvent(QKeyEvent *e)

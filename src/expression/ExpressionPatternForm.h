@@ -74,6 +74,10 @@ private:
     // Run the reference dialog on an object it takes; saved at once on OK.
     void runGeneForm(Gene *edited);
     void runPublicationForm(Publication *edited);
+    // The pattern takes a stored gene or publication, which the combo shows.
+    void takeGene(Gene *gene);
+    void takePublication(Publication *publication);
+    void reselect(QComboBox *combo, QSqlQueryModel *model, int id);
     // The id, or 0 after telling the curator why the library refused it.
 
     Morphology *morphology = nullptr;
