@@ -551,7 +551,8 @@ void TestDB::indexesOnEveryForeignKey()
     QVERIFY(db.create("indexed.trd"));
     QVERIFY(db.createStruct());
     QCOMPARE(db.open("indexed.trd"), int(DB::Opened));
-    QVERIFY(db.ensureIndexes());
+    QVERIFY(db.ensureIndexes() > 40);
+    QVERIFY(db.missingIndexes().isEmpty());
 
     // Every foreign-key column leads an index of its table.
     QSqlQuery tables(db.database());
@@ -583,7 +584,7 @@ void TestDB::indexesOnEveryForeignKey()
     db.close();
     const QByteArray before = fileBytes("indexed.trd");
     QCOMPARE(db.open("indexed.trd"), int(DB::Opened));
-    QVERIFY(db.ensureIndexes());
+    QCOMPARE(db.ensureIndexes(), 0);
     db.close();
     QCOMPARE(fileBytes("indexed.trd"), before);
 }

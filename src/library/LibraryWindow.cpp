@@ -5,6 +5,7 @@
 #include "DrugsWidget.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
+#include "Log.h"
 #include "PublicationsWidget.h"
 #include "SpeciesWidget.h"
 #include "TypeRegistry.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStatusBar>
@@ -284,12 +286,12 @@ void LibraryWindow::writeSettings()
 
 void LibraryWindow::initDataBase()
 {
-    if (!fileName.isEmpty()) {
-        if (QFileInfo::exists(fileName))
-            loadDB();
-        else
-            fileName.clear();
+    // loadDB shows the outcome itself, the open library's tab included.
+    if (!fileName.isEmpty() && QFileInfo::exists(fileName)) {
+        loadDB();
+        return;
     }
+    fileName.clear();
     updateDBState();
 }
 
@@ -307,6 +309,9 @@ void LibraryWindow::loadDB()
             db->close();
             return;
         }
+        // A read-only library is used as it is, only slower.
+        if (!readOnly)
+            addMissingIndexes();
         // A lookup table that cannot be read because the file is damaged
         // leaves nothing worth showing; other failures are left to the lists.
         if (!TypeRegistry::instance()->load(db) && db->isCorrupt()) {
@@ -336,6 +341,30 @@ void LibraryWindow::loadDB()
         showBox(QMessageBox::Critical, tr("Cannot open database"),
                 tr("Unable to establish a database connection."), QMessageBox::Cancel);
         break;
+    }
+}
+
+void LibraryWindow::addMissingIndexes()
+{
+    // Libraries written by other programs may lack the indexes of a new
+    // one; without them every child lookup reads a whole table.
+    const int missing = db->missingIndexes().size();
+    if (missing == 0)
+        return;
+    QProgressDialog progress(tr("Adding the indexes this library lacks..."), QString(), 0, missing,
+                             this);
+    progress.setWindowTitle(tr("Adding indexes"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setValue(0);
+    const int added = db->ensureIndexes([&progress](int done, int) { progress.setValue(done); });
+    progress.reset();
+    const QString file = QDir::toNativeSeparators(db->filePath());
+    if (added < 0) {
+        Log::line({QStringLiteral("LibraryWindow: cannot add the missing indexes to "), file,
+                   QStringLiteral(": "), db->lastError().text()});
+    } else {
+        Log::line({QStringLiteral("LibraryWindow: added %1 missing indexes to ").arg(added), file});
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "DBElementData.h"
 
+#include <sqlite3.h>
+
 #include <QAbstractItemModel>
 #include <QFile>
 #include <QFileInfo>
@@ -343,41 +345,105 @@ bool DB::updateStruct(int fromVersion)
     return endTransaction();
 }
 
-bool DB::ensureIndexes()
+QList<QPair<QString, QString>> DB::missingIndexes(bool *ok)
 {
-    QStringList statements;
-    {
-        QSqlQuery tables(db);
-        if (!exec(tables, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
-                                         "AND name NOT LIKE 'sqlite_%' ORDER BY name")))
-            return false;
-        while (tables.next()) {
-            const QString table = tables.value(0).toString();
-            QSqlQuery keys(db);
-            if (!exec(keys, QStringLiteral("PRAGMA foreign_key_list('%1')").arg(table)))
-                return false;
-            while (keys.next()) {
-                const QString column = keys.value(3).toString(); // "from"
-                statements << QStringLiteral("CREATE INDEX IF NOT EXISTS [Index_%1_%2] ON [%1] ([%2])")
-                                      .arg(table, column);
+    QList<QPair<QString, QString>> missing;
+    QSqlQuery tables(db);
+    const bool listed = exec(tables,
+                             QStringLiteral("SELECT name FROM sqlite_master WHERE "
+                                            "type='table' AND name NOT LIKE 'sqlite_%' "
+                                            "ORDER BY name"));
+    if (ok)
+        *ok = listed;
+    if (!listed)
+        return missing;
+    while (tables.next()) {
+        const QString table = tables.value(0).toString();
+        // The columns that lead an index already; any name will do, as long
+        // as a lookup by the column can use it.
+        QStringList leading;
+        QSqlQuery indexes(db);
+        if (exec(indexes, QStringLiteral("PRAGMA index_list('%1')").arg(table))) {
+            while (indexes.next()) {
+                QSqlQuery info(db);
+                if (exec(info,
+                         QStringLiteral("PRAGMA index_info('%1')").arg(indexes.value(1).toString()))
+                    && info.next())
+                    leading << info.value(2).toString().toLower();
             }
         }
-    }
-    statements.removeDuplicates();
-    beginTransaction();
-    QSqlQuery query(db);
-    bool ok = true;
-    for (const QString &statement : qAsConst(statements)) {
-        if (!exec(query, statement)) {
-            ok = false;
-            break;
+        QSqlQuery keys(db);
+        if (!exec(keys, QStringLiteral("PRAGMA foreign_key_list('%1')").arg(table)))
+            continue;
+        while (keys.next()) {
+            const QString column = keys.value(3).toString(); // "from"
+            const QPair<QString, QString> key(table, column);
+            if (!leading.contains(column.toLower()) && !missing.contains(key))
+                missing << key;
         }
     }
-    if (!ok) {
-        rollBackTransaction();
-        return false;
+    return missing;
+}
+
+int DB::ensureIndexes(const std::function<void(int done, int total)> &progress)
+{
+    bool listed = false;
+    const QList<QPair<QString, QString>> missing = missingIndexes(&listed);
+    if (!listed)
+        return -1;
+    if (missing.isEmpty())
+        return 0;
+    beginTransaction();
+    QSqlQuery query(db);
+    int done = 0;
+    for (const auto &key : missing) {
+        if (!exec(query,
+                  QStringLiteral("CREATE INDEX IF NOT EXISTS [Index_%1_%2] ON [%1] ([%2])")
+                          .arg(key.first, key.second))) {
+            rollBackTransaction();
+            endTransaction();
+            return -1;
+        }
+        ++done;
+        if (progress)
+            progress(done, missing.size());
     }
-    return endTransaction();
+    return endTransaction() ? done : -1;
+}
+
+DB::ChangeStamp DB::changeStamp()
+{
+    ChangeStamp stamp;
+    const QVariant handle = db.isValid() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return stamp;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.data());
+    if (!connection)
+        return stamp;
+    stamp.ownChanges = sqlite3_total_changes(connection);
+
+    // The header through SQLite's own handle of the file: a second handle
+    // of our own would drop SQLite's locks when it is closed.
+    sqlite3_file *file = nullptr;
+    unsigned char header[28] = {};
+    if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK
+        && file && file->pMethods
+        && file->pMethods->xRead(file, header, int(sizeof(header)), 0) == SQLITE_OK) {
+        // In WAL mode the counter stands still; SQLite's data version tells.
+        if (header[18] != 2) {
+            stamp.fileChanges = (qint64(header[24]) << 24) | (qint64(header[25]) << 16)
+                    | (qint64(header[26]) << 8) | qint64(header[27]);
+            return stamp;
+        }
+    } else if (file && file->pMethods) {
+        // Shorter than a header: an empty file, which nothing changed yet.
+        stamp.fileChanges = 0;
+        return stamp;
+    }
+    QSqlQuery version(db);
+    if (exec(version, QStringLiteral("PRAGMA data_version")) && version.next())
+        stamp.fileChanges = version.value(0).toLongLong();
+    return stamp;
 }
 
 // Row operations

@@ -74,6 +74,18 @@ int pageSize(const QString &path)
 
 QString TestLibrary::create(const QString &name)
 {
+    const QString path = createWithoutIndexes(name);
+    if (path.isEmpty())
+        return QString();
+    DB db;
+    if (db.open(path) != DB::Opened || db.ensureIndexes() < 0)
+        return QString();
+    db.close();
+    return path;
+}
+
+QString TestLibrary::createWithoutIndexes(const QString &name)
+{
     const QString path = QFileInfo(name).absoluteFilePath();
     QFile::remove(path);
     DB db;
