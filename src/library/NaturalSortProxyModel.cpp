@@ -2,12 +2,53 @@
 
 #include "NaturalCompare.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace KestrinLab {
 
 DataTableView::NaturalSortProxyModel::NaturalSortProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
     setDynamicSortFilter(true);
+}
+
+void DataTableView::NaturalSortProxyModel::setSourceModel(QAbstractItemModel *model)
+{
+    if (QAbstractItemModel *old = sourceModel())
+        disconnect(old, nullptr, this, SLOT(forgetPlaces()));
+    forgetPlaces();
+    // Before the base class connects its own: a re-sort after a change must
+    // not compare the places of the rows as they were.
+    if (model) {
+        for (const char *signal :
+             {SIGNAL(modelAboutToBeReset()), SIGNAL(rowsInserted(QModelIndex, int, int)),
+              SIGNAL(rowsRemoved(QModelIndex, int, int)),
+              SIGNAL(rowsMoved(QModelIndex, int, int, QModelIndex, int)),
+              SIGNAL(dataChanged(QModelIndex, QModelIndex, QVector<int>)),
+              SIGNAL(layoutAboutToBeChanged(QList<QPersistentModelIndex>,
+                                            QAbstractItemModel::LayoutChangeHint)),
+              SIGNAL(columnsInserted(QModelIndex, int, int)),
+              SIGNAL(columnsRemoved(QModelIndex, int, int))})
+            connect(model, signal, this, SLOT(forgetPlaces()));
+    }
+    QSortFilterProxyModel::setSourceModel(model);
+}
+
+void DataTableView::NaturalSortProxyModel::setTieColumns(const QList<int> &columns)
+{
+    if (columns == tieColumns)
+        return;
+    tieColumns = columns;
+    forgetPlaces();
+    invalidate();
+}
+
+void DataTableView::NaturalSortProxyModel::forgetPlaces()
+{
+    places.clear();
+    tiePlaces.clear();
+    placedColumn = -1;
 }
 
 QVariant DataTableView::NaturalSortProxyModel::headerData(int section, Qt::Orientation orientation,
@@ -20,18 +61,81 @@ QVariant DataTableView::NaturalSortProxyModel::headerData(int section, Qt::Orien
     return sourceModel() ? sourceModel()->headerData(section, orientation, role) : QVariant();
 }
 
+QVector<QString> DataTableView::NaturalSortProxyModel::columnTexts(int column) const
+{
+    const QAbstractItemModel *source = sourceModel();
+    const int rows = source->rowCount();
+    QVector<QString> texts(rows);
+    for (int row = 0; row < rows; ++row)
+        texts[row] = source->data(source->index(row, column), Qt::DisplayRole).toString();
+    return texts;
+}
+
+void DataTableView::NaturalSortProxyModel::placeTies() const
+{
+    const int rows = sourceModel()->rowCount();
+    tiePlaces.resize(rows);
+    std::iota(tiePlaces.begin(), tiePlaces.end(), 0);
+    if (tieColumns.isEmpty())
+        return;
+    QVector<QVector<QString>> keys;
+    for (int column : tieColumns)
+        keys << columnTexts(column);
+    QVector<int> order(rows);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&keys](int a, int b) {
+        for (const QVector<QString> &key : keys) {
+            const int result = naturalCompare(key.at(a), key.at(b), Qt::CaseInsensitive);
+            if (result != 0)
+                return result < 0;
+        }
+        return a < b;
+    });
+    for (int place = 0; place < rows; ++place)
+        tiePlaces[order.at(place)] = place;
+}
+
+void DataTableView::NaturalSortProxyModel::placeRows(int column, Qt::SortOrder order) const
+{
+    const int rows = sourceModel()->rowCount();
+    if (tiePlaces.size() != rows)
+        placeTies();
+    placedColumn = column;
+    placedOrder = order;
+    // The first tie column ascending is the tie order itself.
+    if (order == Qt::AscendingOrder && !tieColumns.isEmpty() && tieColumns.first() == column) {
+        places = tiePlaces;
+        return;
+    }
+    const QVector<QString> texts = columnTexts(column);
+    QVector<int> shown(rows);
+    std::iota(shown.begin(), shown.end(), 0);
+    const bool ascending = order == Qt::AscendingOrder;
+    std::sort(shown.begin(), shown.end(), [&](int a, int b) {
+        const int result = naturalCompare(texts.at(a), texts.at(b), Qt::CaseInsensitive);
+        if (result != 0)
+            return ascending ? result < 0 : result > 0;
+        // Alike in both directions: the tie order.
+        return tiePlaces.at(a) < tiePlaces.at(b);
+    });
+    places.resize(rows);
+    for (int place = 0; place < rows; ++place)
+        places[shown.at(place)] = place;
+}
+
 bool DataTableView::NaturalSortProxyModel::lessThan(const QModelIndex &left,
                                                     const QModelIndex &right) const
 {
-    const QString a = sourceModel()->data(left, Qt::DisplayRole).toString();
-    const QString b = sourceModel()->data(right, Qt::DisplayRole).toString();
-    const int result = naturalCompare(a, b, Qt::CaseInsensitive);
-    if (result != 0)
-        return result < 0;
-    // Rows that sort alike keep the source order in both directions, whatever
-    // order the rows were in before (a previous sort, a dynamic re-sort).
-    return sortOrder() == Qt::AscendingOrder ? left.row() < right.row()
-                                             : left.row() > right.row();
+    const int column = left.column();
+    const Qt::SortOrder order = sortOrder();
+    if (column != placedColumn || order != placedOrder
+        || places.size() != sourceModel()->rowCount())
+        placeRows(column, order);
+    const int a = places.value(left.row(), left.row());
+    const int b = places.value(right.row(), right.row());
+    // The base class turns the comparison round for a descending sort; the
+    // places are already the shown order.
+    return order == Qt::AscendingOrder ? a < b : a > b;
 }
 
 } // namespace KestrinLab
