@@ -2,6 +2,8 @@
 
 #include "NaturalCompare.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <numeric>
 
@@ -61,14 +63,42 @@ QVariant DataTableView::NaturalSortProxyModel::headerData(int section, Qt::Orien
     return sourceModel() ? sourceModel()->headerData(section, orientation, role) : QVariant();
 }
 
-QVector<QString> DataTableView::NaturalSortProxyModel::columnTexts(int column) const
+QVector<int> DataTableView::NaturalSortProxyModel::columnRanks(int column) const
 {
+    // Lists repeat their texts (a morphology for thousands of patterns):
+    // each distinct text is compared, and read, once.
     const QAbstractItemModel *source = sourceModel();
     const int rows = source->rowCount();
-    QVector<QString> texts(rows);
-    for (int row = 0; row < rows; ++row)
-        texts[row] = source->data(source->index(row, column), Qt::DisplayRole).toString();
-    return texts;
+    QHash<QString, int> distinct;
+    QVector<QString> texts;
+    QVector<int> ranks(rows);
+    for (int row = 0; row < rows; ++row) {
+        const QString text = source->data(source->index(row, column), Qt::DisplayRole).toString();
+        auto found = distinct.constFind(text);
+        if (found == distinct.constEnd()) {
+            found = distinct.insert(text, texts.size());
+            texts << text;
+        }
+        ranks[row] = found.value();
+    }
+    QVector<int> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&texts](int a, int b) {
+        return naturalCompare(texts.at(a), texts.at(b), Qt::CaseInsensitive) < 0;
+    });
+    // Texts that sort alike share a rank.
+    QVector<int> rankOf(texts.size());
+    int rank = 0;
+    for (int i = 0; i < order.size(); ++i) {
+        if (i > 0
+            && naturalCompare(texts.at(order.at(i - 1)), texts.at(order.at(i)), Qt::CaseInsensitive)
+                    != 0)
+            ++rank;
+        rankOf[order.at(i)] = rank;
+    }
+    for (int &value : ranks)
+        value = rankOf.at(value);
+    return ranks;
 }
 
 void DataTableView::NaturalSortProxyModel::placeTies() const
@@ -78,16 +108,15 @@ void DataTableView::NaturalSortProxyModel::placeTies() const
     std::iota(tiePlaces.begin(), tiePlaces.end(), 0);
     if (tieColumns.isEmpty())
         return;
-    QVector<QVector<QString>> keys;
+    QVector<QVector<int>> keys;
     for (int column : tieColumns)
-        keys << columnTexts(column);
+        keys << columnRanks(column);
     QVector<int> order(rows);
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&keys](int a, int b) {
-        for (const QVector<QString> &key : keys) {
-            const int result = naturalCompare(key.at(a), key.at(b), Qt::CaseInsensitive);
-            if (result != 0)
-                return result < 0;
+        for (const QVector<int> &key : keys) {
+            if (key.at(a) != key.at(b))
+                return key.at(a) < key.at(b);
         }
         return a < b;
     });
@@ -107,14 +136,13 @@ void DataTableView::NaturalSortProxyModel::placeRows(int column, Qt::SortOrder o
         places = tiePlaces;
         return;
     }
-    const QVector<QString> texts = columnTexts(column);
+    const QVector<int> ranks = columnRanks(column);
     QVector<int> shown(rows);
     std::iota(shown.begin(), shown.end(), 0);
     const bool ascending = order == Qt::AscendingOrder;
     std::sort(shown.begin(), shown.end(), [&](int a, int b) {
-        const int result = naturalCompare(texts.at(a), texts.at(b), Qt::CaseInsensitive);
-        if (result != 0)
-            return ascending ? result < 0 : result > 0;
+        if (ranks.at(a) != ranks.at(b))
+            return ascending ? ranks.at(a) < ranks.at(b) : ranks.at(a) > ranks.at(b);
         // Alike in both directions: the tie order.
         return tiePlaces.at(a) < tiePlaces.at(b);
     });

@@ -33,7 +33,9 @@ private slots:
     void forgetPlaces();
 
 private:
-    QVector<QString> columnTexts(int column) const;
+    // Each row's place among the column's distinct texts in natural order;
+    // texts that sort alike share one.
+    QVector<int> columnRanks(int column) const;
     void placeRows(int column, Qt::SortOrder order) const;
     void placeTies() const;
 
