@@ -16,7 +16,10 @@
 // Usage: tarvel_bench_fullsize --libraries=DIR [--work-dir=DIR] [--sqlite3=PROGRAM]
 // DIR holds full-10k.trd, full-10k-plain.trd, full-30k.trd, full-30k-plain.trd,
 // one.trd and one-indexed.trd (tarvel_make_library; "plain" ones without
-// indexes). The libraries are copied into the work folder first.
+// indexes). The libraries are copied into the work folder first. The
+// program runs itself for what needs a fresh process (--child=startup,
+// dialog, memory, parts: where a fill's time goes) and, for a profiler,
+// --child=fill --path=FILE fills the tab twenty times.
 
 #include "BenchLibrary.h"
 #include "BenchOptions.h"
@@ -312,6 +315,40 @@ int main(int argc, char **argv)
         return memoryChild(childPath);
     if (child == QLatin1String("startup"))
         return startupChild(childPath);
+    if (child == QLatin1String("parts")) {
+        // Where a fill's time goes: the statement alone, the model, the tab.
+        DB db;
+        if (db.open(childPath) != DB::Opened)
+            return 1;
+        const QString sql = QStringLiteral(
+                "SELECT ExpressionPattern.Id, ExpressionPattern.Morphology, ExpressionPattern.Gene,"
+                " ExpressionPattern.Publication, NULL AS Comment, NULL AS Drawing, NULL AS Color, ")
+                + QString::fromLatin1(shownColumnsSql).mid(7);
+        for (int i = 0; i < 3; ++i) {
+            const double plain = timed(5, nullptr, [&] {
+                QSqlQuery query(db.database());
+                query.setForwardOnly(true);
+                query.exec(sql);
+                while (query.next())
+                    ;
+            });
+            const double model = timed(5, nullptr, [&] {
+                delete db.newJoinedTableModel(
+                        QStringLiteral("ExpressionPattern"),
+                        {{QStringLiteral("Morphology"), QStringLiteral("Name")},
+                         {QStringLiteral("Gene"), QStringLiteral("Name")},
+                         {QStringLiteral("Publication"), QStringLiteral("Title")}},
+                        {QStringLiteral("Comment"), QStringLiteral("Drawing"),
+                         QStringLiteral("Color")});
+            });
+            const double tab = timed(5, nullptr, [&] {
+                ExpressionPatternsTabWidget widget(&db);
+                widget.updateModel(0);
+            });
+            std::printf("statement %.1f ms, model %.1f ms, tab %.1f ms\n", plain, model, tab);
+        }
+        return 0;
+    }
     if (child == QLatin1String("fill")) {
         // For a profiler: the tab filled again and again.
         DB db;
@@ -342,7 +379,7 @@ int main(int argc, char **argv)
         one.db()->ensureIndexes();
         one.activate();
         const int id = firstPatternOn(one.db(), 1);
-        oneLoad[indexed] = timed(21, nullptr, [&] { loadForEdit(one.db(), id); });
+        oneLoad[indexed] = timed(101, nullptr, [&] { loadForEdit(one.db(), id); });
     }
 
     // A new library, as "New database" writes it, for the start-up base.
@@ -389,7 +426,7 @@ int main(int argc, char **argv)
         const int id = firstPatternOn(library.db(), 1);
         if (!c.indexed) {
             // As the program was before: the library opened as it is.
-            const double before = timed(5, nullptr, [&] { loadForEdit(library.db(), id); });
+            const double before = timed(11, nullptr, [&] { loadForEdit(library.db(), id); });
             report(QStringLiteral("load for edit before indexes / one pattern (%1)").arg(label),
                    before, oneLoad[0], "(old)");
         }
@@ -410,7 +447,7 @@ int main(int argc, char **argv)
             library.db()->ensureIndexes(); // what the window's opening does
         }
         library.activate();
-        const double load = timed(21, nullptr, [&] { loadForEdit(library.db(), id); });
+        const double load = timed(101, nullptr, [&] { loadForEdit(library.db(), id); });
         report(QStringLiteral("load for edit / one pattern (%1)").arg(label), load,
                oneLoad[c.indexed ? 1 : 0], "1.2x");
 
@@ -426,6 +463,16 @@ int main(int argc, char **argv)
             }
             report(QStringLiteral("pattern dialog, second / first in a process"), median(seconds),
                    median(firsts), "0.6x");
+            {
+                QProcess process;
+                process.start(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--child=parts"), QStringLiteral("--path=") + large30k});
+                process.waitForFinished(-1);
+                const QStringList parts = QString::fromLocal8Bit(process.readAllStandardOutput())
+                                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                if (!parts.isEmpty())
+                    note(QStringLiteral("  where a fill goes (%1): %2").arg(label, parts.last()));
+            }
             const QStringList peak = childOutput(
                     {QStringLiteral("--child=memory"), QStringLiteral("--path=") + large30k});
             note(QStringLiteral("  peak memory, window on the tab (%1): %2 MiB")
