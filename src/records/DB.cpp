@@ -345,6 +345,17 @@ bool DB::updateStruct(int fromVersion)
     return endTransaction();
 }
 
+namespace {
+
+// A name read from the file, as an identifier in a statement.
+QString quotedName(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\""))
+            + QLatin1Char('"');
+}
+
+} // namespace
+
 QList<QPair<QString, QString>> DB::missingIndexes(bool *ok)
 {
     QList<QPair<QString, QString>> missing;
@@ -357,26 +368,33 @@ QList<QPair<QString, QString>> DB::missingIndexes(bool *ok)
         *ok = listed;
     if (!listed)
         return missing;
+    // Names come from the file, which another program may have written:
+    // they are bound, never written into the statements.
     while (tables.next()) {
         const QString table = tables.value(0).toString();
         // The columns that lead an index already; any name will do, as long
         // as a lookup by the column can use it.
         QStringList leading;
         QSqlQuery indexes(m_db);
-        if (exec(indexes, QStringLiteral("PRAGMA index_list('%1')").arg(table))) {
+        indexes.prepare(QStringLiteral("SELECT name FROM pragma_index_list(?)"));
+        indexes.addBindValue(table);
+        if (exec(indexes)) {
             while (indexes.next()) {
                 QSqlQuery info(m_db);
-                if (exec(info,
-                         QStringLiteral("PRAGMA index_info('%1')").arg(indexes.value(1).toString()))
-                    && info.next())
-                    leading << info.value(2).toString().toLower();
+                info.prepare(QStringLiteral("SELECT name FROM pragma_index_info(?) "
+                                            "WHERE seqno = 0"));
+                info.addBindValue(indexes.value(0).toString());
+                if (exec(info) && info.next())
+                    leading << info.value(0).toString().toLower();
             }
         }
         QSqlQuery keys(m_db);
-        if (!exec(keys, QStringLiteral("PRAGMA foreign_key_list('%1')").arg(table)))
+        keys.prepare(QStringLiteral("SELECT \"from\" FROM pragma_foreign_key_list(?)"));
+        keys.addBindValue(table);
+        if (!exec(keys))
             continue;
         while (keys.next()) {
-            const QString column = keys.value(3).toString(); // "from"
+            const QString column = keys.value(0).toString();
             const QPair<QString, QString> key(table, column);
             if (!leading.contains(column.toLower()) && !missing.contains(key))
                 missing << key;
@@ -397,11 +415,13 @@ int DB::ensureIndexes(const std::function<void(int done, int total)> &progress)
     QSqlQuery query(m_db);
     int done = 0;
     for (const auto &key : missing) {
-        if (!exec(query,
-                  QStringLiteral("CREATE INDEX IF NOT EXISTS [Index_%1_%2] ON [%1] ([%2])")
-                          .arg(key.first, key.second))) {
+        const QString statement = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                          .arg(quotedName(QStringLiteral("Index_%1_%2")
+                                                                  .arg(key.first, key.second)),
+                                               quotedName(key.first), quotedName(key.second));
+        if (!exec(query, statement)) {
+            // Closes this level; an enclosing transaction is doomed with it.
             rollBackTransaction();
-            endTransaction();
             return -1;
         }
         ++done;

@@ -783,9 +783,10 @@ void TestLibraryWindow::newLibrary()
     QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM RegionType")), QVariantList{5});
     QCOMPARE(TestLibrary::structVersion(path), 1);
     // A new library's foreign keys have their indexes.
-    QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
-                                                      "type='index' AND tbl_name='ExpressionImage' "
-                                                      "AND sql LIKE '%[ExpressionPattern]%'")),
+    QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM sqlite_master AS m, "
+                                                      "pragma_index_info(m.name) AS i WHERE "
+                                                      "m.type='index' AND m.tbl_name='ExpressionImage' "
+                                                      "AND i.seqno = 0 AND i.name='ExpressionPattern'")),
              QVariantList{1});
     QCOMPARE(setting(QStringLiteral("DB/lastFile")).toString(), path);
 }
