@@ -435,9 +435,9 @@ int main(int argc, char **argv)
             const QString path = library.db()->filePath();
             const double firstOpen = startupMs(path);
             report(QStringLiteral("start-up%1 / new library (%2)")
-                           .arg(c.indexed ? QString() : QStringLiteral(", first (adds indexes)"))
+                           .arg(c.indexed ? QStringLiteral(", first") : QStringLiteral(", first (adds indexes)"))
                            .arg(label),
-                   firstOpen, newStartup, c.indexed ? "2x" : "once");
+                   firstOpen, newStartup, c.indexed ? "(cold)" : "once");
             const double startup = timed(5, nullptr, [&] { startupMs(path); });
             report(QStringLiteral("start-up / new library (%1)").arg(label), startup, newStartup,
                    "2x");
