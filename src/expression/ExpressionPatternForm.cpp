@@ -17,6 +17,7 @@
 #include "OrganExpression.h"
 #include "Publication.h"
 #include "PublicationForm.h"
+#include "RecordChooser.h"
 #include "Species.h"
 #include "TypeRegistry.h"
 #include "serviceAddress.h"
@@ -45,7 +46,6 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QSqlError>
-#include <QSqlQueryModel>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -115,11 +115,6 @@ ExpressionPatternForm::ExpressionPatternForm(ExpressionPattern *pattern, bool ad
 
 ExpressionPatternForm::~ExpressionPatternForm()
 {
-    // The combos drop the models before they go.
-    geneCombo->disconnect(this);
-    publicationCombo->disconnect(this);
-    delete publicationModel;
-    delete geneModel;
     writeSettings();
 }
 
@@ -139,46 +134,37 @@ void ExpressionPatternForm::createWidgets()
     morphologyEdit->setObjectName(QStringLiteral("morphologyEdit"));
     morphologyEdit->setEnabled(false);
 
-    publicationModel
-            = db->newOrderedTableModel(QStringLiteral("Publication"), QStringLiteral("Title"));
-    publicationCombo = new QComboBox(this);
-    publicationCombo->setObjectName(QStringLiteral("publicationCombo"));
-    publicationCombo->setMinimumContentsLength(5);
-    publicationCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    publicationCombo->setModel(publicationModel);
-    publicationCombo->setModelColumn(1);
-    connect(publicationCombo, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(publicationComboChanged(int)));
-    publicationCombo->setCurrentIndex(
-            pattern->publication() ? DB::findRow(publicationModel, pattern->publication()->id())
-                                   : -1);
-    auto *editPublicationButton = new QPushButton(tr("Edit"), this);
-    editPublicationButton->setObjectName(QStringLiteral("editPublicationButton"));
-    connect(editPublicationButton, SIGNAL(clicked()), this, SLOT(editPublication()));
-    auto *newPublicationButton = new QPushButton(tr("New"), this);
-    newPublicationButton->setObjectName(QStringLiteral("newPublicationButton"));
-    connect(newPublicationButton, SIGNAL(clicked()), this, SLOT(newPublication()));
+    publicationChooser
+            = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton, this);
+    publicationChooser->setSource(db, QStringLiteral("Publication"), QStringLiteral("Title"));
+    publicationChooser->comboBox()->setObjectName(QStringLiteral("publicationCombo"));
+    publicationChooser->button(RecordChooser::EditButton)
+            ->setObjectName(QStringLiteral("editPublicationButton"));
+    publicationChooser->button(RecordChooser::NewButton)
+            ->setObjectName(QStringLiteral("newPublicationButton"));
+    publicationChooser->setCurrentId(pattern->publication() ? pattern->publication()->id() : 0);
+    publicationChooser->setEditor([this](RecordChooser::Action action, int id) {
+        return runPublicationForm(action == RecordChooser::New ? new Publication
+                                                               : new Publication(id, db));
+    });
+    connect(publicationChooser, &RecordChooser::currentIdChanged, this,
+            &ExpressionPatternForm::choosePatternPublication);
     publicationLabel = new QLabel(tr("Publications"), this);
     publicationLabel->setObjectName(QStringLiteral("publicationLabel"));
     publicationLabel->setOpenExternalLinks(true);
     updatePublicationLink();
 
-    geneModel = db->newOrderedTableModel(QStringLiteral("Gene"), QStringLiteral("Name"));
-    geneCombo = new QComboBox(this);
-    geneCombo->setObjectName(QStringLiteral("geneCombo"));
-    geneCombo->setMinimumContentsLength(5);
-    geneCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    geneCombo->setModel(geneModel);
-    geneCombo->setModelColumn(1);
-    connect(geneCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(geneComboChanged(int)));
-    geneCombo->setCurrentIndex(pattern->gene() ? DB::findRow(geneModel, pattern->gene()->id())
-                                               : -1);
-    auto *editGeneButton = new QPushButton(tr("Edit"), this);
-    editGeneButton->setObjectName(QStringLiteral("editGeneButton"));
-    connect(editGeneButton, SIGNAL(clicked()), this, SLOT(editGene()));
-    auto *newGeneButton = new QPushButton(tr("New"), this);
-    newGeneButton->setObjectName(QStringLiteral("newGeneButton"));
-    connect(newGeneButton, SIGNAL(clicked()), this, SLOT(newGene()));
+    geneChooser = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton, this);
+    geneChooser->setSource(db, QStringLiteral("Gene"), QStringLiteral("Name"));
+    geneChooser->comboBox()->setObjectName(QStringLiteral("geneCombo"));
+    geneChooser->button(RecordChooser::EditButton)->setObjectName(QStringLiteral("editGeneButton"));
+    geneChooser->button(RecordChooser::NewButton)->setObjectName(QStringLiteral("newGeneButton"));
+    geneChooser->setCurrentId(pattern->gene() ? pattern->gene()->id() : 0);
+    geneChooser->setEditor([this](RecordChooser::Action action, int id) {
+        return runGeneForm(action == RecordChooser::New ? new Gene : new Gene(id, db));
+    });
+    connect(geneChooser, &RecordChooser::currentIdChanged, this,
+            &ExpressionPatternForm::choosePatternGene);
     uniprotLabel = new QLabel(QStringLiteral("Uniprot"), this);
     uniprotLabel->setObjectName(QStringLiteral("uniprotLabel"));
     uniprotLabel->setOpenExternalLinks(true);
@@ -301,22 +287,16 @@ void ExpressionPatternForm::createWidgets()
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->addRow(tr("Morphology:"), morphologyEdit);
-    auto *publicationRow = new QHBoxLayout;
-    publicationRow->addWidget(publicationCombo, 1);
-    publicationRow->addWidget(editPublicationButton);
-    publicationRow->addWidget(newPublicationButton);
-    publicationLabel->setBuddy(publicationCombo);
-    form->addRow(publicationLabel, publicationRow);
-    auto *geneRow = new QHBoxLayout;
-    geneRow->addWidget(geneCombo, 1);
-    geneRow->addWidget(uniprotLabel);
-    geneRow->addWidget(smedgdLabel);
-    geneRow->addWidget(genbankLabel);
-    geneRow->addWidget(editGeneButton);
-    geneRow->addWidget(newGeneButton);
+    publicationLabel->setBuddy(publicationChooser->comboBox());
+    form->addRow(publicationLabel, publicationChooser);
+    // The links stand between the combo and its buttons.
+    QHBoxLayout *geneRow = geneChooser->rowLayout();
+    geneRow->insertWidget(1, uniprotLabel);
+    geneRow->insertWidget(2, smedgdLabel);
+    geneRow->insertWidget(3, genbankLabel);
     auto *geneLabel = new QLabel(tr("Gene:"), this);
-    geneLabel->setBuddy(geneCombo);
-    form->addRow(geneLabel, geneRow);
+    geneLabel->setBuddy(geneChooser->comboBox());
+    form->addRow(geneLabel, geneChooser);
     auto *commentLabel = new QLabel(tr("Comments:"), this);
     commentLabel->setBuddy(commentEdit);
     form->addRow(commentLabel, commentEdit);
@@ -432,7 +412,7 @@ void ExpressionPatternForm::formAccepted()
                                             "blank. Please, specify a gene for the expression "
                                             "pattern."),
                              QMessageBox::Ok, QMessageBox::Ok);
-        geneCombo->setFocus(Qt::OtherFocusReason);
+        geneChooser->comboBox()->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (!pattern->publication()) {
@@ -441,7 +421,7 @@ void ExpressionPatternForm::formAccepted()
                                             "left blank. Please, specify a publication for the "
                                             "expression pattern."),
                              QMessageBox::Ok, QMessageBox::Ok);
-        publicationCombo->setFocus(Qt::OtherFocusReason);
+        publicationChooser->comboBox()->setFocus(Qt::OtherFocusReason);
         return;
     }
     for (ExpressionPatternImageWidget *card : qAsConst(imageWidgets)) {
@@ -460,50 +440,50 @@ void ExpressionPatternForm::commentChanged()
 
 void ExpressionPatternForm::publicationComboChanged(int index)
 {
-    if (index < 0)
-        return;
-    const int id = DB::getModelRowId(publicationModel, index);
-    if (pattern->publication() && pattern->publication()->id() == id)
-        return;
-    pattern->setPublication(new Publication(id, db));
-    updatePublicationLink();
+    choosePatternPublication(publicationChooser->idAt(index));
 }
 
 void ExpressionPatternForm::geneComboChanged(int index)
 {
-    if (index < 0)
+    choosePatternGene(geneChooser->idAt(index));
+}
+
+void ExpressionPatternForm::choosePatternPublication(int id)
+{
+    if (id <= 0)
         return;
-    const int id = DB::getModelRowId(geneModel, index);
-    if (pattern->gene() && pattern->gene()->id() == id)
+    if (!pattern->publication() || pattern->publication()->id() != id)
+        pattern->setPublication(new Publication(id, db));
+    updatePublicationLink();
+}
+
+void ExpressionPatternForm::choosePatternGene(int id)
+{
+    if (id <= 0)
         return;
-    pattern->setGene(new Gene(id, db));
+    if (!pattern->gene() || pattern->gene()->id() != id)
+        pattern->setGene(new Gene(id, db));
     updateGeneLinks();
 }
 
 void ExpressionPatternForm::editPublication()
 {
-    const int row = publicationCombo->currentIndex();
-    if (row < 0)
-        return;
-    runPublicationForm(new Publication(DB::getModelRowId(publicationModel, row), db));
+    publicationChooser->run(RecordChooser::Edit);
 }
 
 void ExpressionPatternForm::newPublication()
 {
-    runPublicationForm(new Publication);
+    publicationChooser->run(RecordChooser::New);
 }
 
 void ExpressionPatternForm::editGene()
 {
-    const int row = geneCombo->currentIndex();
-    if (row < 0)
-        return;
-    runGeneForm(new Gene(DB::getModelRowId(geneModel, row), db));
+    geneChooser->run(RecordChooser::Edit);
 }
 
 void ExpressionPatternForm::newGene()
 {
-    newGene(QString());
+    geneChooser->run(RecordChooser::New);
 }
 
 void ExpressionPatternForm::newGene(QString s)
@@ -511,55 +491,38 @@ void ExpressionPatternForm::newGene(QString s)
     auto *gene = new Gene;
     if (!s.isNull())
         gene->setName(s);
-    runGeneForm(gene);
+    geneChooser->selectSaved(runGeneForm(gene));
 }
 
-void ExpressionPatternForm::runGeneForm(Gene *edited)
+int ExpressionPatternForm::runGeneForm(Gene *edited)
 {
     std::unique_ptr<Gene> gene(edited);
     {
         GeneForm form(gene.get(), db, morphology ? morphology->species() : nullptr, this);
         if (form.exec() != QDialog::Accepted)
-            return;
+            return 0;
     }
-    if (submitOrReport(gene.get(), db, QStringLiteral("gene"), this) <= 0)
-        return;
-    takeGene(gene.release());
+    const int id = submitOrReport(gene.get(), db, QStringLiteral("gene"), this);
+    if (id <= 0)
+        return 0;
+    // The pattern takes this object; the combo then finds it there.
+    pattern->setGene(gene.release());
+    return id;
 }
 
-void ExpressionPatternForm::runPublicationForm(Publication *edited)
+int ExpressionPatternForm::runPublicationForm(Publication *edited)
 {
     std::unique_ptr<Publication> publication(edited);
     {
         PublicationForm form(publication.get(), db, this);
         if (form.exec() != QDialog::Accepted)
-            return;
+            return 0;
     }
-    if (submitOrReport(publication.get(), db, QStringLiteral("publication"), this) <= 0)
-        return;
-    takePublication(publication.release());
-}
-
-void ExpressionPatternForm::takeGene(Gene *gene)
-{
-    reselect(geneCombo, geneModel, gene->id());
-    pattern->setGene(gene);
-    updateGeneLinks();
-}
-
-void ExpressionPatternForm::takePublication(Publication *publication)
-{
-    reselect(publicationCombo, publicationModel, publication->id());
-    pattern->setPublication(publication);
-    updatePublicationLink();
-}
-
-void ExpressionPatternForm::reselect(QComboBox *combo, QSqlQueryModel *model, int id)
-{
-    // The pattern takes the caller's object; the combo must not load another.
-    const QSignalBlocker blocker(combo);
-    db->refreshModel(model);
-    combo->setCurrentIndex(DB::findRow(model, id));
+    const int id = submitOrReport(publication.get(), db, QStringLiteral("publication"), this);
+    if (id <= 0)
+        return 0;
+    pattern->setPublication(publication.release());
+    return id;
 }
 
 void ExpressionPatternForm::addExpImage()
@@ -624,7 +587,9 @@ void ExpressionPatternForm::geneSelectedInOntWidget(QString s)
         newGene(s);
         return;
     }
-    takeGene(new Gene(db->findId(QStringLiteral("Gene"), QStringLiteral("Name"), s), db));
+    auto *gene = new Gene(db->findId(QStringLiteral("Gene"), QStringLiteral("Name"), s), db);
+    pattern->setGene(gene);
+    geneChooser->selectSaved(gene->id());
 }
 
 void ExpressionPatternForm::keyPressEvent(QKeyEvent *e)

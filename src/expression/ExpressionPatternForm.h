@@ -11,7 +11,6 @@ class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QScrollArea;
-class QSqlQueryModel;
 class QTextEdit;
 
 namespace KestrinLab {
@@ -23,6 +22,7 @@ class ExpressionPatternDrawingItem;
 class ExpressionPatternImageWidget;
 class ExpressionPatternView;
 class Gene;
+class RecordChooser;
 class Morphology;
 class OntologyWidgets;
 class OrganExpression;
@@ -71,14 +71,14 @@ private:
     void readSettings();
     void writeSettings();
     ExpressionPatternImageWidget *addImageWidget(ExpressionImage *image);
-    // Run the reference dialog on an object it takes; saved at once on OK.
-    void runGeneForm(Gene *edited);
-    void runPublicationForm(Publication *edited);
-    // The pattern takes a stored gene or publication, which the combo shows.
-    void takeGene(Gene *gene);
-    void takePublication(Publication *publication);
-    void reselect(QComboBox *combo, QSqlQueryModel *model, int id);
-    // The id, or 0 after telling the curator why the library refused it.
+    // Run the reference dialog on an object it takes; saved at once on OK
+    // and handed to the pattern. The saved id, or 0 when cancelled or after
+    // telling the curator why the library refused it.
+    int runGeneForm(Gene *edited);
+    int runPublicationForm(Publication *edited);
+    // The record chosen in a combo goes to the pattern, unless it has it.
+    void choosePatternGene(int id);
+    void choosePatternPublication(int id);
 
     Morphology *morphology = nullptr;
     ExpressionPattern *pattern = nullptr;
@@ -90,11 +90,9 @@ private:
     DB *db = nullptr;
     QHBoxLayout *imagesLayout = nullptr;
     QScrollArea *imagesArea = nullptr;
-    QComboBox *publicationCombo = nullptr;
-    QSqlQueryModel *publicationModel = nullptr;
+    RecordChooser *publicationChooser = nullptr;
     QLabel *publicationLabel = nullptr;
-    QComboBox *geneCombo = nullptr;
-    QSqlQueryModel *geneModel = nullptr;
+    RecordChooser *geneChooser = nullptr;
     QLabel *uniprotLabel = nullptr;
     QLabel *smedgdLabel = nullptr;
     QLabel *genbankLabel = nullptr;
