@@ -56,8 +56,6 @@ namespace KestrinLab {
 
 namespace {
 
-const char *const SettingsGroup = "ExpressionPatternForm";
-
 // An empty identifier gives a link without address.
 QString linkText(const QString &label, const QString &base, const QString &path, const QString &id)
 {
@@ -102,7 +100,7 @@ ExpressionPatternForm::ExpressionPatternForm(ExpressionPattern *pattern, DB *db,
     , db(db)
 {
     createWidgets();
-    readSettings();
+    DialogSettings::keep(this, QSize(800, 700));
 }
 
 ExpressionPatternForm::ExpressionPatternForm(ExpressionPattern *pattern, bool addImage, DB *db,
@@ -111,11 +109,6 @@ ExpressionPatternForm::ExpressionPatternForm(ExpressionPattern *pattern, bool ad
 {
     if (addImage)
         QTimer::singleShot(0, this, SLOT(addExpImage()));
-}
-
-ExpressionPatternForm::~ExpressionPatternForm()
-{
-    writeSettings();
 }
 
 void ExpressionPatternForm::createWidgets()
@@ -392,16 +385,6 @@ void ExpressionPatternForm::updatePublicationLink()
     }
     publicationLabel->setText(
             QStringLiteral("<a href=\"%1\">Publication</a>:").arg(url.toHtmlEscaped()));
-}
-
-void ExpressionPatternForm::readSettings()
-{
-    DialogSettings::read(this, QLatin1String(SettingsGroup), QSize(800, 700));
-}
-
-void ExpressionPatternForm::writeSettings()
-{
-    DialogSettings::write(this, QLatin1String(SettingsGroup));
 }
 
 void ExpressionPatternForm::formAccepted()

@@ -42,7 +42,6 @@ public:
     // dialog runs.
     ExpressionPatternForm(ExpressionPattern *pattern, bool addImage, DB *db,
                           QWidget *parent = nullptr);
-    ~ExpressionPatternForm() override;
 
 public slots:
     void formAccepted();
@@ -68,8 +67,6 @@ private:
     void updateImagesLayout();
     void updateGeneLinks();
     void updatePublicationLink();
-    void readSettings();
-    void writeSettings();
     ExpressionPatternImageWidget *addImageWidget(ExpressionImage *image);
     // Run the reference dialog on an object it takes; saved at once on OK
     // and handed to the pattern. The saved id, or 0 when cancelled or after
