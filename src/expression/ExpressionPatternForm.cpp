@@ -116,7 +116,18 @@ void ExpressionPatternForm::createWidgets()
     setWindowFlags(Qt::Window);
     setWindowTitle(pattern->id() != 0 ? tr("Edit expression pattern")
                                       : tr("New expression pattern"));
+    QFormLayout *references = createReferenceRows();
+    createViews();
+    QGroupBox *organsGroup = createOrganToolBar();
+    QGroupBox *imagesGroup = createImageStrip();
+    QGroupBox *patternGroup = createPenTools();
+    QHBoxLayout *bottom = createButtons();
+    layOutScreens(references, patternGroup, imagesGroup, organsGroup, bottom);
+}
 
+// The morphology, publication, gene and comment rows above the drawing.
+QFormLayout *ExpressionPatternForm::createReferenceRows()
+{
     QString morphologyText;
     if (morphology) {
         morphologyText = morphology->name() + QStringLiteral(" - ");
@@ -127,6 +138,37 @@ void ExpressionPatternForm::createWidgets()
     morphologyEdit->setObjectName(QStringLiteral("morphologyEdit"));
     morphologyEdit->setEnabled(false);
 
+    createPublicationRow();
+    createGeneRow();
+
+    commentEdit = new QTextEdit(this);
+    commentEdit->setObjectName(QStringLiteral("commentEdit"));
+    commentEdit->setPlainText(pattern->comment());
+    commentEdit->setFixedHeight(40);
+    connect(commentEdit, SIGNAL(textChanged()), this, SLOT(commentChanged()));
+
+    auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->addRow(tr("Morphology:"), morphologyEdit);
+    publicationLabel->setBuddy(publicationChooser->comboBox());
+    form->addRow(publicationLabel, publicationChooser);
+    // The links stand between the combo and its buttons.
+    QHBoxLayout *geneRow = geneChooser->rowLayout();
+    geneRow->insertWidget(1, uniprotLabel);
+    geneRow->insertWidget(2, smedgdLabel);
+    geneRow->insertWidget(3, genbankLabel);
+    auto *geneLabel = new QLabel(tr("Gene:"), this);
+    geneLabel->setBuddy(geneChooser->comboBox());
+    form->addRow(geneLabel, geneChooser);
+    auto *commentLabel = new QLabel(tr("Comments:"), this);
+    commentLabel->setBuddy(commentEdit);
+    form->addRow(commentLabel, commentEdit);
+    return form;
+}
+
+// The publication combo with its buttons, and its label that links to it.
+void ExpressionPatternForm::createPublicationRow()
+{
     publicationChooser
             = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton, this);
     publicationChooser->setSource(db, QStringLiteral("Publication"), QStringLiteral("Title"));
@@ -146,7 +188,11 @@ void ExpressionPatternForm::createWidgets()
     publicationLabel->setObjectName(QStringLiteral("publicationLabel"));
     publicationLabel->setOpenExternalLinks(true);
     updatePublicationLink();
+}
 
+// The gene combo with its buttons and the links to outside databases.
+void ExpressionPatternForm::createGeneRow()
+{
     geneChooser = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton, this);
     geneChooser->setSource(db, QStringLiteral("Gene"), QStringLiteral("Name"));
     geneChooser->comboBox()->setObjectName(QStringLiteral("geneCombo"));
@@ -168,13 +214,11 @@ void ExpressionPatternForm::createWidgets()
     genbankLabel->setObjectName(QStringLiteral("genbankLabel"));
     genbankLabel->setOpenExternalLinks(true);
     updateGeneLinks();
+}
 
-    commentEdit = new QTextEdit(this);
-    commentEdit->setObjectName(QStringLiteral("commentEdit"));
-    commentEdit->setPlainText(pattern->comment());
-    commentEdit->setFixedHeight(40);
-    connect(commentEdit, SIGNAL(textChanged()), this, SLOT(commentChanged()));
-
+// The worm the pattern is drawn on, and the ontology panel that reads it.
+void ExpressionPatternForm::createViews()
+{
     view = new ExpressionPatternView(pattern, this);
     view->setObjectName(QStringLiteral("patternView"));
     view->setFixedWidth(200);
@@ -184,7 +228,10 @@ void ExpressionPatternForm::createWidgets()
     connect(ontologyWidgets, SIGNAL(scanMe()), this, SLOT(scanExpression()));
     connect(ontologyWidgets, SIGNAL(geneSelected(QString)), this,
             SLOT(geneSelectedInOntWidget(QString)));
+}
 
+QGroupBox *ExpressionPatternForm::createOrganToolBar()
+{
     auto *organToolBar = new QToolBar(this);
     organToolBar->setObjectName(QStringLiteral("organToolBar"));
     organToolBar->setOrientation(Qt::Horizontal);
@@ -211,6 +258,15 @@ void ExpressionPatternForm::createWidgets()
     connect(organToolBar, SIGNAL(actionTriggered(QAction *)), ontologyWidgets,
             SLOT(organMenuTriggered(QAction *)));
 
+    auto *organsGroup = new QGroupBox(tr("Organs"), this);
+    auto *organsLayout = new QVBoxLayout(organsGroup);
+    organsLayout->addWidget(organToolBar);
+    return organsGroup;
+}
+
+// One card per image of the pattern, in a strip that scrolls.
+QGroupBox *ExpressionPatternForm::createImageStrip()
+{
     const QList<ExpressionImage *> images = pattern->images();
     for (ExpressionImage *image : images)
         addImageWidget(image);
@@ -230,7 +286,13 @@ void ExpressionPatternForm::createWidgets()
     auto *imagesGroup = new QGroupBox(tr("Expression Images"), this);
     auto *imagesGroupLayout = new QVBoxLayout(imagesGroup);
     imagesGroupLayout->addWidget(imagesArea);
+    return imagesGroup;
+}
 
+// Size, opacity, erase, clear and undo beside the view, and the drawing item
+// they steer.
+QGroupBox *ExpressionPatternForm::createPenTools()
+{
     auto *sizeLabel = new QLabel(tr("Size"), this);
     auto *sizeSlider = new QSlider(this);
     sizeSlider->setObjectName(QStringLiteral("sizeSlider"));
@@ -265,35 +327,6 @@ void ExpressionPatternForm::createWidgets()
                                                    opacitySlider, eraseButton, true);
     view->setDrawingItem(drawingItem);
 
-    auto *colorButton = new QPushButton(tr("Change Expression Color"), this);
-    colorButton->setObjectName(QStringLiteral("colorButton"));
-    connect(colorButton, SIGNAL(clicked()), this, SLOT(selectColorButtonClicked()));
-    auto *addImageButton = new QPushButton(tr("Add Image"), this);
-    addImageButton->setObjectName(QStringLiteral("addImageButton"));
-    addImageButton->setToolTip(tr("Add an image from a publication"));
-    connect(addImageButton, SIGNAL(clicked()), this, SLOT(addExpImage()));
-    auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    connect(buttonBox, SIGNAL(accepted()), this, SLOT(formAccepted()));
-    connect(buttonBox, SIGNAL(rejected()), this, SLOT(reject()));
-
-    auto *form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->addRow(tr("Morphology:"), morphologyEdit);
-    publicationLabel->setBuddy(publicationChooser->comboBox());
-    form->addRow(publicationLabel, publicationChooser);
-    // The links stand between the combo and its buttons.
-    QHBoxLayout *geneRow = geneChooser->rowLayout();
-    geneRow->insertWidget(1, uniprotLabel);
-    geneRow->insertWidget(2, smedgdLabel);
-    geneRow->insertWidget(3, genbankLabel);
-    auto *geneLabel = new QLabel(tr("Gene:"), this);
-    geneLabel->setBuddy(geneChooser->comboBox());
-    form->addRow(geneLabel, geneChooser);
-    auto *commentLabel = new QLabel(tr("Comments:"), this);
-    commentLabel->setBuddy(commentEdit);
-    form->addRow(commentLabel, commentEdit);
-
     auto *penTools = new QVBoxLayout;
     penTools->addWidget(sizeLabel);
     penTools->addWidget(sizeSlider, 1);
@@ -308,11 +341,35 @@ void ExpressionPatternForm::createWidgets()
     patternLayout->addWidget(view);
     patternLayout->addLayout(penTools);
     patternGroup->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
+    return patternGroup;
+}
 
-    auto *organsGroup = new QGroupBox(tr("Organs"), this);
-    auto *organsLayout = new QVBoxLayout(organsGroup);
-    organsLayout->addWidget(organToolBar);
+QHBoxLayout *ExpressionPatternForm::createButtons()
+{
+    auto *colorButton = new QPushButton(tr("Change Expression Color"), this);
+    colorButton->setObjectName(QStringLiteral("colorButton"));
+    connect(colorButton, SIGNAL(clicked()), this, SLOT(selectColorButtonClicked()));
+    auto *addImageButton = new QPushButton(tr("Add Image"), this);
+    addImageButton->setObjectName(QStringLiteral("addImageButton"));
+    addImageButton->setToolTip(tr("Add an image from a publication"));
+    connect(addImageButton, SIGNAL(clicked()), this, SLOT(addExpImage()));
+    auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    connect(buttonBox, SIGNAL(accepted()), this, SLOT(formAccepted()));
+    connect(buttonBox, SIGNAL(rejected()), this, SLOT(reject()));
 
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(addImageButton);
+    bottom->addWidget(colorButton);
+    bottom->addStretch();
+    bottom->addWidget(buttonBox);
+    return bottom;
+}
+
+void ExpressionPatternForm::layOutScreens(QFormLayout *references, QGroupBox *patternGroup,
+                                          QGroupBox *imagesGroup, QGroupBox *organsGroup,
+                                          QHBoxLayout *bottom)
+{
     auto *left = new QWidget(this);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -326,14 +383,8 @@ void ExpressionPatternForm::createWidgets()
     splitter->addWidget(left);
     splitter->addWidget(ontologyWidgets);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(addImageButton);
-    bottom->addWidget(colorButton);
-    bottom->addStretch();
-    bottom->addWidget(buttonBox);
-
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addLayout(references);
     layout->addWidget(splitter, 1);
     layout->addLayout(bottom);
 }
@@ -380,8 +431,7 @@ void ExpressionPatternForm::updatePublicationLink()
     if (pattern->publication() && !pattern->publication()->url().isEmpty()) {
         // A stored address is taken as typed, but encoded so that it stays one
         // attribute of the link.
-        url = QUrl(pattern->publication()->url(), QUrl::TolerantMode)
-                      .toString(QUrl::FullyEncoded);
+        url = QUrl(pattern->publication()->url(), QUrl::TolerantMode).toString(QUrl::FullyEncoded);
     }
     publicationLabel->setText(
             QStringLiteral("<a href=\"%1\">Publication</a>:").arg(url.toHtmlEscaped()));

@@ -7,6 +7,8 @@
 
 class QAction;
 class QComboBox;
+class QFormLayout;
+class QGroupBox;
 class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
@@ -63,7 +65,18 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // Built in this order, each a part of the screen.
     void createWidgets();
+    QFormLayout *createReferenceRows();
+    void createPublicationRow();
+    void createGeneRow();
+    void createViews();
+    QGroupBox *createOrganToolBar();
+    QGroupBox *createImageStrip();
+    QGroupBox *createPenTools();
+    QHBoxLayout *createButtons();
+    void layOutScreens(QFormLayout *references, QGroupBox *patternGroup, QGroupBox *imagesGroup,
+                       QGroupBox *organsGroup, QHBoxLayout *bottom);
     void updateImagesLayout();
     void updateGeneLinks();
     void updatePublicationLink();
