@@ -6,7 +6,6 @@
 #include <QString>
 
 class QAction;
-class QComboBox;
 class QFormLayout;
 class QGroupBox;
 class QHBoxLayout;
@@ -24,11 +23,11 @@ class ExpressionPatternDrawingItem;
 class ExpressionPatternImageWidget;
 class ExpressionPatternView;
 class Gene;
-class RecordChooser;
 class Morphology;
 class OntologyWidgets;
 class OrganExpression;
 class Publication;
+class RecordChooser;
 
 // Edits one expression pattern in memory: gene and publication, comment,
 // drawing and colour, organs, images, ontology terms and region expression.

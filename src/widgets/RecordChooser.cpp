@@ -43,8 +43,10 @@ RecordChooser::RecordChooser(Buttons buttons, QWidget *parent)
 
 RecordChooser::~RecordChooser()
 {
-    // The owner is being torn down around us: it hears nothing more.
+    // The owner is being torn down around us: it hears nothing more, and the
+    // combo, which goes after this part of us, calls nothing of it.
     blockSignals(true);
+    m_combo->disconnect(this);
     dropModel();
 }
 
