@@ -280,7 +280,7 @@ void TestRecordChooser::editorResult()
 void TestRecordChooser::selection_data()
 {
     QTest::addColumn<int>("start");
-    // "key:Down", "key:Up" or "set:<id>".
+    // "key:Down", "key:Up", "set:<id>" or "saved:<id>".
     QTest::addColumn<QString>("step");
     QTest::addColumn<int>("selected");
     QTest::addColumn<QString>("selectedText");
@@ -294,6 +294,10 @@ void TestRecordChooser::selection_data()
     QTest::newRow("key down") << 3 << "key:Down" << 2 << "alpha" << QList<int>({2});
     QTest::newRow("key up") << 1 << "key:Up" << 2 << "alpha" << QList<int>({2});
     QTest::newRow("key up on the first row") << 3 << "key:Up" << 3 << "Gamma" << QList<int>();
+    // A record saved elsewhere is said again even when it is the one selected.
+    QTest::newRow("saved, the selected one") << 3 << "saved:3" << 3 << "Gamma" << QList<int>({3});
+    QTest::newRow("saved, another") << 3 << "saved:2" << 2 << "alpha" << QList<int>({2});
+    QTest::newRow("saved nothing") << 3 << "saved:0" << 3 << "Gamma" << QList<int>();
 }
 
 void TestRecordChooser::selection()
@@ -314,6 +318,8 @@ void TestRecordChooser::selection()
     const QString what = step.section(QLatin1Char(':'), 1);
     if (step.startsWith(QLatin1String("set:"))) {
         shown.chooser->setCurrentId(what.toInt());
+    } else if (step.startsWith(QLatin1String("saved:"))) {
+        shown.chooser->selectSaved(what.toInt());
     } else {
         QComboBox *combo = shown.chooser->comboBox();
         combo->setFocus();
