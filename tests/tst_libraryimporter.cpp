@@ -236,6 +236,8 @@ private slots:
     void importsByContent_data();
     void importsByContent();
     void wildTypeBodyKeepsItsPatterns();
+    void sharedKeysMatchInOrder_data();
+    void sharedKeysMatchInOrder();
     void refusedSaveChangesNothing_data();
     void refusedSaveChangesNothing();
     void abortThenOkIsOnePass();
@@ -535,6 +537,62 @@ void TestLibraryImporter::wildTypeBodyKeepsItsPatterns()
     QCOMPARE(scalar(t, "SELECT COUNT(*) FROM AnnotatedOntologyTerm").toInt(), 1);
     QCOMPARE(scalar(t, "SELECT COUNT(*) FROM Morphology").toInt(), 4);
     QCOMPARE(TestLibrary::column(t, "PRAGMA foreign_key_check").size(), 0);
+}
+
+void TestLibraryImporter::sharedKeysMatchInOrder_data()
+{
+    QTest::addColumn<QString>("sourceComments");
+    QTest::addColumn<QStringList>("modified");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QList<int>>("deleted");
+    // Two target patterns of one worm share a key.
+    QTest::newRow("one source row finds the later target row")
+            << "'second'" << QStringList() << QStringList() << QList<int>({10});
+    QTest::newRow("a copy finds each row")
+            << "'first', 'second'" << QStringList() << QStringList() << QList<int>();
+    QTest::newRow("one more source row is new")
+            << "'first', 'second', 'third'" << QStringList()
+            << QStringList({"Wild type - smedwi - Atlas"}) << QList<int>();
+    // The same key on the wild type of another species.
+    QTest::newRow("the source's own worm")
+            << "'second'" << QStringList() << QStringList() << QList<int>({10});
+}
+
+void TestLibraryImporter::sharedKeysMatchInOrder()
+{
+    QFETCH(QString, sourceComments);
+    QFETCH(QStringList, modified);
+    QFETCH(QStringList, added);
+    QFETCH(QList<int>, deleted);
+    const QString references
+            = QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (3, 'smedwi');"
+                             "INSERT INTO Publication (Id, Title) VALUES (1, 'Atlas');");
+    const QString targetSql = references
+            + QStringLiteral("INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, "
+                             "Comment) VALUES (10, 1, 3, 1, 'first'), (11, 1, 3, 1, 'second');");
+    // The source's rows come in the order of its ids, as listed.
+    const bool otherWorm = QTest::currentDataTag() == QLatin1String("the source's own worm");
+    QStringList rows;
+    const QStringList comments = sourceComments.split(QStringLiteral(", "));
+    for (int i = 0; i < comments.size(); ++i)
+        rows << QStringLiteral("(%1, %2, 3, 1, %3)")
+                        .arg(i + 1)
+                        .arg(otherWorm ? 79 : 1)
+                        .arg(comments.at(i));
+    const QString sourceSql = references
+            + QStringLiteral("INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, "
+                             "Comment) VALUES %1;")
+                      .arg(rows.join(QStringLiteral(", ")));
+    QVERIFY(makePair(m_target, m_source, targetSql, sourceSql));
+    QVERIFY(openPair(m_target, m_source));
+    auto importer = startImporter();
+    Page *page = importer->page(LibraryImporterForm::ExpressionPatterns);
+    QCOMPARE(keys(page, Page::Modified), modified);
+    QCOMPARE(keys(page, Page::New), added);
+    QList<int> deletedIds;
+    for (int row = 0; row < page->rowCount(Page::Deleted); ++row)
+        deletedIds << page->rowId(Page::Deleted, row);
+    QCOMPARE(deletedIds, deleted);
 }
 
 void TestLibraryImporter::refusedSaveChangesNothing_data()

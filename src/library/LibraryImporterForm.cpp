@@ -266,7 +266,7 @@ bool LibraryImporterForm::samePattern(int sourceId, int targetId)
 }
 
 bool LibraryImporterForm::loadElementNames(QSqlQuery *query, QHash<int, QString> *names,
-                                           QHash<QString, int> *ids)
+                                           QHash<QString, QList<int>> *ids)
 {
     if (!query || !query->isActive())
         return false;
@@ -275,9 +275,8 @@ bool LibraryImporterForm::loadElementNames(QSqlQuery *query, QHash<int, QString>
         const QVariant key = query->value(1);
         if (id.isNull() || key.isNull())
             continue;
-        // Of two rows with one key, the later one is matched.
         names->insert(id.toInt(), key.toString());
-        ids->insert(key.toString(), id.toInt());
+        (*ids)[key.toString()].append(id.toInt());
     }
     return !query->lastError().isValid();
 }
@@ -287,7 +286,7 @@ int LibraryImporterForm::compareKind(Kind kind, const std::function<QSqlQuery *(
 {
     TablesWidget *page = m_pages[kind];
     QHash<int, QString> targetNames;
-    QHash<QString, int> targetIds;
+    QHash<QString, QList<int>> targetIds;
     {
         std::unique_ptr<QSqlQuery> query(keyQuery(m_target));
         if (!loadElementNames(query.get(), &targetNames, &targetIds)) {
@@ -295,6 +294,20 @@ int LibraryImporterForm::compareKind(Kind kind, const std::function<QSqlQuery *(
             return -1;
         }
     }
+    // How often each key comes in the source: of n source rows sharing a
+    // key, the k-th is matched with the (k + max(0, m - n))-th of the m
+    // target rows of that key. One source row thus finds the later target
+    // row, a copy of a library finds each of its rows, and source rows
+    // added after them are new.
+    QHash<QString, int> sourceCounts;
+    {
+        std::unique_ptr<QSqlQuery> query(keyQuery(m_source));
+        while (query && query->isActive() && query->next()) {
+            if (!query->value(0).isNull() && !query->value(1).isNull())
+                ++sourceCounts[query->value(1).toString()];
+        }
+    }
+    QHash<QString, int> sourceSeen;
 
     std::unique_ptr<QSqlQuery> query(keyQuery(m_source));
     if (!query || !query->isActive()) {
@@ -310,15 +323,14 @@ int LibraryImporterForm::compareKind(Kind kind, const std::function<QSqlQuery *(
             continue;
         const int sourceId = idValue.toInt();
         const QString key = keyValue.toString();
-        const auto found = targetIds.find(key);
-        if (found == targetIds.end()) {
+        const QList<int> candidates = targetIds.value(key);
+        const int index
+                = sourceSeen[key]++ + std::max(0, int(candidates.size()) - sourceCounts.value(key));
+        if (index < 0 || index >= candidates.size()) {
             page->addRow(TablesWidget::New, key, sourceId);
             continue;
         }
-        const int targetId = found.value();
-        // A target record is matched once: a second source record with the
-        // same key is new.
-        targetIds.erase(found);
+        const int targetId = candidates.at(index);
         map->insert(sourceId, targetId);
         targetNames.remove(targetId);
         if (!equal(sourceId, targetId))

@@ -75,7 +75,8 @@ private:
     int compareExpressionPatterns();
     int compareKind(Kind kind, const std::function<QSqlQuery *(DB *)> &keyQuery, IdMap *map,
                     const Equal &equal);
-    bool loadElementNames(QSqlQuery *query, QHash<int, QString> *names, QHash<QString, int> *ids);
+    bool loadElementNames(QSqlQuery *query, QHash<int, QString> *names,
+                          QHash<QString, QList<int>> *ids);
     bool samePattern(int sourceId, int targetId);
 
     // Import
