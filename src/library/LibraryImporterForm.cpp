@@ -53,9 +53,19 @@ const char *const readColumns[][2] = {
         {"OrganExpression", "Id, Name, Data"},
 };
 
-// Caches of loaded records stay small: a library's morphologies are not
-// all kept in memory.
-const int targetMorphologyCacheSize = 64;
+// Names a stored morphology of the target for the patterns saved onto it,
+// which write only its id: nothing of it is read.
+class StoredMorphology : public Morphology
+{
+public:
+    explicit StoredMorphology(int id)
+        : m_id(id)
+    { }
+    int id() const override { return m_id; }
+
+private:
+    int m_id;
+};
 
 } // namespace
 
@@ -655,6 +665,7 @@ bool LibraryImporterForm::replacePublication(int sourceId, int targetId)
 {
     Publication target(targetId, m_target);
     target.copyValues(Publication(sourceId, m_source));
+    delete m_targetPublications.take(targetId);
     return target.submit(m_target) > 0 || fail(QString());
 }
 
@@ -669,6 +680,7 @@ bool LibraryImporterForm::replaceGene(int sourceId, int targetId)
 {
     Gene target(targetId, m_target);
     target.copyValues(Gene(sourceId, m_source));
+    delete m_targetGenes.take(targetId);
     return target.submit(m_target) > 0 || fail(QString());
 }
 
@@ -725,8 +737,6 @@ bool LibraryImporterForm::replaceMorphology(int sourceId, int targetId)
     Morphology target(targetId, m_target, true);
     target.replaceBodyPlan(source);
     target.setSpecies(speciesId > 0 ? new KestrinLab::Species(speciesId, m_target) : nullptr);
-    // The morphologies whose patterns are saved later must be read again.
-    delete m_targetMorphologies.take(targetId);
     return target.submit(m_target) > 0 || fail(QString());
 }
 
@@ -788,13 +798,9 @@ std::unique_ptr<ExpressionPattern> LibraryImporterForm::patternForTarget(int sou
 
     auto pattern
             = std::make_unique<ExpressionPattern>(sourceId, m_source, m_loadingMorphology.get());
-    pattern->setGene(geneId > 0 ? new Gene(geneId, m_target) : nullptr);
-    pattern->setPublication(publicationId > 0 ? new Publication(publicationId, m_target) : nullptr);
+    pattern->setGene(geneId > 0 ? targetGene(geneId) : nullptr);
+    pattern->setPublication(publicationId > 0 ? targetPublication(publicationId) : nullptr);
     pattern->setMorphology(morphologyId > 0 ? targetMorphology(morphologyId) : nullptr);
-    if (morphologyId > 0 && !pattern->morphology()) {
-        fail(withFailureReason(tr("The open library cannot be read"), m_target));
-        return nullptr;
-    }
     if (!useTargetLookups(pattern.get()) || m_source->isCorrupt()) {
         if (m_source->isCorrupt())
             fail(tr("The library to import is damaged and cannot be read completely."));
@@ -805,19 +811,27 @@ std::unique_ptr<ExpressionPattern> LibraryImporterForm::patternForTarget(int sou
 
 Morphology *LibraryImporterForm::targetMorphology(int targetId)
 {
-    if (Morphology *known = m_targetMorphologies.value(targetId))
-        return known;
-    if (m_targetMorphologies.size() >= targetMorphologyCacheSize) {
-        qDeleteAll(m_targetMorphologies);
-        m_targetMorphologies.clear();
-    }
-    auto *morphology = new Morphology(targetId, m_target, false);
-    if (morphology->id() <= 0) {
-        delete morphology;
-        return nullptr;
-    }
-    m_targetMorphologies.insert(targetId, morphology);
+    Morphology *&morphology = m_targetMorphologies[targetId];
+    if (!morphology)
+        morphology = new StoredMorphology(targetId);
     return morphology;
+}
+
+Gene *LibraryImporterForm::targetGene(int targetId)
+{
+    Gene *&gene = m_targetGenes[targetId];
+    if (!gene)
+        gene = new Gene(targetId, m_target);
+    // A copy of the same row: saving the pattern writes only its id.
+    return new Gene(*gene, true);
+}
+
+Publication *LibraryImporterForm::targetPublication(int targetId)
+{
+    Publication *&publication = m_targetPublications[targetId];
+    if (!publication)
+        publication = new Publication(targetId, m_target);
+    return new Publication(*publication, true);
 }
 
 QHash<int, int> LibraryImporterForm::imageEvidenceIds(int sourcePatternId)
@@ -836,6 +850,8 @@ QHash<int, int> LibraryImporterForm::imageEvidenceIds(int sourcePatternId)
 
 void LibraryImporterForm::useSourceEvidence(ExpressionPattern *pattern)
 {
+    if (pattern->images().isEmpty())
+        return;
     // Loading took the open library's evidence under the source's ids.
     const QHash<int, int> evidence = imageEvidenceIds(pattern->id());
     for (ExpressionImage *image : pattern->images()) {
@@ -846,7 +862,8 @@ void LibraryImporterForm::useSourceEvidence(ExpressionPattern *pattern)
 
 bool LibraryImporterForm::useTargetLookups(ExpressionPattern *pattern)
 {
-    const QHash<int, int> evidence = imageEvidenceIds(pattern->id());
+    const QHash<int, int> evidence
+            = pattern->images().isEmpty() ? QHash<int, int>() : imageEvidenceIds(pattern->id());
     for (ExpressionImage *image : pattern->images()) {
         const int evidenceId = evidence.value(image->id());
         Evidence *target = nullptr;
@@ -941,6 +958,10 @@ void LibraryImporterForm::forgetTargetObjects()
     // Rows of the target may have been rolled back: read them again next time.
     qDeleteAll(m_targetMorphologies);
     m_targetMorphologies.clear();
+    qDeleteAll(m_targetGenes);
+    m_targetGenes.clear();
+    qDeleteAll(m_targetPublications);
+    m_targetPublications.clear();
     qDeleteAll(m_targetEvidence);
     m_targetEvidence.clear();
     qDeleteAll(m_targetOrganExpressions);

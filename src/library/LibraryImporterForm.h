@@ -18,8 +18,10 @@ namespace KestrinLab {
 class DB;
 class Evidence;
 class ExpressionPattern;
+class Gene;
 class Morphology;
 class OrganExpression;
+class Publication;
 
 // Compares another library (the source) with the open one (the target)
 // kind by kind, lists what differs, is new or exists only in the target,
@@ -114,8 +116,11 @@ private:
     // A source pattern whose references all name target rows, ready to be
     // saved or copied into the target; null on failure.
     std::unique_ptr<ExpressionPattern> patternForTarget(int sourceId);
-    // The morphology a pattern saved into the target points to.
+    // The morphology a pattern saved into the target points to, and copies
+    // of the target's gene and publication rows for it to own.
     Morphology *targetMorphology(int targetId);
+    Gene *targetGene(int targetId);
+    Publication *targetPublication(int targetId);
     // Image evidence and organ pictures of source patterns, matched in the
     // other library by their content, not their ids.
     void useSourceEvidence(ExpressionPattern *pattern);
@@ -153,6 +158,8 @@ private:
     // loaded: patterns are compared and copied without their worm.
     std::unique_ptr<Morphology> m_loadingMorphology;
     QHash<int, Morphology *> m_targetMorphologies;
+    QHash<int, Gene *> m_targetGenes;
+    QHash<int, Publication *> m_targetPublications;
     QHash<int, Evidence *> m_sourceEvidence;
     QHash<int, Evidence *> m_targetEvidence;
     QHash<QString, OrganExpression *> m_targetOrganExpressions;
