@@ -908,8 +908,8 @@ Evidence *LibraryImporterForm::targetEvidence(int sourceId)
         QSqlQuery query(m_target->database());
         if (query.exec(QStringLiteral("SELECT Id, Name, OntologyId FROM Evidence ORDER BY Id"))) {
             while (query.next() && !targetId) {
-                if (query.value(1).toString() == source->getName()
-                    && query.value(2).toString() == source->getOntologyId())
+                if (query.value(1).toString() == source->name()
+                    && query.value(2).toString() == source->ontologyId())
                     targetId = query.value(0).toInt();
             }
         }
@@ -931,7 +931,7 @@ Evidence *LibraryImporterForm::targetEvidence(int sourceId)
 
 OrganExpression *LibraryImporterForm::targetOrganExpression(const OrganExpression &sourceOrgan)
 {
-    const QString name = sourceOrgan.getName();
+    const QString name = sourceOrgan.name();
     if (OrganExpression *known = m_targetOrganExpressions.value(name))
         return known;
     if (!sourceRowExists(QStringLiteral("OrganExpression"), sourceOrgan.id(), tr("organ picture")))
@@ -942,7 +942,7 @@ OrganExpression *LibraryImporterForm::targetOrganExpression(const OrganExpressio
     if (targetId <= 0) {
         targetId = m_target->insertRow(
                 QStringLiteral("OrganExpression"),
-                {{QStringLiteral("Name"), name}, {QStringLiteral("Data"), sourceOrgan.getData()}});
+                {{QStringLiteral("Name"), name}, {QStringLiteral("Data"), sourceOrgan.data()}});
         if (targetId <= 0) {
             fail(QString());
             return nullptr;
