@@ -771,16 +771,18 @@ bool LibraryImporterForm::replacePattern(int sourceId, int targetId)
 
 std::unique_ptr<ExpressionPattern> LibraryImporterForm::patternForTarget(int sourceId)
 {
-    if (!sourceRowExists(QStringLiteral("ExpressionPattern"), sourceId, tr("pattern")))
-        return nullptr;
     QVariant morphology, gene, publication;
     {
         QSqlQuery query(m_source->database());
         query.prepare(QStringLiteral(
                 "SELECT Morphology, Gene, Publication FROM ExpressionPattern WHERE Id = ?"));
         query.addBindValue(sourceId);
-        if (!query.exec() || !query.next()) {
+        if (!query.exec()) {
             fail(withFailureReason(tr("The library to import cannot be read"), m_source));
+            return nullptr;
+        }
+        if (!query.next()) {
+            sourceRowExists(QStringLiteral("ExpressionPattern"), sourceId, tr("pattern"));
             return nullptr;
         }
         morphology = query.value(0);
