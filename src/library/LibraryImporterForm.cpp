@@ -171,11 +171,10 @@ void LibraryImporterForm::populateElements()
     progress.setValue(0);
     m_progress = &progress;
 
-    using Compare = int (LibraryImporterForm::*)();
-    const Compare compares[]
-            = {&LibraryImporterForm::compareMorphologies, &LibraryImporterForm::compareGenes,
-               &LibraryImporterForm::compareSpecies, &LibraryImporterForm::comparePublications,
-               &LibraryImporterForm::compareExpressionPatterns};
+    const std::function<int()> compares[]
+            = {[this] { return compareMorphologies(); }, [this] { return compareGenes(); },
+               [this] { return compareSpecies(); }, [this] { return comparePublications(); },
+               [this] { return compareExpressionPatterns(); }};
     const char *const nextLabels[]
             = {"Comparing genes...", "Comparing species...", "Comparing publications...",
                "Comparing expression patterns...", nullptr};
@@ -183,7 +182,7 @@ void LibraryImporterForm::populateElements()
     for (int kind = 0; kind < KindCount && ok; ++kind) {
         if (aborted())
             break;
-        const int listed = (this->*compares[kind])();
+        const int listed = compares[kind]();
         if (listed < 0) {
             ok = false;
             break;
@@ -389,18 +388,18 @@ bool LibraryImporterForm::importElements()
     const struct
     {
         const char *label;
-        Step step;
+        std::function<bool()> step;
     } steps[] = {
-            {nullptr, &LibraryImporterForm::importPublications},
-            {"Importing species...", &LibraryImporterForm::importSpecies},
-            {"Importing genes...", &LibraryImporterForm::importGenes},
-            {"Importing expression patterns...", &LibraryImporterForm::importExpressionPatterns},
-            {"Importing morphologies...", &LibraryImporterForm::importMorphologies},
-            {"Deleting elements...", &LibraryImporterForm::deleteMorphologies},
-            {nullptr, &LibraryImporterForm::deleteSpecies},
-            {nullptr, &LibraryImporterForm::deleteExpressionPatterns},
-            {nullptr, &LibraryImporterForm::deleteGenes},
-            {nullptr, &LibraryImporterForm::deletePublications},
+            {nullptr, [this] { return importPublications(); }},
+            {"Importing species...", [this] { return importSpecies(); }},
+            {"Importing genes...", [this] { return importGenes(); }},
+            {"Importing expression patterns...", [this] { return importExpressionPatterns(); }},
+            {"Importing morphologies...", [this] { return importMorphologies(); }},
+            {"Deleting elements...", [this] { return deleteMorphologies(); }},
+            {nullptr, [this] { return deleteSpecies(); }},
+            {nullptr, [this] { return deleteExpressionPatterns(); }},
+            {nullptr, [this] { return deleteGenes(); }},
+            {nullptr, [this] { return deletePublications(); }},
     };
 
     m_target->beginTransaction();
@@ -416,7 +415,7 @@ bool LibraryImporterForm::importElements()
             progress.setLabelText(tr(step.label));
         // The first refusal stops the import: nothing after it may be
         // written, and nothing before it is kept.
-        if (!(this->*step.step)()) {
+        if (!step.step()) {
             ok = false;
             break;
         }

@@ -63,7 +63,6 @@ private:
         IdMap publications, species, genes, morphologies, patterns;
     };
     using Equal = std::function<bool(int sourceId, int targetId)>;
-    using Step = bool (LibraryImporterForm::*)();
 
     void createWidgets();
     void readSettings();
