@@ -19,6 +19,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -245,6 +246,7 @@ private slots:
     void selfImportRefused_data();
     void selfImportRefused();
     void byteCopyThroughWindowChangesNothing();
+    void importThroughWindowRefreshesTab();
     void hostileSourceLeavesLibrary_data();
     void hostileSourceLeavesLibrary();
 
@@ -771,6 +773,37 @@ void TestLibraryImporter::byteCopyThroughWindowChangesNothing()
     // The dialog's size is kept for next time.
     QVERIFY(QSettings().contains(QStringLiteral("LibraryImporterForm/size")));
     QCOMPARE(QSettings().value(QStringLiteral("LibraryImporterForm/maximized")).toBool(), false);
+}
+
+void TestLibraryImporter::importThroughWindowRefreshesTab()
+{
+    QVERIFY(makePair(m_target, m_source, QLatin1String(targetRows), QLatin1String(sourceRows)));
+    LibraryWindow window(m_target);
+    window.show();
+    QTRY_VERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
+    auto *status = window.statusBar()->findChild<QLabel *>();
+    QVERIFY(status);
+    QCOMPARE(status->text(), QStringLiteral("2 expression patterns in the database"));
+
+    ModalDriver driver;
+    driver.expectFileDialog(QStringLiteral("Open database to import")).typePath(m_source);
+    driver.expectDialog(QStringLiteral("Import data: source.trd -> target.trd"),
+                        [](QDialog *dialog) {
+                            auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
+                            QTimer::singleShot(0, dialog, [importer] {
+                                if (QTest::qWaitFor([importer] {
+                                        return importer->tabs()->tabText(4).contains('(');
+                                    }))
+                                    clickOk(importer);
+                            });
+                        });
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    // The window shows the imported patterns at once.
+    QCOMPARE(status->text(), QStringLiteral("4 expression patterns in the database"));
+    QCOMPARE(scalar(m_target, "SELECT COUNT(*) FROM ExpressionPattern").toInt(), 4);
 }
 
 void TestLibraryImporter::hostileSourceLeavesLibrary_data()
