@@ -12,12 +12,12 @@
 #include "Publication.h"
 #include "Species.h"
 #include "TablesWidget.h"
+#include "showCritical.h"
 #include "submitOrReport.h"
 
 #include <algorithm>
 
 #include <QDialogButtonBox>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -84,7 +84,6 @@ LibraryImporterForm::LibraryImporterForm(DB *source, DB *target, QWidget *parent
 
 LibraryImporterForm::~LibraryImporterForm()
 {
-    writeSettings();
     forgetTargetObjects();
     qDeleteAll(m_sourceEvidence);
 }
@@ -106,12 +105,8 @@ void LibraryImporterForm::createWidgets()
 
 void LibraryImporterForm::readSettings()
 {
-    DialogSettings::read(this, QStringLiteral("LibraryImporterForm"), QSize(300, 128));
-}
-
-void LibraryImporterForm::writeSettings()
-{
-    DialogSettings::write(this, QStringLiteral("LibraryImporterForm"));
+    // Read now, written under "LibraryImporterForm" when the dialog goes.
+    DialogSettings::keep(this, QSize(300, 128));
 }
 
 bool LibraryImporterForm::isReadableLibrary(DB *db, QString *reason)
@@ -987,10 +982,7 @@ void LibraryImporterForm::reportFailure()
                                 m_target);
     m_failed = false;
     m_failure.clear();
-    QMessageBox box(QMessageBox::Critical, tr("Cannot import data"), text, QMessageBox::Cancel,
-                    this);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
+    showCritical(this, tr("Cannot import data"), text);
 }
 
 } // namespace KestrinLab

@@ -66,7 +66,6 @@ private:
 
     void createWidgets();
     void readSettings();
-    void writeSettings();
 
     // Comparison
     int compareMorphologies();
