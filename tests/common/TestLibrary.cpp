@@ -121,7 +121,8 @@ QString TestLibrary::createUnupdatable(const QString &name)
 
 QString TestLibrary::createWithDamagedTable(const QString &name, const QString &table)
 {
-    const QString path = create(name);
+    // Without indexes: a lookup must meet the damaged pages themselves.
+    const QString path = createWithoutIndexes(name);
     const QVariantList roots = column(
             path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table));
     const int size = pageSize(path);
