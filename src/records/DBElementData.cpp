@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "DBElement.h"
 #include "Log.h"
+#include "Schema.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -82,6 +83,11 @@ QVariant DBElementData::value(int column)
     return m_rowQuery->value(column);
 }
 
+QVariant DBElementData::value(const Schema::Column &column)
+{
+    return value(column.position);
+}
+
 void DBElementData::selectChildren(const QString &childTable, const QString &orderColumn)
 {
     delete m_childQuery;
@@ -119,6 +125,11 @@ QVariant DBElementData::childValue(int column) const
     if (!m_childQuery || !m_childQuery->isValid())
         return QVariant();
     return m_childQuery->value(column);
+}
+
+QVariant DBElementData::childValue(const Schema::Column &column) const
+{
+    return childValue(column.position);
 }
 
 void DBElementData::loadOtherRow(const QString &table, int id)
