@@ -1,5 +1,6 @@
 #include "DB.h"
 
+#include "RecordsLogging.h"
 #include "Schema.h"
 
 #include <QAbstractItemModel>
@@ -208,6 +209,8 @@ bool DB::beginTransaction()
 bool DB::endTransaction()
 {
     if (m_transactionDepth <= 0) {
+        qCWarning(lcRecords) << "endTransaction without a matching beginTransaction on"
+                             << fileName();
         m_transactionDepth = 0;
         return false;
     }

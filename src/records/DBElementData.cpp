@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "DBElement.h"
 #include "Log.h"
+#include "RecordsLogging.h"
 #include "Schema.h"
 
 #include <QSqlQuery>
@@ -229,8 +230,10 @@ bool DBElementData::beginSubmit(DB *db)
         m_db = db;
         m_id = 0;
     }
-    if (!m_db)
+    if (!m_db) {
+        qCWarning(lcRecords) << "a row of" << m_tableName << "saved without a library";
         return false;
+    }
     m_db->beginTransaction();
     return eraseRemovedElements();
 }

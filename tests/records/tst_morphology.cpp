@@ -20,12 +20,13 @@
 #include "SpotOrgan.h"
 #include "SpotOrganType.h"
 #include "StatementTrace.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
+
+#include <cmath>
 
 #include <QScopedPointer>
 #include <QtTest>
-
-#include <cmath>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
@@ -1039,5 +1040,5 @@ void TestMorphology::builtInWildType()
     QCOMPARE(library.count("Organ"), 14 + 7);
 }
 
-QTEST_MAIN(TestMorphology)
+TARVEL_TEST_MAIN(TestMorphology)
 #include "tst_morphology.moc"

@@ -4,6 +4,7 @@
 #include "Schema.h"
 #include "StatementTrace.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
 
 #include <functional>
 
@@ -129,5 +130,5 @@ void TestSchema::writesColumnsInTableOrder()
              qPrintable(trace.writes().join(QLatin1Char('\n'))));
 }
 
-QTEST_GUILESS_MAIN(TestSchema)
+TARVEL_TEST_GUILESS_MAIN(TestSchema)
 #include "tst_schema.moc"
