@@ -8,6 +8,7 @@
 #include "Schema.h"
 #include "SelectMorphologyForm.h"
 #include "SortKeysProxyModel.h"
+#include "showCritical.h"
 #include "submitOrReport.h"
 
 #include <QMessageBox>
@@ -25,13 +26,6 @@ const int morphologyIdColumn = Schema::ExpressionPattern::Morphology.position;
 const int morphologyNameColumn = patternColumns;
 const int geneNameColumn = patternColumns + 1;
 const int publicationTitleColumn = patternColumns + 2;
-
-void showCritical(QWidget *parent, const QString &title, const QString &text)
-{
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Cancel, parent);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
-}
 
 } // namespace
 
