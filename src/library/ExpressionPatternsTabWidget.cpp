@@ -5,6 +5,7 @@
 #include "ExpressionPattern.h"
 #include "ExpressionPatternForm.h"
 #include "Morphology.h"
+#include "Schema.h"
 #include "SelectMorphologyForm.h"
 #include "showCritical.h"
 #include "submitOrReport.h"
@@ -19,10 +20,12 @@ namespace KestrinLab {
 
 namespace {
 
-const int morphologyIdColumn = 1;
-const int morphologyNameColumn = 7;
-const int geneNameColumn = 8;
-const int publicationTitleColumn = 9;
+// The pattern's own columns, then the joined names.
+const int patternColumns = int(std::size(Schema::ExpressionPattern::columns));
+const int morphologyIdColumn = Schema::ExpressionPattern::Morphology.position;
+const int morphologyNameColumn = patternColumns;
+const int geneNameColumn = patternColumns + 1;
+const int publicationTitleColumn = patternColumns + 2;
 
 } // namespace
 
@@ -74,12 +77,13 @@ void ExpressionPatternsTabWidget::updateModel(int selectId)
     } else {
         // The list shows names only: comments, drawings and colours stay in
         // the file (the colour lies after the drawing in every row).
-        model = db->newJoinedTableModel(
-                QStringLiteral("ExpressionPattern"),
-                {{QStringLiteral("Morphology"), QStringLiteral("Name")},
-                 {QStringLiteral("Gene"), QStringLiteral("Name")},
-                 {QStringLiteral("Publication"), QStringLiteral("Title")}},
-                {QStringLiteral("Comment"), QStringLiteral("Drawing"), QStringLiteral("Color")});
+        model = db->newJoinedTableModel(Schema::ExpressionPattern::table,
+                                        {{Schema::Morphology::table, Schema::Morphology::Name},
+                                         {Schema::Gene::table, Schema::Gene::Name},
+                                         {Schema::Publication::table, Schema::Publication::Title}},
+                                        {Schema::ExpressionPattern::Comment,
+                                         Schema::ExpressionPattern::Drawing,
+                                         Schema::ExpressionPattern::Color});
         if (!model) {
             emit databaseCorrupted();
             return;
@@ -88,7 +92,7 @@ void ExpressionPatternsTabWidget::updateModel(int selectId)
         tableView->setModel(model, morphologyNameColumn, Qt::AscendingOrder);
     }
     shownStamp = stamp;
-    for (int column = 0; column <= 6; ++column)
+    for (int column = 0; column < patternColumns; ++column)
         tableView->hideColumn(column);
     if (db->isCorrupt()) {
         shownStamp = DB::ChangeStamp();

@@ -1,12 +1,13 @@
 #include "OntologyTree.h"
 #include "OntologyTreeItem.h"
+#include "TestMain.h"
+
+#include <memory>
 
 #include <QFile>
 #include <QLocale>
 #include <QMultiHash>
 #include <QtTest>
-
-#include <memory>
 
 using namespace KestrinLab;
 
@@ -551,5 +552,5 @@ void TestOntologyTree::releasedIndexIsParsedAgain()
     QCOMPARE(dump(&again), first);
 }
 
-QTEST_MAIN(TestOntologyTree)
+TARVEL_TEST_MAIN(TestOntologyTree)
 #include "tst_ontologytree.moc"

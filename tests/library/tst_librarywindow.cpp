@@ -3,6 +3,12 @@
 #include "Log.h"
 #include "ModalDriver.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
+#include "WindowFixture.h"
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -23,14 +29,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace KestrinLab;
+using KestrinLab::Testing::action;
 using KestrinLab::Testing::ModalDriver;
+using KestrinLab::Testing::statusText;
 using KestrinLab::Testing::TestLibrary;
+using KestrinLab::Testing::WindowFixture;
 
 namespace {
 
@@ -54,11 +58,6 @@ const char *const libraryActions[] = {"saveAsDBAct", "closeDBAct", "vacuumDBAct"
 const char *const alwaysEnabledActions[] = {"newDBAct",  "openDBAct",   "exportToCSVAct",
                                             "exitAct",   "viewHelpAct", "aboutAct"};
 
-QAction *action(QWidget *window, const char *name)
-{
-    return window->findChild<QAction *>(QLatin1String(name));
-}
-
 // The file's schema, one "type name table sql" line per entry, by name.
 QStringList schema(const QString &path)
 {
@@ -79,11 +78,6 @@ QStringList logLines()
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QString statusText(QMainWindow *window)
-{
-    auto *label = window->statusBar()->findChild<QLabel *>();
-    return label ? label->text() : QStringLiteral("<no status label>");
-}
 
 bool libraryActionsEnabled(QWidget *window, bool enabled)
 {
@@ -190,52 +184,26 @@ private slots:
     void exitClosesWindow();
 
 private:
-    std::unique_ptr<LibraryWindow> startWindow(const QString &fileName = QString());
     bool press(LibraryWindow *window, const QKeySequence &keys);
     void runAsNobody();
 
-    QString m_base;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    WindowFixture m_fixture;
 };
 
 void TestLibraryWindow::initTestCase()
 {
-    // Closing a window must not end anything else the test still runs.
-    QApplication::setQuitOnLastWindowClosed(false);
-    m_base = QDir::currentPath();
+    m_fixture.initTestCase();
 }
 
 void TestLibraryWindow::init()
 {
     setProgramArguments({});
-    {
-        QSettings settings(QStringLiteral("Kestrin Lab"), QStringLiteral("Tarvel"));
-        settings.clear();
-    }
-    m_dir.reset(new QTemporaryDir(m_base + QStringLiteral("/case-XXXXXX")));
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_fixture.init());
 }
 
 void TestLibraryWindow::cleanup()
 {
-    QDir::setCurrent(m_base);
-    // Files made unwritable or owned by another user must not stop the cleanup.
-    QDirIterator it(m_dir->path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        QFile::setPermissions(it.next(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                 | QFileDevice::ExeOwner);
-    m_dir.reset();
-}
-
-std::unique_ptr<LibraryWindow> TestLibraryWindow::startWindow(const QString &fileName)
-{
-    std::unique_ptr<LibraryWindow> window(new LibraryWindow(fileName));
-    window->show();
-    // The library is opened from the event loop.
-    QTest::qWait(30);
-    return window;
+    m_fixture.cleanup();
 }
 
 bool TestLibraryWindow::press(LibraryWindow *window, const QKeySequence &keys)
@@ -251,7 +219,7 @@ bool TestLibraryWindow::press(LibraryWindow *window, const QKeySequence &keys)
 void TestLibraryWindow::startsWithoutLibrary()
 {
     ModalDriver driver;
-    auto window = startWindow();
+    auto window = WindowFixture::startWindow();
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY(driver.seen().isEmpty());
 
@@ -308,7 +276,7 @@ void TestLibraryWindow::opensNamedOrRememberedLibrary()
     }
 
     ModalDriver driver;
-    auto window = startWindow(absolute(constructorName));
+    auto window = WindowFixture::startWindow(absolute(constructorName));
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY(driver.seen().isEmpty());
 
@@ -328,7 +296,7 @@ void TestLibraryWindow::forgetsDeletedLibrary()
         settings.setValue(QStringLiteral("DB/lastFile"), QDir::current().filePath(QStringLiteral("gone.trd")));
     }
     ModalDriver driver;
-    auto window = startWindow();
+    auto window = WindowFixture::startWindow();
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY(driver.seen().isEmpty());
     QCOMPARE(window->windowTitle(), QStringLiteral("Tarvel"));
@@ -399,7 +367,7 @@ void TestLibraryWindow::versionCheck()
                 .buttons(QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
                 .answer(QMessageBox::StandardButton(answer));
     }
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(driver.seen().size(), title.isEmpty() ? 0 : 1);
 
@@ -440,7 +408,7 @@ void TestLibraryWindow::failedUpdateOpensNothing()
     driver.expectMessageBox(QStringLiteral("DB version old")).answer(QMessageBox::Yes);
     critical(driver, QStringLiteral("Cannot update database"),
              QStringLiteral("Unable to update the database structure."));
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QCOMPARE(window->windowTitle(), QStringLiteral("Tarvel"));
@@ -490,7 +458,7 @@ void TestLibraryWindow::readOnlyLibrary()
                         "try again."))
                 .answer(QMessageBox::Ok);
     }
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     if (old) {
@@ -549,7 +517,7 @@ void TestLibraryWindow::addsMissingIndexes()
     QVERIFY(added >= 0);
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(window->windowTitle(), QStringLiteral("other.trd - Tarvel"));
     window.reset();
@@ -684,7 +652,7 @@ void TestLibraryWindow::refusesWhatIsNoLibrary()
     if (!directory)
         driver.expectFileDialog(QStringLiteral("Open database")).typePath(path);
     critical(driver, title, text);
-    auto window = startWindow(directory ? path : good);
+    auto window = WindowFixture::startWindow(directory ? path : good);
     if (!directory) {
         QCOMPARE(window->windowTitle(), QStringLiteral("good.trd - Tarvel"));
         QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+O"))));
@@ -709,7 +677,7 @@ void TestLibraryWindow::openThroughDialog()
     QVERIFY(!a.isEmpty() && !b.isEmpty());
 
     ModalDriver driver;
-    auto window = startWindow();
+    auto window = WindowFixture::startWindow();
     driver.expectFileDialog(QStringLiteral("Open database")).typePath(a);
     QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+O"))));
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
@@ -760,7 +728,7 @@ void TestLibraryWindow::newLibrary()
         QVERIFY(TestLibrary::writeBytes(here.filePath(typed), "not a library"));
 
     ModalDriver driver;
-    auto window = startWindow();
+    auto window = WindowFixture::startWindow();
     driver.expectFileDialog(QStringLiteral("New database")).typePath(here.filePath(typed));
     if (existing) {
         // The dialog's own question about a file it sees.
@@ -818,7 +786,7 @@ void TestLibraryWindow::asksBeforeReplacingAfterSuffix()
     const QByteArray openBefore = TestLibrary::bytes(open);
 
     ModalDriver driver;
-    auto window = startWindow(open);
+    auto window = WindowFixture::startWindow(open);
     driver.expectFileDialog(caption).typePath(QDir::current().filePath(QStringLiteral("R&D <2>")));
     driver.expectMessageBox(QStringLiteral("File exists"))
             .icon(QMessageBox::Warning)
@@ -878,7 +846,7 @@ void TestLibraryWindow::failedNewReopensPrevious()
     QVERIFY(TestLibrary::writeBytes(here.filePath(QStringLiteral("plain.txt")), "text"));
 
     ModalDriver driver;
-    auto window = startWindow(previous);
+    auto window = WindowFixture::startWindow(previous);
     QCOMPARE(window->windowTitle(), QStringLiteral("previous.trd - Tarvel"));
     if (blockJournal)
         QVERIFY(here.mkdir(target + QStringLiteral("-journal")));
@@ -928,7 +896,7 @@ void TestLibraryWindow::saveAs()
     const ino_t node = inode(path);
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     const QString target = here.filePath(typed);
     driver.expectFileDialog(QStringLiteral("Save database")).typePath(target);
     if (!copies)
@@ -959,7 +927,7 @@ void TestLibraryWindow::failedSaveAsKeepsLibrary()
     const QString target = here.filePath(QStringLiteral("R&D/<copy>.trd"));
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     driver.expectFileDialog(QStringLiteral("Save database")).typePath(target);
     driver.expectMessageBox(QStringLiteral("Cannot save database"))
             .icon(QMessageBox::Critical)
@@ -984,7 +952,7 @@ void TestLibraryWindow::closeLibrary()
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
     QVERIFY(!path.isEmpty());
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QCOMPARE(window->windowTitle(), QStringLiteral("lib.trd - Tarvel"));
 
     QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+C"))));
@@ -1007,7 +975,7 @@ void TestLibraryWindow::vacuum()
     const qint64 before = QFileInfo(path).size();
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     driver.expectMessageBox(QStringLiteral("Vacuum database"))
             .icon(QMessageBox::Information)
             .buttons(QMessageBox::Ok)
@@ -1024,7 +992,7 @@ void TestLibraryWindow::corruptionSignalClosesLibrary()
 {
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QCOMPARE(window->windowTitle(), QStringLiteral("lib.trd - Tarvel"));
 
     critical(driver, QStringLiteral("Database file corrupted"), QStringLiteral("The database file is corrupted."));
@@ -1096,7 +1064,7 @@ void TestLibraryWindow::writesSettings()
         settings.setValue(QStringLiteral("LibraryWindow/pos"), QPoint(5, 6));
     }
     {
-        auto window = startWindow();
+        auto window = WindowFixture::startWindow();
         if (maximize) {
             window->showMaximized();
         } else {
@@ -1190,7 +1158,7 @@ void TestLibraryWindow::menus()
 void TestLibraryWindow::about()
 {
     ModalDriver driver;
-    auto window = startWindow();
+    auto window = WindowFixture::startWindow();
     driver.expectMessageBox(QStringLiteral("About Tarvel")).answer(QMessageBox::Ok);
     QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+A"))));
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
@@ -1218,7 +1186,7 @@ void TestLibraryWindow::viewHelp()
     const QUrl help(QString::fromUtf8(TARVEL_HELP_URL));
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(help.scheme(), &catcher, "open");
-    auto window = startWindow();
+    auto window = WindowFixture::startWindow();
     QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+F1"))));
     QDesktopServices::unsetUrlHandler(help.scheme());
     QCOMPARE(catcher.urls, QList<QUrl>{help});
@@ -1227,7 +1195,7 @@ void TestLibraryWindow::viewHelp()
 void TestLibraryWindow::exitClosesWindow()
 {
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY(window->isVisible());
     QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Alt+F4"))));
     QVERIFY(!window->isVisible());
@@ -1239,7 +1207,7 @@ int main(int argc, char **argv)
     programArgv[0] = programArgStorage[0].data();
     QApplication app(programArgc, programArgv);
     TestLibraryWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return Testing::runTests(&test, argc, argv);
 }
 
 #include "tst_librarywindow.moc"
