@@ -320,9 +320,10 @@ int main(int argc, char **argv)
         DB db;
         if (db.open(childPath) != DB::Opened)
             return 1;
-        const QString sql = QStringLiteral(
-                "SELECT ExpressionPattern.Id, ExpressionPattern.Morphology, ExpressionPattern.Gene,"
-                " ExpressionPattern.Publication, NULL AS Comment, NULL AS Drawing, NULL AS Color, ")
+        const QString sql = QStringLiteral("SELECT ExpressionPattern.Id, "
+                                           "ExpressionPattern.Morphology, ExpressionPattern.Gene,"
+                                           " ExpressionPattern.Publication, NULL AS Comment, NULL "
+                                           "AS Drawing, NULL AS Color, ")
                 + QString::fromLatin1(shownColumnsSql).mid(7);
         for (int i = 0; i < 3; ++i) {
             const double plain = timed(5, nullptr, [&] {
@@ -435,7 +436,8 @@ int main(int argc, char **argv)
             const QString path = library.db()->filePath();
             const double firstOpen = startupMs(path);
             report(QStringLiteral("start-up%1 / new library (%2)")
-                           .arg(c.indexed ? QStringLiteral(", first") : QStringLiteral(", first (adds indexes)"))
+                           .arg(c.indexed ? QStringLiteral(", first")
+                                          : QStringLiteral(", first (adds indexes)"))
                            .arg(label),
                    firstOpen, newStartup, c.indexed ? "(cold)" : "once");
             const double startup = timed(5, nullptr, [&] { startupMs(path); });
@@ -465,8 +467,9 @@ int main(int argc, char **argv)
                    median(firsts), "0.6x");
             {
                 QProcess process;
-                process.start(QCoreApplication::applicationFilePath(),
-                              {QStringLiteral("--child=parts"), QStringLiteral("--path=") + large30k});
+                process.start(
+                        QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--child=parts"), QStringLiteral("--path=") + large30k});
                 process.waitForFinished(-1);
                 const QStringList parts = QString::fromLocal8Bit(process.readAllStandardOutput())
                                                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -476,7 +479,8 @@ int main(int argc, char **argv)
             const QStringList peak = childOutput(
                     {QStringLiteral("--child=memory"), QStringLiteral("--path=") + large30k});
             note(QStringLiteral("  peak memory, window on the tab (%1): %2 MiB")
-                         .arg(label, peak.isEmpty() ? QStringLiteral("?") : peak.first().trimmed()));
+                         .arg(label,
+                              peak.isEmpty() ? QStringLiteral("?") : peak.first().trimmed()));
         }
         TypeRegistry::instance()->clear();
     }

@@ -14,6 +14,9 @@
 #include "showCritical.h"
 #include "submitOrReport.h"
 
+#include <filesystem>
+#include <memory>
+
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -32,9 +35,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
-
-#include <filesystem>
-#include <memory>
 
 namespace KestrinLab {
 

@@ -2,10 +2,10 @@
 
 #include "NaturalCompare.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <numeric>
+
+#include <QHash>
 
 namespace KestrinLab {
 

@@ -444,10 +444,10 @@ int DB::ensureIndexes(const std::function<void(int done, int total)> &progress)
     QSqlQuery query(m_db);
     int done = 0;
     for (const auto &key : missing) {
-        const QString statement = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                                          .arg(quotedName(QStringLiteral("Index_%1_%2")
-                                                                  .arg(key.first, key.second)),
-                                               quotedName(key.first), quotedName(key.second));
+        const QString statement
+                = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                          .arg(quotedName(QStringLiteral("Index_%1_%2").arg(key.first, key.second)),
+                               quotedName(key.first), quotedName(key.second));
         if (!exec(query, statement)) {
             // Closes this level; an enclosing transaction is doomed with it.
             rollBackTransaction();

@@ -15,6 +15,7 @@
 #include "RegionExpressionWidget.h"
 #include "TestMain.h"
 
+#include <functional>
 #include <memory>
 
 #include <QBuffer>
@@ -32,9 +33,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
-
-#include <functional>
-#include <memory>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;

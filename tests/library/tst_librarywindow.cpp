@@ -78,7 +78,6 @@ QStringList logLines()
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-
 bool libraryActionsEnabled(QWidget *window, bool enabled)
 {
     for (const char *name : libraryActions) {
@@ -751,11 +750,12 @@ void TestLibraryWindow::newLibrary()
     QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM RegionType")), QVariantList{5});
     QCOMPARE(TestLibrary::structVersion(path), 1);
     // A new library's foreign keys have their indexes.
-    QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM sqlite_master AS m, "
-                                                      "pragma_index_info(m.name) AS i WHERE "
-                                                      "m.type='index' AND m.tbl_name='ExpressionImage' "
-                                                      "AND i.seqno = 0 AND i.name='ExpressionPattern'")),
-             QVariantList{1});
+    QCOMPARE(TestLibrary::column(path,
+                                 QStringLiteral("SELECT COUNT(*) FROM sqlite_master AS m, "
+                                                "pragma_index_info(m.name) AS i WHERE "
+                                                "m.type='index' AND m.tbl_name='ExpressionImage' "
+                                                "AND i.seqno = 0 AND i.name='ExpressionPattern'")),
+             QVariantList {1});
     QCOMPARE(setting(QStringLiteral("DB/lastFile")).toString(), path);
 }
 

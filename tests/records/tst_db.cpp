@@ -601,9 +601,12 @@ void TestDB::indexesForNamesFromTheFile_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("column");
-    QTest::newRow("plain") << "Child" << "Parent";
-    QTest::newRow("quote and bracket") << "We'ird]" << "Pa\"rent";
-    QTest::newRow("statement in a name") << "T'); DROP TABLE P; --" << "x]) ; DROP TABLE P; --";
+    QTest::newRow("plain") << "Child"
+                           << "Parent";
+    QTest::newRow("quote and bracket") << "We'ird]"
+                                       << "Pa\"rent";
+    QTest::newRow("statement in a name") << "T'); DROP TABLE P; --"
+                                         << "x]) ; DROP TABLE P; --";
 }
 
 // Another program may name its tables anything; the names are bound or
