@@ -3,8 +3,8 @@
 #include "ExpressionPatternsWidget.h"
 #include "ModalDriver.h"
 #include "Morphology.h"
-#include "MorphologyImage.h"
 #include "MorphologyForm.h"
+#include "MorphologyImage.h"
 #include "MorphologyImageWidget.h"
 #include "MorphologyView.h"
 #include "RecordFixtures.h"
@@ -28,8 +28,8 @@ namespace {
 // Script morphologies "Wild type": 1 of Dugesia japonica (species 1), 79 of
 // Schmidtea mediterranea (2), 92 of Dugesia dorotocephala (3). By name the
 // species come 3, 1, 2.
-const QString noSpeciesAtAll = QStringLiteral(
-        "UPDATE Morphology SET Species = NULL; DELETE FROM Species;");
+const QString noSpeciesAtAll
+        = QStringLiteral("UPDATE Morphology SET Species = NULL; DELETE FROM Species;");
 const QString nullSpecies = QStringLiteral("UPDATE Morphology SET Species = NULL WHERE Id = 79;");
 
 void pick(QComboBox *combo, const QString &text)
@@ -101,8 +101,7 @@ void TestMorphologyForm::openForm(int morphologyId, const QString &edits)
 {
     library.reset(new FixtureLibrary(QStringLiteral("form.trd"), edits));
     QVERIFY2(library->error().isEmpty(), qPrintable(library->error()));
-    morphology.reset(morphologyId ? new Morphology(morphologyId, library->db())
-                                  : new Morphology());
+    morphology.reset(morphologyId ? new Morphology(morphologyId, library->db()) : new Morphology());
     form.reset(new MorphologyForm(morphology.get(), library->db()));
     // Shown without a modal loop of its own: the boxes it opens are the only
     // modal windows the driver meets.
@@ -114,7 +113,7 @@ void TestMorphologyForm::checksInOrder_data()
 {
     QTest::addColumn<QString>("edits");
     QTest::addColumn<int>("morphologyId");
-    QTest::addColumn<QString>("name");    // null: left as it is
+    QTest::addColumn<QString>("name"); // null: left as it is
     QTest::addColumn<QString>("species"); // empty: left as it is
     QTest::addColumn<QString>("refusal"); // empty: accepted
     QTest::addColumn<QString>("focus");
@@ -125,10 +124,11 @@ void TestMorphologyForm::checksInOrder_data()
             "INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, Color) VALUES"
             " (1, 1, 1, 1, '#00ff00'), (2, 1, %1, %2, '#00ff00'), (3, 1, NULL, NULL, '#00ff00');");
 
-    QTest::newRow("new, no name") << QString() << 0 << QString() << QString()
-                                  << "Name is empty" << "nameEdit";
-    QTest::newRow("name before species") << noSpeciesAtAll << 1 << "" << QString()
-                                         << "Name is empty" << "nameEdit";
+    QTest::newRow("new, no name") << QString() << 0 << QString() << QString() << "Name is empty"
+                                  << "nameEdit";
+    QTest::newRow("name before species")
+            << noSpeciesAtAll << 1 << "" << QString() << "Name is empty"
+            << "nameEdit";
     QTest::newRow("no species in the library")
             << noSpeciesAtAll << 1 << QString() << QString() << "Species is empty"
             << "speciesCombo";
@@ -138,22 +138,21 @@ void TestMorphologyForm::checksInOrder_data()
     QTest::newRow("new, same name, other species")
             << QStringLiteral("DELETE FROM Morphology WHERE Id = 92;") << 0 << "Wild type"
             << QString() << QString() << QString();
-    QTest::newRow("stored, unchanged") << QString() << 1 << QString() << QString() << QString()
-                                       << QString();
+    QTest::newRow("stored, unchanged")
+            << QString() << 1 << QString() << QString() << QString() << QString();
     QTest::newRow("stored, only the species changed")
             << QString() << 1 << QString() << "Schmidtea mediterranea"
-            << "Morphology with same name found" << "nameEdit";
-    QTest::newRow("stored, renamed") << QString() << 1 << "Wild type 2" << QString() << QString()
-                                     << QString();
+            << "Morphology with same name found"
+            << "nameEdit";
+    QTest::newRow("stored, renamed")
+            << QString() << 1 << "Wild type 2" << QString() << QString() << QString();
     QTest::newRow("name checked before the cards")
             << patternWithout.arg("NULL", "1") << 1 << "" << QString() << "Name is empty"
             << "nameEdit";
-    QTest::newRow("card without gene")
-            << patternWithout.arg("NULL", "1") << 1 << QString() << QString() << "Gene is empty"
-            << QString();
-    QTest::newRow("card without publication")
-            << patternWithout.arg("1", "NULL") << 1 << QString() << QString()
-            << "Publication is empty" << QString();
+    QTest::newRow("card without gene") << patternWithout.arg("NULL", "1") << 1 << QString()
+                                       << QString() << "Gene is empty" << QString();
+    QTest::newRow("card without publication") << patternWithout.arg("1", "NULL") << 1 << QString()
+                                              << QString() << "Publication is empty" << QString();
 }
 
 void TestMorphologyForm::checksInOrder()
@@ -201,8 +200,8 @@ void TestMorphologyForm::newMorphologyTakesFirstSpecies_data()
     QTest::addColumn<int>("speciesId");
 
     QTest::newRow("new") << QString() << 0 << "Dugesia dorotocephala" << 3;
-    QTest::newRow("stored with a NULL species") << nullSpecies << 79 << "Dugesia dorotocephala"
-                                                << 3;
+    QTest::newRow("stored with a NULL species")
+            << nullSpecies << 79 << "Dugesia dorotocephala" << 3;
     QTest::newRow("stored with its species") << QString() << 79 << "Schmidtea mediterranea" << 2;
     QTest::newRow("no species in the library") << noSpeciesAtAll << 0 << QString() << 0;
 }
@@ -229,14 +228,13 @@ void TestMorphologyForm::speciesButtonsSaveAtOnce_data()
     QTest::addColumn<QStringList>("species");
     QTest::addColumn<QString>("shown");
 
-    const QStringList seeds = {"Dugesia dorotocephala", "Dugesia japonica",
-                               "Schmidtea mediterranea"};
+    const QStringList seeds
+            = {"Dugesia dorotocephala", "Dugesia japonica", "Schmidtea mediterranea"};
     QTest::newRow("new, OK") << "newSpeciesButton" << true
                              << QStringList {"Dugesia dorotocephala", "Dugesia japonica",
                                              "Girardia tigrina", "Schmidtea mediterranea"}
                              << "Girardia tigrina";
-    QTest::newRow("new, Cancel") << "newSpeciesButton" << false << seeds
-                                 << "Dugesia japonica";
+    QTest::newRow("new, Cancel") << "newSpeciesButton" << false << seeds << "Dugesia japonica";
     QTest::newRow("edit, OK") << "editSpeciesButton" << true
                               << QStringList {"Dugesia dorotocephala", "Girardia tigrina",
                                               "Schmidtea mediterranea"}
@@ -257,9 +255,9 @@ void TestMorphologyForm::speciesButtonsSaveAtOnce()
     driver.expectDialog(title, [accept](QDialog *dialog) {
         ModalDriver::typeInto(field<QLineEdit>(dialog, QStringLiteral("&Name:")),
                               QStringLiteral("Girardia tigrina"));
-        QTest::mouseClick(dialogButton(dialog, accept ? QDialogButtonBox::Ok
-                                                      : QDialogButtonBox::Cancel),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+                dialogButton(dialog, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                Qt::LeftButton);
     });
     QTest::mouseClick(form->findChild<QPushButton *>(button), Qt::LeftButton);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
@@ -321,9 +319,9 @@ void TestMorphologyForm::refusedPictures_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("not a picture") << QByteArray("no picture at all") << true
-                                   << "Cannot understand file"
-                                   << "Unable to understand the format of the image file.";
+    QTest::newRow("not a picture")
+            << QByteArray("no picture at all") << true << "Cannot understand file"
+            << "Unable to understand the format of the image file.";
     QTest::newRow("unreadable") << pngBytes(Qt::red) << false << "Cannot open file"
                                 << "Unable to open the file.";
 }

@@ -13,8 +13,7 @@
 
 namespace KestrinLab {
 
-ExpressionPatternsWidget::ExpressionPatternsWidget(Morphology *morphology, DB *db,
-                                                   QWidget *parent)
+ExpressionPatternsWidget::ExpressionPatternsWidget(Morphology *morphology, DB *db, QWidget *parent)
     : QScrollArea(parent)
     , morphology(morphology)
     , db(db)

@@ -137,13 +137,13 @@ void MorphologiesWidget::deleteMorphology(int id)
     Morphology morphology(id, db);
     const QString name = morphology.name();
     if (db->exists(QStringLiteral("MorphologyAction"), QStringLiteral("Morphology"), id)) {
-        showInUse(name, QStringLiteral(" cannot be deleted because it is part of an experiment "
-                                       "manipulation."));
+        showInUse(name,
+                  QStringLiteral(" cannot be deleted because it is part of an experiment "
+                                 "manipulation."));
         return;
     }
     if (db->exists(QStringLiteral("ResultantMorphology"), QStringLiteral("Morphology"), id)) {
-        showInUse(name,
-                  QStringLiteral(" cannot be deleted because it is part of an experiment."));
+        showInUse(name, QStringLiteral(" cannot be deleted because it is part of an experiment."));
         return;
     }
     if (!morphology.erase())

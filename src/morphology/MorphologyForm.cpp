@@ -127,8 +127,7 @@ void MorphologyForm::createWidgets()
         if (firstId > 0)
             morphology->setSpecies(new Species(firstId, db));
     }
-    connect(m_speciesCombo, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(speciesComboChanged(int)));
+    connect(m_speciesCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(speciesComboChanged(int)));
     connect(m_speciesCombo, SIGNAL(currentIndexChanged(int)), m_morphologyView,
             SLOT(morphologyChanged()));
     connect(m_speciesCombo, SIGNAL(currentIndexChanged(int)), m_patternsWidget,

@@ -19,9 +19,8 @@ MorphologyImageWidget::MorphologyImageWidget(MorphologyImage *image, QWidget *pa
     auto *saveAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/picture_save.png")),
                                    tr("Save image..."), this);
     connect(saveAction, SIGNAL(triggered()), this, SLOT(saveImage()));
-    auto *deleteAction = new QAction(
-            QIcon(QStringLiteral(":/Images/silkicons/picture_delete.png")), tr("Delete image"),
-            this);
+    auto *deleteAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/picture_delete.png")),
+                                     tr("Delete image"), this);
     connect(deleteAction, SIGNAL(triggered()), this, SLOT(deleteImage()));
     addAction(saveAction);
     addAction(deleteAction);

@@ -25,8 +25,7 @@ const qreal gap = 40;
 
 MorphologyListView::MorphologyListView(QWidget *parent)
     : ZoomGraphicsView(parent, false, true)
-{
-}
+{ }
 
 MorphologyListView::~MorphologyListView()
 {
@@ -94,8 +93,8 @@ void MorphologyListView::setMorphologyList(QList<Morphology *> morphologies)
         qreal x = r.width() + gap + b.width();
         const int nImages = morphology->nImages();
         for (int k = 0; k < nImages && h >= 1; ++k) {
-            const QPixmap pixmap = morphology->image(k)->pixmap().scaledToHeight(
-                    int(h), Qt::FastTransformation);
+            const QPixmap pixmap
+                    = morphology->image(k)->pixmap().scaledToHeight(int(h), Qt::FastTransformation);
             auto *picture = scene()->addPixmap(pixmap);
             // Drawn upwards from its position, so it stands in the row.
             picture->setOffset(0, -pixmap.height());

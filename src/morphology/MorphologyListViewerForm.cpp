@@ -28,7 +28,8 @@ MorphologyListViewerForm::MorphologyListViewerForm(DB *db, QWidget *parent)
     auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     connect(buttonBox, SIGNAL(rejected()), this, SLOT(accept()));
-    morphologyModel = db->newOrderedTableModel(QStringLiteral("Morphology"), QStringLiteral("Name"));
+    morphologyModel
+            = db->newOrderedTableModel(QStringLiteral("Morphology"), QStringLiteral("Name"));
     m_listView = new MorphologyListView(this);
     m_listView->setObjectName(QStringLiteral("listView"));
     auto *layout = new QVBoxLayout(this);

@@ -18,8 +18,7 @@ MorphologyView::MorphologyView(Morphology *morphology, QWidget *parent)
 
 MorphologyView::MorphologyView(QWidget *parent)
     : MorphologyView(nullptr, parent)
-{
-}
+{ }
 
 MorphologyView::~MorphologyView()
 {
