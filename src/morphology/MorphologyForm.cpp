@@ -5,16 +5,13 @@
 #include "ExpressionPatternsWidget.h"
 #include "Morphology.h"
 #include "MorphologyImage.h"
+#include "MorphoGraphView.h"
 #include "MorphologyImageWidget.h"
 #include "MorphologyView.h"
 #include "Species.h"
 #include "SpeciesForm.h"
 #include "submitOrReport.h"
 
-#if __has_include("MorphoGraphView.h")
-#include "MorphoGraphView.h"
-#define TARVEL_HAS_GRAPH_VIEW 1
-#endif
 
 #include <memory>
 
@@ -87,20 +84,16 @@ void MorphologyForm::createWidgets()
     m_patternsWidget->setObjectName(QStringLiteral("patternsWidget"));
     m_patternsWidget->setMinimumWidth(200);
 
-#ifdef TARVEL_HAS_GRAPH_VIEW
     m_graphView = new MorphoGraphView(morphology, this);
     m_graphView->setObjectName(QStringLiteral("graphView"));
     m_graphView->setMinimumSize(200, 100);
     m_graphView->setMaximumWidth(600);
-#endif
     m_morphologyView = new MorphologyView(morphology, this);
     m_morphologyView->setObjectName(QStringLiteral("morphologyView"));
     m_morphologyView->setMinimumSize(200, 100);
     m_morphologyView->setMaximumWidth(600);
-#ifdef TARVEL_HAS_GRAPH_VIEW
     connect(m_graphView, SIGNAL(signMorphologyChanged()), m_morphologyView,
             SLOT(morphologyChanged()));
-#endif
 
     m_nameEdit = new QLineEdit(morphology->name(), this);
     m_nameEdit->setObjectName(QStringLiteral("nameEdit"));
@@ -170,10 +163,8 @@ void MorphologyForm::createWidgets()
     m_allParametersAction->setShortcut(QKeySequence(tr("Ctrl+A")));
     m_allParametersAction->setStatusTip(tr("Show all the parameters in the graph."));
     m_allParametersAction->setCheckable(true);
-#ifdef TARVEL_HAS_GRAPH_VIEW
     connect(m_allParametersAction, SIGNAL(toggled(bool)), m_graphView,
             SLOT(updateParamsVisibility(bool)));
-#endif
     connect(m_allParametersAction, SIGNAL(toggled(bool)), m_morphologyView,
             SLOT(updateParamsVisibility(bool)));
     viewMenu->addAction(m_allParametersAction);
@@ -188,9 +179,7 @@ void MorphologyForm::createWidgets()
 
     auto *splitter = new QSplitter(this);
     splitter->setObjectName(QStringLiteral("splitter"));
-#ifdef TARVEL_HAS_GRAPH_VIEW
     splitter->addWidget(m_graphView);
-#endif
     splitter->addWidget(m_morphologyView);
     splitter->addWidget(m_patternsWidget);
     splitter->addWidget(m_imagesColumn);

@@ -1,13 +1,10 @@
 #include "MorphologyListView.h"
 
+#include "MorphoGraphView.h"
 #include "Morphology.h"
 #include "MorphologyImage.h"
 #include "MorphologyItem.h"
 
-#if __has_include("MorphoGraphView.h")
-#include "MorphoGraphView.h"
-#define TARVEL_HAS_GRAPH_VIEW 1
-#endif
 
 #include <QFont>
 #include <QGraphicsPixmapItem>
@@ -40,7 +37,6 @@ void MorphologyListView::clear()
 
 QRectF MorphologyListView::addGraph(Morphology *morphology, qreal y)
 {
-#ifdef TARVEL_HAS_GRAPH_VIEW
     MorphoGraphView graph(morphology, nullptr);
     QGraphicsScene *graphScene = graph.scene();
     const QRectF r = graphScene->itemsBoundingRect();
@@ -58,11 +54,6 @@ QRectF MorphologyListView::addGraph(Morphology *morphology, qreal y)
         item->moveBy(r.width() / 2 - c.x(), y - r.height() / 2 - c.y());
     }
     return r;
-#else
-    Q_UNUSED(morphology);
-    Q_UNUSED(y);
-    return QRectF();
-#endif
 }
 
 void MorphologyListView::setMorphologyList(QList<Morphology *> morphologies)
