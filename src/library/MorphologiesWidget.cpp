@@ -4,6 +4,7 @@
 #include "DataTableView.h"
 #include "Morphology.h"
 #include "MorphologyForm.h"
+#include "SortKeysProxyModel.h"
 #include "Species.h"
 #include "submitOrReport.h"
 
@@ -41,11 +42,19 @@ MorphologiesWidget::MorphologiesWidget(DB *db, QWidget *parent)
     connect(newButton, SIGNAL(clicked()), this, SLOT(newMorphology()));
 }
 
+MorphologiesWidget::~MorphologiesWidget()
+{
+    clearModel();
+}
+
 void MorphologiesWidget::updateModel(int selectId)
 {
-    const bool building = !model;
     if (model) {
+        // Detached while the rows come in: the proxies would re-sort for
+        // every chunk that is fetched.
+        orderModel->setSourceModel(nullptr);
         db->refreshModel(model);
+        orderModel->setSourceModel(model);
     } else {
         model = db->newJoinedTableModel(QStringLiteral("Morphology"),
                                         {{QStringLiteral("Species"), QStringLiteral("Name")}});
@@ -53,22 +62,33 @@ void MorphologiesWidget::updateModel(int selectId)
             emit databaseCorrupted();
             return;
         }
-        tableView->setModel(model, nameColumn, Qt::AscendingOrder);
+        orderModel = new SortKeysProxyModel({nameColumn, speciesNameColumn}, this);
+        orderModel->setSourceModel(model);
+        tableView->setModel(orderModel, nameColumn, Qt::AscendingOrder);
     }
     if (db->isCorrupt()) {
         emit databaseCorrupted();
         return;
     }
-    // The sort is stable: by name, and for equal names by species name.
-    tableView->sortByColumn(speciesNameColumn, Qt::AscendingOrder);
+    // By name, and for equal names by species name: the keys give that
+    // order and the view's sort keeps tied rows in it.
     tableView->sortByColumn(nameColumn, Qt::AscendingOrder);
-    if (building)
-        tableView->hideColumn(speciesIdColumn);
+    // A refreshed model shows every column again.
+    tableView->hideColumn(0);
+    tableView->hideColumn(speciesIdColumn);
     if (selectId != 0)
-        tableView->selectRow(DB::findRow(model, selectId));
+        tableView->selectRow(DB::findRow(orderModel, selectId));
     selectionChanged();
     emit nEleChanged(model->rowCount(), QStringLiteral("morphology"),
                      QStringLiteral("morphologies"));
+}
+
+void MorphologiesWidget::clearModel()
+{
+    tableView->setModel(nullptr, nameColumn, Qt::AscendingOrder);
+    delete orderModel;
+    orderModel = nullptr;
+    RecordListWidget::clearModel();
 }
 
 int MorphologiesWidget::editAndSave(Morphology *morphology)

@@ -5,6 +5,7 @@
 namespace KestrinLab {
 
 class Morphology;
+class SortKeysProxyModel;
 
 // The list of the library's morphologies with the name of their species,
 // from which morphologies are created, copied, edited and deleted.
@@ -15,7 +16,10 @@ class MorphologiesWidget : public RecordListWidget
 public:
     MorphologiesWidget(DB *db, QWidget *parent = nullptr);
 
+    ~MorphologiesWidget() override;
+
     void updateModel(int selectId) override;
+    void clearModel() override;
 
 public slots:
     void newMorphology();
@@ -34,6 +38,9 @@ private:
     // curator's edits. The saved id, or 0.
     int editAndSave(Morphology *morphology);
     void showInUse(const QString &name, const QString &after);
+
+    // Between the model and the view: rows in name and species order.
+    SortKeysProxyModel *orderModel = nullptr;
 };
 
 } // namespace KestrinLab

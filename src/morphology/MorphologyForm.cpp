@@ -3,15 +3,14 @@
 #include "DB.h"
 #include "DialogSettings.h"
 #include "ExpressionPatternsWidget.h"
+#include "MorphoGraphView.h"
 #include "Morphology.h"
 #include "MorphologyImage.h"
-#include "MorphoGraphView.h"
 #include "MorphologyImageWidget.h"
 #include "MorphologyView.h"
 #include "Species.h"
 #include "SpeciesForm.h"
 #include "submitOrReport.h"
-
 
 #include <memory>
 

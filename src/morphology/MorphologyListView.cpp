@@ -5,7 +5,6 @@
 #include "MorphologyImage.h"
 #include "MorphologyItem.h"
 
-
 #include <QFont>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
