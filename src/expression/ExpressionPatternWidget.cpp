@@ -27,9 +27,9 @@ namespace {
 // without address.
 QString publicationAddress(const Publication *publication)
 {
-    if (!publication || publication->getURL().isEmpty())
+    if (!publication || publication->url().isEmpty())
         return QString();
-    const QUrl url(publication->getURL(), QUrl::TolerantMode);
+    const QUrl url(publication->url(), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return QString();
@@ -105,11 +105,11 @@ void ExpressionPatternWidget::createView()
 void ExpressionPatternWidget::showReferences()
 {
     Gene *gene = m_pattern->gene();
-    geneEdit->setText(gene ? gene->getName() : QString());
+    geneEdit->setText(gene ? gene->name() : QString());
     Publication *publication = m_pattern->publication();
     publicationLabel->setText(QStringLiteral("<a href=\"%1\">Publication</a>:")
                                       .arg(publicationAddress(publication).toHtmlEscaped()));
-    publicationEdit->setPlainText(publication ? publication->getTitle() : QString());
+    publicationEdit->setPlainText(publication ? publication->title() : QString());
 }
 
 bool ExpressionPatternWidget::isAcceptable()

@@ -45,7 +45,7 @@ void addTypeActions(QMenu *menu, const QList<T *> &types, const QStringList &ico
                     QObject *receiver, const char *slot)
 {
     for (int i = 0; i < types.size(); ++i) {
-        const QString name = types.at(i) ? types.at(i)->getName() : QString();
+        const QString name = types.at(i) ? types.at(i)->name() : QString();
         QAction *action = i < icons.size() ? menu->addAction(silkIcon(icons.at(i)), name)
                                            : menu->addAction(name);
         action->setData(i);
@@ -73,7 +73,7 @@ int organZ(const Organ *organ)
 
 QString typeName(const Region *region)
 {
-    return region->type() ? region->type()->getName() : QString();
+    return region->type() ? region->type()->name() : QString();
 }
 
 } // namespace
@@ -339,7 +339,7 @@ void MorphoGraphView::changeRegionType2SelecNode()
     const int oldId = region->type() ? region->type()->id() : 0;
     if (type && type->id() != oldId) {
         region->setType(type);
-        selected->setText(type->getName());
+        selected->setText(type->name());
     }
     emit signMorphologyChanged();
 }
