@@ -20,7 +20,9 @@
 #include "MGSpotOrganLever.h"
 #include "MorphoGraphView.h"
 #include "Morphology.h"
+#include "MorphologyForm.h"
 #include "MorphologyItem.h"
+#include "MorphologyView.h"
 #include "RecordFixtures.h"
 #include "Region.h"
 #include "RegionParam.h"
@@ -33,8 +35,10 @@
 #include <memory>
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QGraphicsScene>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -101,61 +105,77 @@ QStringList freshDrawing(Morphology *m)
     return describe(item);
 }
 
-// Stands for the dialog's worm: redrawn from the record on every signal.
-class WormWatch : public QObject
-{
-public:
-    WormWatch(MorphoGraphView *view, Morphology *m)
-        : m_morphology(m)
-    {
-        connect(view, &MorphoGraphView::signMorphologyChanged, this, [this] {
-            drawing = freshDrawing(m_morphology);
-            ++announced;
-        });
-        drawing = freshDrawing(m);
-    }
-    QStringList drawing;
-    int announced = 0;
-
-private:
-    Morphology *m_morphology;
-};
-
+// The real morphology dialog around the editor; its worm view is redrawn
+// from the record on every signal of the graph.
 struct Editor
 {
-    explicit Editor(Morphology *m)
-        : view(m)
-        , worm(&view, m)
+    Editor(Morphology *m, DB *db)
+        : form(m, db)
+        , morphology(m)
     {
-        view.resize(700, 700);
-        view.show();
-        ok = QTest::qWaitForWindowExposed(&view);
+        form.resize(1500, 1000);
+        form.show();
+        ok = QTest::qWaitForWindowExposed(&form);
+        view = form.graphView();
+        QObject::connect(view, &MorphoGraphView::signMorphologyChanged, &form,
+                         [this] { ++announced; });
     }
-    MorphoGraphView view;
-    WormWatch worm;
+    MorphologyForm form;
+    Morphology *morphology;
+    MorphoGraphView *view = nullptr;
+    int announced = 0;
     bool ok = false;
 
-    QPoint at(const QGraphicsItem *item) const { return view.mapFromScene(item->scenePos()); }
-    QPointF scene(const QPoint &p) const { return view.mapToScene(p); }
-    QWidget *viewport() const { return view.viewport(); }
-
-    void click(const QGraphicsItem *item, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    // What the dialog's worm view shows now.
+    QStringList drawing() const
     {
-        QTest::mouseClick(viewport(), Qt::LeftButton, mods, at(item));
+        const MorphologyItem *item = form.morphologyView()->item();
+        return item ? describe(item) : QStringList();
     }
-    void rightClick(const QGraphicsItem *item)
+    QPoint at(const QGraphicsItem *item) const { return view->mapFromScene(item->scenePos()); }
+    QPointF scene(const QPoint &p) const { return view->mapToScene(p); }
+    QWidget *viewport() const { return view->viewport(); }
+    // Scale 1 with y upwards, the item in the middle: a pixel is a unit.
+    void unitScaleAround(const QGraphicsItem *item)
     {
-        QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier,
-                          item ? at(item) : QPoint(5, 5));
+        view->resetTransform();
+        view->scale(1, -1);
+        view->centerOn(item);
+    }
+
+    // False, and no click, when the item is not in sight: the click would
+    // land on another widget of the dialog.
+    bool click(const QGraphicsItem *item, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        if (!viewport()->rect().contains(at(item)))
+            return false;
+        QTest::mouseClick(viewport(), Qt::LeftButton, mods, at(item));
+        return true;
+    }
+    bool rightClick(const QGraphicsItem *item)
+    {
+        const QPoint p = item ? at(item) : QPoint(5, 5);
+        if (!viewport()->rect().contains(p))
+            return false;
+        QTest::mouseClick(viewport(), Qt::RightButton, Qt::NoModifier, p);
+        return true;
     }
     QStringList menuTexts() const
     {
         QStringList texts;
-        if (!view.contextMenu() || !view.contextMenu()->isVisible())
+        if (!view->contextMenu() || !view->contextMenu()->isVisible())
             return texts;
-        for (const QAction *action : view.contextMenu()->actions())
+        for (const QAction *action : view->contextMenu()->actions())
             texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
         return texts;
+    }
+    bool pressOk()
+    {
+        auto *box = form.findChild<QDialogButtonBox *>();
+        if (!box || !box->button(QDialogButtonBox::Ok))
+            return false;
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return form.result() == QDialog::Accepted && !form.isVisible();
     }
 };
 
@@ -252,11 +272,11 @@ void TestMorphoGraphView::menuFollowsSelection()
     FixtureLibrary library(QStringLiteral("menu.trd"));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     Morphology m(1, library.db());
-    Editor editor(&m);
+    Editor editor(&m, library.db());
     QVERIFY(editor.ok);
 
-    MGRegion *trunk = editor.view.regionNode(regionById(&m, Trunk));
-    MGRegion *tail = editor.view.regionNode(regionById(&m, Tail));
+    MGRegion *trunk = editor.view->regionNode(regionById(&m, Trunk));
+    MGRegion *tail = editor.view->regionNode(regionById(&m, Tail));
     QVERIFY(trunk && tail);
     MGLink *link = nullptr;
     for (MGLink *l : trunk->links()) {
@@ -277,13 +297,14 @@ void TestMorphoGraphView::menuFollowsSelection()
             // A point on the line, away from its lever.
             const QLineF line = link->line();
             const QPointF p = line.pointAt(0.2);
-            QTest::mouseClick(editor.viewport(), Qt::LeftButton, mods, editor.view.mapFromScene(p));
+            QTest::mouseClick(editor.viewport(), Qt::LeftButton, mods,
+                              editor.view->mapFromScene(p));
             QVERIFY(link->isSelected());
             last = link;
             mods = Qt::ControlModifier;
             continue;
         } else if (name == QLatin1String("organ")) {
-            editor.click(trunk);
+            QVERIFY(editor.click(trunk));
             const QList<QGraphicsItem *> children = trunk->childItems();
             for (QGraphicsItem *child : children) {
                 if (child->type() == MGSpotOrgan::Type)
@@ -294,25 +315,25 @@ void TestMorphoGraphView::menuFollowsSelection()
         }
         QVERIFY(item);
         QVERIFY(item->isVisible());
-        QCOMPARE(editor.view.itemAt(editor.at(item)), item);
-        editor.click(item, mods);
+        QCOMPARE(editor.view->itemAt(editor.at(item)), item);
+        QVERIFY(editor.click(item, mods));
         QVERIFY(item->isSelected());
         last = item;
         mods = Qt::ControlModifier;
     }
-    QCOMPARE(editor.view.scene()->selectedItems().size(),
+    QCOMPARE(editor.view->scene()->selectedItems().size(),
              selection.split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
 
     if (last && last->type() == MGLink::Type) {
         QTest::mouseClick(
                 editor.viewport(), Qt::RightButton, Qt::NoModifier,
-                editor.view.mapFromScene(static_cast<MGLink *>(last)->line().pointAt(0.2)));
+                editor.view->mapFromScene(static_cast<MGLink *>(last)->line().pointAt(0.2)));
     } else {
-        editor.rightClick(last);
+        QVERIFY(editor.rightClick(last));
     }
-    QVERIFY(QTest::qWaitFor([&] { return editor.view.contextMenu()->isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return editor.view->contextMenu()->isVisible(); }));
     QCOMPARE(editor.menuTexts(), entries);
-    editor.view.contextMenu()->close();
+    editor.view->contextMenu()->close();
 }
 
 void TestMorphoGraphView::createRegionInEmptyMorphology()
@@ -320,22 +341,22 @@ void TestMorphoGraphView::createRegionInEmptyMorphology()
     FixtureLibrary library(QStringLiteral("empty.trd"));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     Morphology m;
-    Editor editor(&m);
+    Editor editor(&m, library.db());
     QVERIFY(editor.ok);
 
-    editor.rightClick(nullptr);
-    QVERIFY(QTest::qWaitFor([&] { return editor.view.contextMenu()->isVisible(); }));
+    QVERIFY(editor.rightClick(nullptr));
+    QVERIFY(QTest::qWaitFor([&] { return editor.view->contextMenu()->isVisible(); }));
     QCOMPARE(editor.menuTexts(), (QStringList {"Create region", "-", "Save image..."}));
-    QMenu *create = actionNamed(editor.view.contextMenu(), "Create region")->menu();
+    QMenu *create = actionNamed(editor.view->contextMenu(), "Create region")->menu();
     QStringList types;
     for (const QAction *action : create->actions())
         types << action->text();
     QCOMPARE(types, (QStringList {"Head", "Trunk", "Tail", "Neck", "Blast."}));
 
-    QVERIFY(choose(editor.view, {"Create region", "Head"}));
+    QVERIFY(choose(*editor.view, {"Create region", "Head"}));
     QCOMPARE(m.regions().size(), 1);
     QCOMPARE(m.regions().first()->type()->id(), 1);
-    const QList<MGRegion *> nodes = editor.view.regionNodes();
+    const QList<MGRegion *> nodes = editor.view->regionNodes();
     QCOMPARE(nodes.size(), 1);
     QCOMPARE(nodes.first()->text(), QStringLiteral("Head"));
     QCOMPARE(hex(nodes.first()->textColor()), hex(QColor(Qt::darkRed)));
@@ -343,14 +364,14 @@ void TestMorphoGraphView::createRegionInEmptyMorphology()
     // Right, up, left and down.
     for (int i = 0; i < 4; ++i)
         QVERIFY(angleGap(nodes.first()->levers().at(i)->angle(), i * Pi / 2) < 1e-12);
-    QVERIFY(editor.worm.announced >= 1);
-    QCOMPARE(editor.worm.drawing, freshDrawing(&m));
+    QVERIFY(editor.announced >= 1);
+    QCOMPARE(editor.drawing(), freshDrawing(&m));
 
     // Now that a region exists the menu no longer offers to create one.
-    editor.rightClick(nullptr);
-    QVERIFY(QTest::qWaitFor([&] { return editor.view.contextMenu()->isVisible(); }));
+    QVERIFY(editor.rightClick(nullptr));
+    QVERIFY(QTest::qWaitFor([&] { return editor.view->contextMenu()->isVisible(); }));
     QCOMPARE(editor.menuTexts(), QStringList {"Save image..."});
-    editor.view.contextMenu()->close();
+    editor.view->contextMenu()->close();
 }
 
 void TestMorphoGraphView::addRegionBelowSelected()
@@ -358,13 +379,13 @@ void TestMorphoGraphView::addRegionBelowSelected()
     FixtureLibrary library(QStringLiteral("add.trd"));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     Morphology m(1, library.db());
-    Editor editor(&m);
+    Editor editor(&m, library.db());
     QVERIFY(editor.ok);
 
-    MGRegion *tail = editor.view.regionNode(regionById(&m, Tail));
-    editor.click(tail);
-    editor.rightClick(tail);
-    QVERIFY(choose(editor.view, {"Add region", "Blast."}));
+    MGRegion *tail = editor.view->regionNode(regionById(&m, Tail));
+    QVERIFY(editor.click(tail));
+    QVERIFY(editor.rightClick(tail));
+    QVERIFY(choose(*editor.view, {"Add region", "Blast."}));
 
     QCOMPARE(m.regions().size(), 5);
     Region *added = m.regions().last();
@@ -375,14 +396,14 @@ void TestMorphoGraphView::addRegionBelowSelected()
     QCOMPARE(link->dist(), 200.0);
     QCOMPARE(link->ang(), 4.71238898038469);
     QCOMPARE(link->ratio(), 0.5);
-    MGRegion *node = editor.view.regionNode(added);
+    MGRegion *node = editor.view->regionNode(added);
     QVERIFY(node);
     QVERIFY(std::abs(node->pos().x() - tail->pos().x()) < 1e-9);
     QVERIFY(std::abs(node->pos().y() - (tail->pos().y() - 200)) < 1e-9);
     // Three levers round the new end; the tail now has two sides.
     QCOMPARE(node->levers().size(), 3);
     QCOMPARE(tail->levers().size(), 2);
-    QCOMPARE(editor.worm.drawing, freshDrawing(&m));
+    QCOMPARE(editor.drawing(), freshDrawing(&m));
 }
 
 void TestMorphoGraphView::changeTypeRelabels()
@@ -390,24 +411,24 @@ void TestMorphoGraphView::changeTypeRelabels()
     FixtureLibrary library(QStringLiteral("retype.trd"));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     Morphology m(1, library.db());
-    Editor editor(&m);
+    Editor editor(&m, library.db());
     QVERIFY(editor.ok);
 
-    MGRegion *neck = editor.view.regionNode(regionById(&m, Neck));
-    editor.click(neck);
-    editor.rightClick(neck);
-    const int before = editor.worm.announced;
-    QVERIFY(choose(editor.view, {"Change type", "Tail"}));
+    MGRegion *neck = editor.view->regionNode(regionById(&m, Neck));
+    QVERIFY(editor.click(neck));
+    QVERIFY(editor.rightClick(neck));
+    const int before = editor.announced;
+    QVERIFY(choose(*editor.view, {"Change type", "Tail"}));
     QCOMPARE(regionById(&m, Neck)->type()->id(), 3);
     QCOMPARE(neck->text(), QStringLiteral("Tail"));
     QCOMPARE(hex(neck->textColor()), hex(QColor(Qt::darkBlue)));
-    QCOMPARE(editor.worm.announced, before + 1);
+    QCOMPARE(editor.announced, before + 1);
 
     // The same type again changes nothing but is still announced.
-    editor.rightClick(neck);
-    QVERIFY(choose(editor.view, {"Change type", "Tail"}));
-    QCOMPARE(editor.worm.announced, before + 2);
-    QCOMPARE(editor.worm.drawing, freshDrawing(&m));
+    QVERIFY(editor.rightClick(neck));
+    QVERIFY(choose(*editor.view, {"Change type", "Tail"}));
+    QCOMPARE(editor.announced, before + 2);
+    QCOMPARE(editor.drawing(), freshDrawing(&m));
 }
 
 void TestMorphoGraphView::addOrgans_data()
@@ -428,14 +449,14 @@ void TestMorphoGraphView::addOrgans()
     FixtureLibrary library(QStringLiteral("organs.trd"));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     Morphology m(1, library.db());
-    Editor editor(&m);
+    Editor editor(&m, library.db());
     QVERIFY(editor.ok);
 
     Region *tailRegion = regionById(&m, Tail);
-    MGRegion *tail = editor.view.regionNode(tailRegion);
-    editor.click(tail);
-    editor.rightClick(tail);
-    QVERIFY(choose(editor.view, {"Add organ", organ}));
+    MGRegion *tail = editor.view->regionNode(tailRegion);
+    QVERIFY(editor.click(tail));
+    QVERIFY(editor.rightClick(tail));
+    QVERIFY(choose(*editor.view, {"Add organ", organ}));
 
     QCOMPARE(tailRegion->organs().size(), 1);
     Organ *added = tailRegion->organs().first();
@@ -459,7 +480,7 @@ void TestMorphoGraphView::addOrgans()
     // 35 units beyond the position, on the same ray.
     QCOMPARE(node->pos(), QPointF(55, 0));
     QVERIFY(node->isVisible());
-    QCOMPARE(editor.worm.drawing, freshDrawing(&m));
+    QCOMPARE(editor.drawing(), freshDrawing(&m));
 }
 
 void TestMorphoGraphView::connectSelectedRegions()
@@ -467,33 +488,34 @@ void TestMorphoGraphView::connectSelectedRegions()
     FixtureLibrary library(QStringLiteral("connect.trd"));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     Morphology m;
-    Editor editor(&m);
+    Editor editor(&m, library.db());
     QVERIFY(editor.ok);
     for (int i = 0; i < 3; ++i) {
-        editor.rightClick(nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return editor.view.contextMenu()->isVisible(); }));
+        QVERIFY(editor.rightClick(nullptr));
+        QVERIFY(QTest::qWaitFor([&] { return editor.view->contextMenu()->isVisible(); }));
         if (i == 0) {
-            QVERIFY(choose(editor.view, {"Create region", "Trunk"}));
+            QVERIFY(choose(*editor.view, {"Create region", "Trunk"}));
             continue;
         }
         // Later regions come through "Add region" on a new lone region.
-        editor.view.contextMenu()->close();
+        editor.view->contextMenu()->close();
         m.addRegion(m.regions().first()->type());
-        editor.view.setMorphology(&m);
+        editor.view->setMorphology(&m);
+        editor.view->fitView();
     }
     QCOMPARE(m.regions().size(), 3);
     QCOMPARE(m.links().size(), 0);
-    const QList<MGRegion *> nodes = editor.view.regionNodes();
-    editor.click(nodes.at(0));
-    editor.click(nodes.at(1), Qt::ControlModifier);
-    editor.click(nodes.at(2), Qt::ControlModifier);
-    editor.rightClick(nodes.at(2));
-    QVERIFY(choose(editor.view, {"Connect regions"}));
+    const QList<MGRegion *> nodes = editor.view->regionNodes();
+    QVERIFY(editor.click(nodes.at(0)));
+    QVERIFY(editor.click(nodes.at(1), Qt::ControlModifier));
+    QVERIFY(editor.click(nodes.at(2), Qt::ControlModifier));
+    QVERIFY(editor.rightClick(nodes.at(2)));
+    QVERIFY(choose(*editor.view, {"Connect regions"}));
 
     QCOMPARE(m.links().size(), 3);
     for (const RegionsLink *link : m.links()) {
-        const QPointF a = editor.view.regionNode(link->fromRegion())->pos();
-        const QPointF b = editor.view.regionNode(link->toRegion())->pos();
+        const QPointF a = editor.view->regionNode(link->fromRegion())->pos();
+        const QPointF b = editor.view->regionNode(link->toRegion())->pos();
         QVERIFY(std::abs(link->dist() - QLineF(a, b).length()) < 1e-9);
         QVERIFY(angleGap(link->ang(), std::atan2(b.y() - a.y(), b.x() - a.x())) < 1e-9);
         QCOMPARE(link->ratio(), 0.5);
@@ -501,10 +523,10 @@ void TestMorphoGraphView::connectSelectedRegions()
     for (MGRegion *node : nodes)
         QCOMPARE(node->levers().size(), 2);
 
-    editor.rightClick(nodes.at(2));
-    QVERIFY(choose(editor.view, {"Connect regions"}));
+    QVERIFY(editor.rightClick(nodes.at(2)));
+    QVERIFY(choose(*editor.view, {"Connect regions"}));
     QCOMPARE(m.links().size(), 3);
-    QCOMPARE(editor.worm.drawing, freshDrawing(&m));
+    QCOMPARE(editor.drawing(), freshDrawing(&m));
 }
 
 void TestMorphoGraphView::deleteSelectionInOrder()
@@ -512,13 +534,13 @@ void TestMorphoGraphView::deleteSelectionInOrder()
     FixtureLibrary library(QStringLiteral("delete.trd"));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     Morphology m(1, library.db());
-    Editor editor(&m);
+    Editor editor(&m, library.db());
     QVERIFY(editor.ok);
 
     Region *neckRegion = regionById(&m, Neck);
     Region *headRegion = regionById(&m, Head);
-    MGRegion *neck = editor.view.regionNode(neckRegion);
-    MGRegion *head = editor.view.regionNode(headRegion);
+    MGRegion *neck = editor.view->regionNode(neckRegion);
+    MGRegion *head = editor.view->regionNode(headRegion);
     MGLink *link = nullptr;
     for (MGLink *l : neck->links()) {
         if (l->otherNode(neck) == head)
@@ -527,7 +549,7 @@ void TestMorphoGraphView::deleteSelectionInOrder()
     QVERIFY(link);
 
     // An organ with its rotation lever, both selected: removed once.
-    editor.click(head);
+    QVERIFY(editor.click(head));
     MGSpotOrgan *eye = nullptr;
     for (QGraphicsItem *child : head->childItems()) {
         if (child->type() == MGSpotOrgan::Type
@@ -536,13 +558,13 @@ void TestMorphoGraphView::deleteSelectionInOrder()
     }
     QVERIFY(eye);
     const Organ *eyeOrgan = eye->organ();
-    editor.click(eye);
+    QVERIFY(editor.click(eye));
     eye->rotationLever()->setSelected(true);
-    QCOMPARE(editor.view.scene()->selectedItems().size(), 2);
-    editor.rightClick(eye);
-    const int before = editor.worm.announced;
-    QVERIFY(choose(editor.view, {"Delete selection"}));
-    QCOMPARE(editor.worm.announced, before + 1);
+    QCOMPARE(editor.view->scene()->selectedItems().size(), 2);
+    QVERIFY(editor.rightClick(eye));
+    const int before = editor.announced;
+    QVERIFY(choose(*editor.view, {"Delete selection"}));
+    QCOMPARE(editor.announced, before + 1);
     QCOMPARE(headRegion->organs().size(), 3);
     QVERIFY(!headRegion->organs().contains(const_cast<Organ *>(eyeOrgan)));
 
@@ -557,18 +579,18 @@ void TestMorphoGraphView::deleteSelectionInOrder()
     }
     QVERIFY(brain);
     brain->setSelected(true);
-    editor.rightClick(neck);
-    QVERIFY(QTest::qWaitFor([&] { return editor.view.contextMenu()->isVisible(); }));
+    QVERIFY(editor.rightClick(neck));
+    QVERIFY(QTest::qWaitFor([&] { return editor.view->contextMenu()->isVisible(); }));
     QCOMPARE(editor.menuTexts(), (QStringList {"-", "Delete selection"}));
-    QVERIFY(choose(editor.view, {"Delete selection"}));
-    QCOMPARE(editor.worm.announced, before + 2);
+    QVERIFY(choose(*editor.view, {"Delete selection"}));
+    QCOMPARE(editor.announced, before + 2);
     QCOMPARE(m.regions().size(), 2);
     QCOMPARE(m.links().size(), 1);
-    QVERIFY(!editor.view.regionNode(neckRegion));
-    QVERIFY(!editor.view.regionNode(headRegion));
+    QVERIFY(!editor.view->regionNode(neckRegion));
+    QVERIFY(!editor.view->regionNode(headRegion));
     // The trunk lost its link to the neck: three sides again.
-    QCOMPARE(editor.view.regionNode(regionById(&m, Trunk))->levers().size(), 3);
-    QCOMPARE(editor.worm.drawing, freshDrawing(&m));
+    QCOMPARE(editor.view->regionNode(regionById(&m, Trunk))->levers().size(), 3);
+    QCOMPARE(editor.drawing(), freshDrawing(&m));
 }
 
 void TestMorphoGraphView::dragWritesRecord_data()
@@ -601,16 +623,14 @@ void TestMorphoGraphView::dragWritesRecord()
     FixtureLibrary library(QStringLiteral("drag.trd"));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     Morphology m(1, library.db());
-    Editor editor(&m);
+    Editor editor(&m, library.db());
     QVERIFY(editor.ok);
     // The view shows the scene at scale 1, y upwards: a pixel is a unit.
-    editor.view.resetTransform();
-    editor.view.scale(1, -1);
 
     Region *trunkRegion = regionById(&m, Trunk);
     Region *tailRegion = regionById(&m, Tail);
-    MGRegion *trunk = editor.view.regionNode(trunkRegion);
-    MGRegion *tail = editor.view.regionNode(tailRegion);
+    MGRegion *trunk = editor.view->regionNode(trunkRegion);
+    MGRegion *tail = editor.view->regionNode(tailRegion);
     RegionsLink *trunkTail = trunkRegion->linkTo(tailRegion);
     QVERIFY(trunkTail);
 
@@ -666,7 +686,7 @@ void TestMorphoGraphView::dragWritesRecord()
     } else {
         // Organs of the trunk: the pharynx and the two cords.
         MGRegion *node = trunk;
-        editor.click(node);
+        QVERIFY(editor.click(node));
         MGSpotOrgan *pharynx = nullptr;
         MGLineOrgan *cord = nullptr;
         for (QGraphicsItem *child : node->childItems()) {
@@ -734,8 +754,9 @@ void TestMorphoGraphView::dragWritesRecord()
         }
     }
     QVERIFY(item && item->isVisible());
+    editor.unitScaleAround(item);
     const QPoint press = editor.at(item);
-    QCOMPARE(editor.view.itemAt(press), item);
+    QCOMPARE(editor.view->itemAt(press), item);
     const QPointF start = item->pos();
 
     QTest::mousePress(editor.viewport(), Qt::LeftButton, Qt::NoModifier, press);
@@ -746,12 +767,12 @@ void TestMorphoGraphView::dragWritesRecord()
         const QPointF proposed = start + editor.scene(to) - editor.scene(press);
         const QString fault = check(proposed);
         QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("move %1: %2").arg(i).arg(fault)));
-        QCOMPARE(editor.worm.drawing, freshDrawing(&m));
+        QCOMPARE(editor.drawing(), freshDrawing(&m));
     }
     QTest::mouseRelease(editor.viewport(), Qt::LeftButton, Qt::NoModifier,
                         press + (step * steps).toPoint());
-    QVERIFY(editor.view.sceneRect().contains(editor.view.scene()->itemsBoundingRect()));
-    QVERIFY(editor.worm.announced >= steps);
+    QVERIFY(editor.view->sceneRect().contains(editor.view->scene()->itemsBoundingRect()));
+    QVERIFY(editor.announced >= steps);
 }
 
 void TestMorphoGraphView::endRegionOrgansTurnWithLink()
@@ -761,15 +782,13 @@ void TestMorphoGraphView::endRegionOrgansTurnWithLink()
     FixtureLibrary library(QStringLiteral("turn.trd"));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     Morphology m(1, library.db());
-    Editor editor(&m);
+    Editor editor(&m, library.db());
     QVERIFY(editor.ok);
-    editor.view.resetTransform();
-    editor.view.scale(1, -1);
 
     Region *headRegion = regionById(&m, Head);
     Region *neckRegion = regionById(&m, Neck);
-    MGRegion *head = editor.view.regionNode(headRegion);
-    MGRegion *neck = editor.view.regionNode(neckRegion);
+    MGRegion *head = editor.view->regionNode(headRegion);
+    MGRegion *neck = editor.view->regionNode(neckRegion);
     RegionsLink *link = headRegion->linkTo(neckRegion);
     const double angle0 = link->angleFrom(headRegion);
     QList<double> rots;
@@ -779,7 +798,8 @@ void TestMorphoGraphView::endRegionOrgansTurnWithLink()
         positions << organ->position();
     }
 
-    editor.click(head);
+    editor.unitScaleAround(head);
+    QVERIFY(editor.click(head));
     const QPoint press = editor.at(neck);
     QTest::mousePress(editor.viewport(), Qt::LeftButton, Qt::NoModifier, press);
     // A quarter turn round the head, in a few steps.
@@ -788,11 +808,11 @@ void TestMorphoGraphView::endRegionOrgansTurnWithLink()
     for (int i = 1; i <= 6; ++i) {
         const double a = angle0 + i * (Pi / 2) / 6;
         const QPointF target = centre + r * QPointF(std::cos(a), std::sin(a));
-        QTest::mouseMove(editor.viewport(), editor.view.mapFromScene(target));
-        QCOMPARE(editor.worm.drawing, freshDrawing(&m));
+        QTest::mouseMove(editor.viewport(), editor.view->mapFromScene(target));
+        QCOMPARE(editor.drawing(), freshDrawing(&m));
     }
     QTest::mouseRelease(editor.viewport(), Qt::LeftButton, Qt::NoModifier,
-                        editor.view.mapFromScene(neck->pos()));
+                        editor.view->mapFromScene(neck->pos()));
     const double turn = link->angleFrom(headRegion) - angle0;
     QVERIFY(std::abs(normalized(turn) - Pi / 2) < 0.05);
     for (int i = 0; i < headRegion->organs().size(); ++i) {
@@ -822,11 +842,11 @@ void TestMorphoGraphView::organNodesFade()
     FixtureLibrary library(QStringLiteral("fade.trd"));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     Morphology m(1, library.db());
-    Editor editor(&m);
+    Editor editor(&m, library.db());
     QVERIFY(editor.ok);
 
-    MGRegion *head = editor.view.regionNode(regionById(&m, Head));
-    MGRegion *trunk = editor.view.regionNode(regionById(&m, Trunk));
+    MGRegion *head = editor.view->regionNode(regionById(&m, Head));
+    MGRegion *trunk = editor.view->regionNode(regionById(&m, Trunk));
     auto organNodes = [](MGRegion *node) {
         QList<QGraphicsItem *> organs;
         for (QGraphicsItem *child : node->childItems()) {
@@ -838,7 +858,7 @@ void TestMorphoGraphView::organNodesFade()
     for (QGraphicsItem *organ : organNodes(head))
         QVERIFY(!organ->isVisible());
 
-    editor.click(head);
+    QVERIFY(editor.click(head));
     for (QGraphicsItem *organ : organNodes(head)) {
         QVERIFY(organ->isVisible());
         QCOMPARE(organ->opacity(), 1.0);
@@ -855,16 +875,16 @@ void TestMorphoGraphView::organNodesFade()
     QVERIFY(QTest::qWaitFor([&] { return !organNodes(head).first()->isVisible(); }, 1000));
 
     // Selecting another region hides the first one's organs at once.
-    editor.click(head);
-    editor.click(trunk);
+    QVERIFY(editor.click(head));
+    QVERIFY(editor.click(trunk));
     for (QGraphicsItem *organ : organNodes(head))
         QVERIFY(!organ->isVisible());
     for (QGraphicsItem *organ : organNodes(trunk))
         QVERIFY(organ->isVisible());
 
     // Showing every parameter shows every organ, whatever is selected.
-    editor.view.updateParamsVisibility(true);
-    head = editor.view.regionNode(regionById(&m, Head));
+    editor.view->updateParamsVisibility(true);
+    head = editor.view->regionNode(regionById(&m, Head));
     for (QGraphicsItem *organ : organNodes(head))
         QVERIFY(organ->isVisible());
 }
@@ -906,34 +926,32 @@ void TestMorphoGraphView::foreignLibrariesOpen()
     FixtureLibrary library(QStringLiteral("foreign.trd"), edits);
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     Morphology m(1, library.db());
-    Editor editor(&m);
+    Editor editor(&m, library.db());
     QVERIFY(editor.ok);
-    editor.view.updateParamsVisibility(true);
+    editor.view->updateParamsVisibility(true);
 
     // No item at a place that is no number.
-    const QList<QGraphicsItem *> items = editor.view.scene()->items();
+    const QList<QGraphicsItem *> items = editor.view->scene()->items();
     for (const QGraphicsItem *item : items) {
         const QPointF p = item->scenePos();
         QVERIFY2(std::isfinite(p.x()) && std::isfinite(p.y()),
                  qPrintable(QStringLiteral("item of type %1").arg(item->type())));
     }
     if (trunkLevers < 0) {
-        QVERIFY(editor.view.regionNodes().isEmpty());
-        editor.rightClick(nullptr);
-        QVERIFY(QTest::qWaitFor([&] { return editor.view.contextMenu()->isVisible(); }));
+        QVERIFY(editor.view->regionNodes().isEmpty());
+        QVERIFY(editor.rightClick(nullptr));
+        QVERIFY(QTest::qWaitFor([&] { return editor.view->contextMenu()->isVisible(); }));
         QCOMPARE(editor.menuTexts(), (QStringList {"Create region", "-", "Save image..."}));
-        QVERIFY(choose(editor.view, {"Create region", "Tail"}));
+        QVERIFY(choose(*editor.view, {"Create region", "Tail"}));
         QCOMPARE(m.regions().size(), 1);
         return;
     }
-    MGRegion *trunk = editor.view.regionNode(regionById(&m, Trunk));
+    MGRegion *trunk = editor.view->regionNode(regionById(&m, Trunk));
     QCOMPARE(trunk->levers().size(), trunkLevers);
     QCOMPARE(trunk->text(), trunkLabel);
 
     // Every lever and node can still be dragged.
-    editor.view.resetTransform();
-    editor.view.scale(1, -1);
-    editor.view.centerOn(trunk);
+    editor.unitScaleAround(trunk);
     QList<QGraphicsItem *> handles {trunk};
     for (MGRegionLever *lever : trunk->levers())
         handles << lever;
@@ -943,14 +961,14 @@ void TestMorphoGraphView::foreignLibrariesOpen()
     }
     for (QGraphicsItem *handle : qAsConst(handles)) {
         const QPoint press = editor.at(handle);
-        if (!editor.viewport()->rect().contains(press) || editor.view.itemAt(press) != handle)
+        if (!editor.viewport()->rect().contains(press) || editor.view->itemAt(press) != handle)
             continue;
         QTest::mousePress(editor.viewport(), Qt::LeftButton, Qt::NoModifier, press);
         QTest::mouseMove(editor.viewport(), press + QPoint(7, 5));
         QTest::mouseMove(editor.viewport(), press + QPoint(14, 9));
         QTest::mouseRelease(editor.viewport(), Qt::LeftButton, Qt::NoModifier,
                             press + QPoint(14, 9));
-        QCOMPARE(editor.worm.drawing, freshDrawing(&m));
+        QCOMPARE(editor.drawing(), freshDrawing(&m));
     }
 }
 
@@ -960,31 +978,31 @@ void TestMorphoGraphView::nothingReachesDeletedItems()
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     Morphology m(1, library.db());
     Morphology other(79, library.db());
-    auto editor = std::make_unique<Editor>(&m);
+    auto editor = std::make_unique<Editor>(&m, library.db());
     QVERIFY(editor->ok);
 
     // A fade under way when the graph is rebuilt or replaced.
-    MGRegion *head = editor->view.regionNode(regionById(&m, Head));
-    editor->click(head);
+    MGRegion *head = editor->view->regionNode(regionById(&m, Head));
+    QVERIFY(editor->click(head));
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-    QVERIFY(editor->view.organsNode());
-    editor->view.updateParamsVisibility(false);
-    QVERIFY(!editor->view.organsNode());
-    QCOMPARE(editor->view.organOpacity(), 0.0);
+    QVERIFY(editor->view->organsNode());
+    editor->view->updateParamsVisibility(false);
+    QVERIFY(!editor->view->organsNode());
+    QCOMPARE(editor->view->organOpacity(), 0.0);
     QTest::qWait(50);
 
-    head = editor->view.regionNode(regionById(&m, Head));
-    editor->click(head);
+    head = editor->view->regionNode(regionById(&m, Head));
+    QVERIFY(editor->click(head));
     QTest::mouseClick(editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
-    editor->view.setMorphology(&other);
+    editor->view->setMorphology(&other);
     QTest::qWait(50);
 
     // A selected region node while the scene is cleared.
-    MGRegion *node = editor->view.regionNodes().first();
-    editor->click(node);
+    MGRegion *node = editor->view->regionNodes().first();
+    QVERIFY(editor->click(node));
     QVERIFY(node->isSelected());
-    editor->view.clear();
-    QVERIFY(editor->view.regionNodes().isEmpty());
+    editor->view->clear();
+    QVERIFY(editor->view->regionNodes().isEmpty());
     QTest::qWait(50);
 
     // Items taken into another scene outlive the view that made them.
@@ -1013,60 +1031,79 @@ void TestMorphoGraphView::editedWildTypeRowsAfterSave()
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     auto m = std::make_unique<Morphology>(1, library.db());
     {
-        Editor editor(m.get());
+        Editor editor(m.get(), library.db());
         QVERIFY(editor.ok);
-        editor.view.resetTransform();
-        editor.view.scale(1, -1);
 
-        // Delete the neck: trunk and head each lose a link.
-        MGRegion *neck = editor.view.regionNode(regionById(m.get(), Neck));
-        editor.click(neck);
-        editor.rightClick(neck);
-        QVERIFY(choose(editor.view, {"Delete selection"}));
+        // Delete the tail: the trunk keeps one link and becomes an end.
+        MGRegion *tail = editor.view->regionNode(regionById(m.get(), Tail));
+        QVERIFY(editor.click(tail));
+        QVERIFY(editor.rightClick(tail));
+        QVERIFY(choose(*editor.view, {"Delete selection"}));
+        QCOMPARE(editor.drawing(), freshDrawing(m.get()));
 
-        // Drag the tail, an end region, round the trunk by a quarter turn.
-        MGRegion *trunk = editor.view.regionNode(regionById(m.get(), Trunk));
-        MGRegion *tail = editor.view.regionNode(regionById(m.get(), Tail));
-        const QPoint press = editor.at(tail);
+        // Drag the trunk round the neck by about a quarter turn.
+        MGRegion *trunk = editor.view->regionNode(regionById(m.get(), Trunk));
+        MGRegion *neck = editor.view->regionNode(regionById(m.get(), Neck));
+        editor.unitScaleAround(neck);
+        const QPoint press = editor.at(trunk);
         QTest::mousePress(editor.viewport(), Qt::LeftButton, Qt::NoModifier, press);
-        const QPointF centre = trunk->pos();
+        const QPointF centre = neck->pos();
         for (int i = 1; i <= 4; ++i) {
             const double a = 3 * Pi / 2 + i * (Pi / 2) / 4;
             QTest::mouseMove(
                     editor.viewport(),
-                    editor.view.mapFromScene(centre + 200 * QPointF(std::cos(a), std::sin(a))));
-            QCOMPARE(editor.worm.drawing, freshDrawing(m.get()));
+                    editor.view->mapFromScene(centre + 140 * QPointF(std::cos(a), std::sin(a))));
+            QCOMPARE(editor.drawing(), freshDrawing(m.get()));
         }
         QTest::mouseRelease(editor.viewport(), Qt::LeftButton, Qt::NoModifier,
-                            editor.view.mapFromScene(tail->pos()));
+                            editor.view->mapFromScene(trunk->pos()));
+        QVERIFY(editor.pressOk());
     }
+    // What the Morphologies tab does after OK.
     QVERIFY(m->submit(library.db()) > 0);
 
-    // Neck gone with its parameters, links and nothing else.
+    // The tail is gone with its parameters and its link.
     QCOMPARE(library.value("SELECT COUNT(*) FROM Region WHERE Morphology = 1").toInt(), 3);
-    QCOMPARE(library.value("SELECT COUNT(*) FROM Region WHERE Id = 1339").toInt(), 0);
-    QCOMPARE(library.value("SELECT COUNT(*) FROM RegionParam WHERE Region = 1339").toInt(), 0);
-    QCOMPARE(library.value("SELECT COUNT(*) FROM RegionsLink WHERE FromRegion IN (1257, 1259, "
-                           "1339, 1340)")
-                     .toInt(),
-             1);
-    // One link left: trunk and tail three sides each; the head, alone, four.
+    QCOMPARE(library.value("SELECT COUNT(*) FROM RegionParam WHERE Region = 1259").toInt(), 0);
+    QCOMPARE(library.value("SELECT COUNT(*) FROM RegionsLink WHERE Id = 838").toInt(), 0);
+    // Sides by links: the trunk and the head one link, the neck two.
     const QList<Row> params
             = library.rows("SELECT Region, COUNT(*), MIN(ParamInd), MAX(ParamInd) FROM RegionParam"
-                           " WHERE Region IN (1257, 1259, 1340) GROUP BY Region ORDER BY Region");
-    QCOMPARE(params.size(), 3);
-    QCOMPARE(params.at(0), (Row {1257, 3, 0, 2}));
-    QCOMPARE(params.at(1), (Row {1259, 3, 0, 2}));
-    QCOMPARE(params.at(2), (Row {1340, 4, 0, 3}));
-    const QList<Row> link
-            = library.rows("SELECT Dist, Ang, Ratio FROM RegionsLink WHERE FromRegion = 1257");
+                           " WHERE Region IN (1257, 1339, 1340) GROUP BY Region ORDER BY Region");
+    QCOMPARE(params, (QList<Row> {{1257, 3, 0, 2}, {1339, 2, 0, 1}, {1340, 3, 0, 2}}));
+
+    // The trunk's only link turned from pi/2: its organs turned with it.
+    const QList<Row> link = library.rows("SELECT Dist, Ang, Ratio FROM RegionsLink WHERE Id = 841");
     QCOMPARE(link.size(), 1);
-    QVERIFY(std::abs(link.first().at(0).toDouble() - 200) < 2);
-    QVERIFY(angleGap(link.first().at(1).toDouble(), 0) < 0.02);
+    QVERIFY(std::abs(link.first().at(0).toDouble() - 140) < 2);
     QCOMPARE(link.first().at(2).toDouble(), 0.5);
-    // The trunk and the head keep their organs; the tail has none to turn.
-    QCOMPARE(library.value("SELECT COUNT(*) FROM Organ WHERE Region = 1257").toInt(), 3);
-    QCOMPARE(library.value("SELECT COUNT(*) FROM Organ WHERE Region = 1340").toInt(), 4);
+    const double turn = link.first().at(1).toDouble() - Pi / 2;
+    QVERIFY2(std::abs(turn - Pi / 2) < 0.05, qPrintable(QString::number(turn)));
+    const double c = std::cos(turn);
+    const double s = std::sin(turn);
+    auto turned = [c, s](double x, double y) { return QPointF(x * c - y * s, x * s + y * c); };
+    // Turned step by step with the drag: rounding adds up a little.
+    auto near = [](const QPointF &a, const QPointF &b) { return QLineF(a, b).length() < 1e-6; };
+
+    const QList<Row> organs = library.rows(
+            "SELECT o.VecX, o.VecY, s.Rot, l.VecEnd1X, l.VecEnd1Y, l.VecEnd2X, l.VecEnd2Y"
+            " FROM Organ o LEFT JOIN SpotOrgan s ON s.Id = o.SpotOrgan"
+            " LEFT JOIN LineOrgan l ON l.Id = o.LineOrgan WHERE o.Region = 1257 ORDER BY o.Id");
+    QCOMPARE(organs.size(), 3);
+    // The pharynx at the centre, turned from pi/2.
+    QVERIFY(near(QPointF(organs.at(0).at(0).toDouble(), organs.at(0).at(1).toDouble()), QPointF()));
+    QVERIFY(angleGap(organs.at(0).at(2).toDouble(), 1.5707963267949 + turn) < 1e-9);
+    // The cords at (-43, 0) and (43, 0) with their ends.
+    const QList<QList<double>> cords {{-43, 0, 8, 176.5, 36, -250}, {43, 0, -8, 176.5, -36, -250}};
+    for (int i = 0; i < 2; ++i) {
+        const Row &row = organs.at(i + 1);
+        const QList<double> &was = cords.at(i);
+        QVERIFY(near(QPointF(row.at(0).toDouble(), row.at(1).toDouble()), turned(was[0], was[1])));
+        QVERIFY(near(QPointF(row.at(3).toDouble(), row.at(4).toDouble()), turned(was[2], was[3])));
+        QVERIFY(near(QPointF(row.at(5).toDouble(), row.at(6).toDouble()), turned(was[4], was[5])));
+    }
+    // The head, at the far end of the neck, did not turn.
+    QCOMPARE(library.value("SELECT Rot FROM SpotOrgan WHERE Id = 1985").toDouble(), 3.14159265359);
 }
 
 QTEST_MAIN(TestMorphoGraphView)
