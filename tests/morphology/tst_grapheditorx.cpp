@@ -15,8 +15,9 @@
 #include "MorphologyView.h"
 #include "RecordFixtures.h"
 #include "Region.h"
-#include "RegionType.h"
 #include "RegionsLink.h"
+#include "RegionType.h"
+#include "TestMain.h"
 
 #include <memory>
 
@@ -222,5 +223,5 @@ void TestGraphEditorX::twoRegionWormByMouse()
     QCOMPARE(links.first().at(1).toDouble(), 0.5);
 }
 
-QTEST_MAIN(TestGraphEditorX)
+TARVEL_TEST_MAIN(TestGraphEditorX)
 #include "tst_grapheditorx.moc"

@@ -26,9 +26,10 @@
 #include "RecordFixtures.h"
 #include "Region.h"
 #include "RegionParam.h"
-#include "RegionType.h"
 #include "RegionsLink.h"
+#include "RegionType.h"
 #include "SpotOrgan.h"
+#include "TestMain.h"
 
 #include <cmath>
 #include <functional>
@@ -1170,5 +1171,5 @@ void TestMorphoGraphView::editedWildTypeRowsAfterSave()
     QCOMPARE(library.value("SELECT Rot FROM SpotOrgan WHERE Id = 1985").toDouble(), 3.14159265359);
 }
 
-QTEST_MAIN(TestMorphoGraphView)
+TARVEL_TEST_MAIN(TestMorphoGraphView)
 #include "tst_morphographview.moc"

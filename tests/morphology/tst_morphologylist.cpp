@@ -8,6 +8,7 @@
 #include "MorphologyListViewerForm.h"
 #include "RecordFixtures.h"
 #include "RegionsLink.h"
+#include "TestMain.h"
 
 #include <memory>
 
@@ -242,5 +243,5 @@ void TestMorphologyList::abortStopsTheLoading()
     }
 }
 
-QTEST_MAIN(TestMorphologyList)
+TARVEL_TEST_MAIN(TestMorphologyList)
 #include "tst_morphologylist.moc"
