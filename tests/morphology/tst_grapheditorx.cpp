@@ -15,8 +15,8 @@
 #include "MorphologyView.h"
 #include "RecordFixtures.h"
 #include "Region.h"
-#include "RegionsLink.h"
 #include "RegionType.h"
+#include "RegionsLink.h"
 #include "TestMain.h"
 
 #include <memory>

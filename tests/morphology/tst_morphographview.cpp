@@ -26,8 +26,8 @@
 #include "RecordFixtures.h"
 #include "Region.h"
 #include "RegionParam.h"
-#include "RegionsLink.h"
 #include "RegionType.h"
+#include "RegionsLink.h"
 #include "SpotOrgan.h"
 #include "TestMain.h"
 
