@@ -5,6 +5,7 @@
 #include "DrugsWidget.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
+#include "LibraryImporterForm.h"
 #include "MorphologiesWidget.h"
 #include "MorphologyListViewerForm.h"
 #include "PublicationsWidget.h"
@@ -30,6 +31,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
+
+#include <filesystem>
+#include <memory>
 
 namespace KestrinLab {
 
@@ -528,7 +532,14 @@ void LibraryWindow::saveAsDB()
 bool LibraryWindow::isSameFile(const QString &a, const QString &b)
 {
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+    if (canonicalA.isEmpty())
+        return false;
+    if (canonicalA == QFileInfo(b).canonicalFilePath())
+        return true;
+    // Hard links name one file under two paths.
+    std::error_code error;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                       QFile::encodeName(b).toStdString(), error);
 }
 
 bool LibraryWindow::copyDBFile(const QString &from, const QString &to)
@@ -596,7 +607,55 @@ void LibraryWindow::exportToCSV()
 
 void LibraryWindow::importDB()
 {
-    // The library importer joins here.
+    if (fileName.isEmpty())
+        return;
+    const QString name = askDBFileName(tr("Open database to import"), true);
+    if (name.isEmpty())
+        return;
+    // Read and written at once, the open library would import into itself.
+    if (isSameFile(name, fileName)) {
+        showBox(QMessageBox::Critical, tr("Cannot import database"),
+                tr("The database to import (%1) is the open database itself.")
+                        .arg(QFileInfo(name).absoluteFilePath().toHtmlEscaped()),
+                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        return;
+    }
+
+    auto source = std::make_unique<DB>();
+    switch (source->open(name)) {
+    case DB::Opened:
+        if (checkDBVersion(source.get(), !QFileInfo(name).isWritable())) {
+            QString reason;
+            if (!LibraryImporterForm::isReadableLibrary(source.get(), &reason)) {
+                showBox(QMessageBox::Critical, tr("Cannot import database"),
+                        tr("The file %1 is not a complete library: %2")
+                                .arg(QFileInfo(name).fileName(), reason),
+                        QMessageBox::Cancel);
+                break;
+            }
+            {
+                LibraryImporterForm importer(source.get(), db, this);
+                importer.exec();
+            }
+            updateDBState();
+        }
+        break;
+    case DB::FileMissing:
+        showBox(QMessageBox::Critical, tr("Cannot find database file"),
+                tr("Unable to find the database file (%1).")
+                        .arg(QFileInfo(name).absoluteFilePath().toHtmlEscaped()),
+                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        break;
+    default:
+        if (source->isCorrupt()) {
+            reportCorrupted();
+            break;
+        }
+        showBox(QMessageBox::Critical, tr("Cannot open database"),
+                tr("Unable to establish a database connection."), QMessageBox::Cancel);
+        break;
+    }
+    source->close();
 }
 
 void LibraryWindow::morDistCalc() { }

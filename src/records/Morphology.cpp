@@ -91,8 +91,16 @@ void Morphology::deleteContents()
 
 void Morphology::copyContents(const Morphology &other, bool copyId)
 {
-    other.ensureImagesLoaded();
     other.ensurePatternsLoaded();
+    copyBodyPlan(other, copyId);
+    for (const ExpressionPattern *pattern : other.m_expressionPatterns)
+        m_expressionPatterns << new ExpressionPattern(*pattern, this, copyId);
+    m_patternsLoaded = true;
+}
+
+void Morphology::copyBodyPlan(const Morphology &other, bool copyId)
+{
+    other.ensureImagesLoaded();
     m_name = other.m_name;
     // The species stays the same row whatever copyId says.
     delete m_species;
@@ -112,10 +120,7 @@ void Morphology::copyContents(const Morphology &other, bool copyId)
     }
     for (const MorphologyImage *image : other.m_images)
         m_images << new MorphologyImage(*image, this, copyId);
-    for (const ExpressionPattern *pattern : other.m_expressionPatterns)
-        m_expressionPatterns << new ExpressionPattern(*pattern, this, copyId);
     m_imagesLoaded = true;
-    m_patternsLoaded = true;
 }
 
 int Morphology::id() const
@@ -323,6 +328,20 @@ void Morphology::replaceContents(const Morphology &other)
     copyContents(other, false);
 }
 
+void Morphology::replaceBodyPlan(const Morphology &other)
+{
+    if (this == &other)
+        return;
+    ensureImagesLoaded();
+    for (int i = m_links.size() - 1; i >= 0; --i)
+        removeLink(m_links.at(i));
+    for (int i = m_regions.size() - 1; i >= 0; --i)
+        removeRegion(m_regions.at(i));
+    for (int i = m_images.size() - 1; i >= 0; --i)
+        removeImage(m_images.at(i));
+    copyBodyPlan(other, false);
+}
+
 void Morphology::setSpecies(Species *species)
 {
     if (species == m_species)
@@ -332,6 +351,21 @@ void Morphology::setSpecies(Species *species)
 }
 
 bool Morphology::operator==(const Morphology &other) const
+{
+    if (!sameBodyPlan(other))
+        return false;
+    ensurePatternsLoaded();
+    other.ensurePatternsLoaded();
+    if (m_expressionPatterns.size() != other.m_expressionPatterns.size())
+        return false;
+    for (int i = 0; i < m_expressionPatterns.size(); ++i) {
+        if (!(*m_expressionPatterns.at(i) == *other.m_expressionPatterns.at(i)))
+            return false;
+    }
+    return true;
+}
+
+bool Morphology::sameBodyPlan(const Morphology &other) const
 {
     const QString speciesName = m_species ? m_species->name() : QString();
     const QString otherSpeciesName = other.m_species ? other.m_species->name() : QString();
@@ -352,14 +386,6 @@ bool Morphology::operator==(const Morphology &other) const
         return false;
     for (int i = 0; i < m_images.size(); ++i) {
         if (!(*m_images.at(i) == *other.m_images.at(i)))
-            return false;
-    }
-    ensurePatternsLoaded();
-    other.ensurePatternsLoaded();
-    if (m_expressionPatterns.size() != other.m_expressionPatterns.size())
-        return false;
-    for (int i = 0; i < m_expressionPatterns.size(); ++i) {
-        if (!(*m_expressionPatterns.at(i) == *other.m_expressionPatterns.at(i)))
             return false;
     }
     return true;
