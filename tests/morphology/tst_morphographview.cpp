@@ -240,6 +240,7 @@ private slots:
     void dragWritesRecord_data();
     void dragWritesRecord();
     void endRegionOrgansTurnWithLink();
+    void typeMenusFollowRegistry();
     void organNodesFade();
     void foreignLibrariesOpen_data();
     void foreignLibrariesOpen();
@@ -791,15 +792,26 @@ void TestMorphoGraphView::endRegionOrgansTurnWithLink()
     MGRegion *neck = editor.view->regionNode(neckRegion);
     RegionsLink *link = headRegion->linkTo(neckRegion);
     const double angle0 = link->angleFrom(headRegion);
-    QList<double> rots;
-    QList<QPointF> positions;
-    for (const Organ *organ : headRegion->organs()) {
-        rots << static_cast<const SpotOrgan *>(organ)->rot();
-        positions << organ->position();
-    }
 
     editor.unitScaleAround(head);
+    // A nerve cord too, so that its end handles must follow.
     QVERIFY(editor.click(head));
+    QVERIFY(editor.rightClick(head));
+    QVERIFY(choose(*editor.view, {"Add organ", "VNC"}));
+    QList<double> rots;
+    QList<QList<QPointF>> vectors;
+    for (const Organ *organ : headRegion->organs()) {
+        if (organ->kind() == OrganKind::SpotOrgan) {
+            rots << static_cast<const SpotOrgan *>(organ)->rot();
+            vectors << QList<QPointF> {organ->position()};
+        } else {
+            const auto *line = static_cast<const LineOrgan *>(organ);
+            rots << 0;
+            vectors << QList<QPointF> {organ->position(), line->end1(), line->end2()};
+        }
+    }
+    QCOMPARE(vectors.last().size(), 3);
+
     const QPoint press = editor.at(neck);
     QTest::mousePress(editor.viewport(), Qt::LeftButton, Qt::NoModifier, press);
     // A quarter turn round the head, in a few steps.
@@ -815,26 +827,78 @@ void TestMorphoGraphView::endRegionOrgansTurnWithLink()
                         editor.view->mapFromScene(neck->pos()));
     const double turn = link->angleFrom(headRegion) - angle0;
     QVERIFY(std::abs(normalized(turn) - Pi / 2) < 0.05);
+    const double c = std::cos(turn);
+    const double s = std::sin(turn);
+    auto turned = [c, s](const QPointF &p) {
+        return QPointF(p.x() * c - p.y() * s, p.x() * s + p.y() * c);
+    };
     for (int i = 0; i < headRegion->organs().size(); ++i) {
-        const auto *organ = static_cast<const SpotOrgan *>(headRegion->organs().at(i));
-        QVERIFY(angleGap(organ->rot(), rots.at(i) + turn) < 1e-9);
-        const double c = std::cos(turn), s = std::sin(turn);
-        const QPointF p = positions.at(i);
-        const QPointF expected(p.x() * c - p.y() * s, p.x() * s + p.y() * c);
-        QVERIFY(QLineF(organ->position(), expected).length() < 1e-9);
+        const Organ *organ = headRegion->organs().at(i);
+        QVERIFY(QLineF(organ->position(), turned(vectors.at(i).at(0))).length() < 1e-6);
+        if (organ->kind() == OrganKind::SpotOrgan) {
+            QVERIFY(angleGap(static_cast<const SpotOrgan *>(organ)->rot(), rots.at(i) + turn)
+                    < 1e-9);
+        } else {
+            const auto *line = static_cast<const LineOrgan *>(organ);
+            QVERIFY(QLineF(line->end1(), turned(vectors.at(i).at(1))).length() < 1e-6);
+            QVERIFY(QLineF(line->end2(), turned(vectors.at(i).at(2))).length() < 1e-6);
+        }
     }
-    // The organ nodes and their rotation levers show the turned values.
+    // The organ nodes, their rotation levers and the cord's end handles show
+    // the turned values.
+    auto placed
+            = [](const QPointF &v, double gap) { return v + gap * v / std::hypot(v.x(), v.y()); };
     for (QGraphicsItem *child : head->childItems()) {
-        if (child->type() != MGSpotOrgan::Type)
+        if (!MGOrgan::isOrganNode(child))
             continue;
-        auto *node = static_cast<MGSpotOrgan *>(child);
-        const auto *organ = static_cast<const SpotOrgan *>(node->organ());
-        const QPointF lever = node->rotationLever()->pos();
-        QVERIFY(angleGap(std::atan2(lever.y(), lever.x()), organ->rot()) < 1e-9);
-        const QPointF v = organ->position();
-        const double l = std::hypot(v.x(), v.y());
-        QVERIFY(QLineF(node->pos(), v + 35 * v / l).length() < 1e-9);
+        auto *node = static_cast<MGOrgan *>(child);
+        QVERIFY(QLineF(node->pos(), placed(node->organ()->position(), 35)).length() < 1e-9);
+        if (child->type() == MGSpotOrgan::Type) {
+            const auto *organ = static_cast<const SpotOrgan *>(node->organ());
+            const QPointF lever = static_cast<MGSpotOrgan *>(node)->rotationLever()->pos();
+            QVERIFY(angleGap(std::atan2(lever.y(), lever.x()), organ->rot()) < 1e-9);
+        } else {
+            auto *cord = static_cast<MGLineOrgan *>(node);
+            const LineOrgan *organ = cord->lineOrgan();
+            QVERIFY(QLineF(cord->end1()->pos(), placed(organ->end1(), 18.5)).length() < 1e-9);
+            QVERIFY(QLineF(cord->end2()->pos(), placed(organ->end2(), 18.5)).length() < 1e-9);
+        }
     }
+}
+
+void TestMorphoGraphView::typeMenusFollowRegistry()
+{
+    // A sixth region type: an entry in each region-type menu, without icon.
+    FixtureLibrary library(QStringLiteral("types.trd"),
+                           QStringLiteral("INSERT INTO RegionType (Id, Name) VALUES (6, 'Lobe');"));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    Morphology m(1, library.db());
+    Editor editor(&m, library.db());
+    QVERIFY(editor.ok);
+    MGRegion *tail = editor.view->regionNode(regionById(&m, Tail));
+    QVERIFY(editor.click(tail));
+    QVERIFY(editor.rightClick(tail));
+    QVERIFY(QTest::qWaitFor([&] { return editor.view->contextMenu()->isVisible(); }));
+    for (const QString &name : {QStringLiteral("Add region"), QStringLiteral("Change type")}) {
+        QMenu *menu = actionNamed(editor.view->contextMenu(), name)->menu();
+        const QList<QAction *> entries = menu->actions();
+        QCOMPARE(entries.size(), 6);
+        QCOMPARE(entries.last()->text(), QStringLiteral("Lobe"));
+        QVERIFY(entries.last()->icon().isNull());
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!entries.at(i)->icon().isNull());
+    }
+    QMenu *organs = actionNamed(editor.view->contextMenu(), "Add organ")->menu();
+    QStringList names;
+    for (const QAction *action : organs->actions())
+        names << action->text();
+    QCOMPARE(names, (QStringList {"Eye", "RBrain", "Phar.", "LBrain", "VNC"}));
+
+    // The new type retypes a region, whose node is labelled in yellow.
+    QVERIFY(choose(*editor.view, {"Change type", "Lobe"}));
+    QCOMPARE(tail->text(), QStringLiteral("Lobe"));
+    QCOMPARE(hex(tail->textColor()), hex(QColor(Qt::yellow)));
+    QCOMPARE(editor.drawing(), freshDrawing(&m));
 }
 
 void TestMorphoGraphView::organNodesFade()

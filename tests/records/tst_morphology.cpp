@@ -20,6 +20,7 @@
 #include "SpotOrgan.h"
 #include "SpotOrganType.h"
 #include "StatementTrace.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
 
 #include <cmath>
@@ -1196,5 +1197,5 @@ void TestMorphology::builtInWildType()
     QCOMPARE(library.count("Organ"), 14 + 7);
 }
 
-QTEST_MAIN(TestMorphology)
+TARVEL_TEST_MAIN(TestMorphology)
 #include "tst_morphology.moc"
