@@ -1,13 +1,14 @@
 #include "LibraryWindow.h"
 
 #include "BuildSettings.h"
+#include "BulkDelete.h"
 #include "DB.h"
 #include "DrugsWidget.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
-#include "LibraryImporterForm.h"
 #include "MorphologiesWidget.h"
 #include "MorphologyListViewerForm.h"
+#include "LibraryImporterForm.h"
 #include "PublicationsWidget.h"
 #include "SpeciesWidget.h"
 #include "TypeRegistry.h"
@@ -703,39 +704,8 @@ void LibraryWindow::updateStatusText(int nEle, QString eleName, QString eleNameP
         statusLabel->setText(tr("%1 ").arg(nEle) + eleNamePlural + tr(" in the database"));
 }
 
-bool LibraryWindow::clearExperimentTables()
-{
-    return db->clearTables({QStringLiteral("ExperimentDrug"), QStringLiteral("ExperimentGene"),
-                            QStringLiteral("ResultantMorphology"), QStringLiteral("ResultSet"),
-                            QStringLiteral("Experiment")});
-}
-
-bool LibraryWindow::clearManipulationTables()
-{
-    const bool cleared = db->clearTables(
-            {QStringLiteral("Manipulation"), QStringLiteral("RemoveActionAreaPoint"),
-             QStringLiteral("CropActionAreaPoint"), QStringLiteral("IrradiationActionAreaPoint")});
-    // The action tables point at one another.
-    const bool actionsCleared = db->clearTablesWithoutFK(
-            {QStringLiteral("ManipulationAction"), QStringLiteral("MorphologyAction"),
-             QStringLiteral("RemoveAction"), QStringLiteral("CropAction"),
-             QStringLiteral("JoinAction"), QStringLiteral("IrradiationAction")});
-    return cleared && actionsCleared;
-}
-
-bool LibraryWindow::clearMorphologyTables()
-{
-    return db->clearTables({QStringLiteral("Organ"), QStringLiteral("LineOrgan"),
-                            QStringLiteral("SpotOrgan"), QStringLiteral("RegionsLink"),
-                            QStringLiteral("RegionParam"), QStringLiteral("MorphologyImage"),
-                            QStringLiteral("Region"), QStringLiteral("ExpressionPatternOrgan"),
-                            QStringLiteral("ExpressionImage"), QStringLiteral("RegionExpression"),
-                            QStringLiteral("AnnotatedOntologyTerm"),
-                            QStringLiteral("ExpressionPattern"), QStringLiteral("Morphology")});
-}
-
 bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardButton confirm,
-                               const QList<bool (LibraryWindow::*)()> &steps)
+                               const QList<bool (*)(DB *)> &steps)
 {
     if (fileName.isEmpty())
         return false;
@@ -748,7 +718,7 @@ bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardBut
     // either every table goes or none.
     bool ok = db->beginTransaction();
     for (auto step : steps) {
-        if (!(this->*step)())
+        if (!step(db))
             ok = false;
     }
     if (ok)
@@ -769,7 +739,7 @@ void LibraryWindow::deleteAllExperiments()
 {
     bulkDelete(tr("This action will delete ALL the experiments stored in the database! Are you "
                   "sure?"),
-               QMessageBox::Ok, {&LibraryWindow::clearExperimentTables});
+               QMessageBox::Ok, {&BulkDelete::clearExperiments});
     // The experiments list joins here.
 }
 
@@ -777,8 +747,7 @@ void LibraryWindow::deleteAllExpAndManipulations()
 {
     bulkDelete(tr("This action will delete ALL the experiments and ALL the manipulations stored "
                   "in the database! Are you sure?"),
-               QMessageBox::Yes,
-               {&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables});
+               QMessageBox::Yes, {&BulkDelete::clearExperiments, &BulkDelete::clearManipulations});
     // The experiments and manipulations lists join here.
 }
 
@@ -787,8 +756,8 @@ void LibraryWindow::deleteAll()
     if (!bulkDelete(tr("This action will delete ALL the expression patterns, and morphologies "
                        "stored in the database! Are you sure?"),
                     QMessageBox::Yes,
-                    {&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables,
-                     &LibraryWindow::clearMorphologyTables}))
+                    {&BulkDelete::clearExperiments, &BulkDelete::clearManipulations,
+                     &BulkDelete::clearMorphologies}))
         return;
     // A damaged file was closed on the way.
     if (fileName.isEmpty())

@@ -9,6 +9,7 @@
 #include "MorphologyForm.h"
 #include "MorphologyItem.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 
 #include <memory>
 
@@ -456,5 +457,5 @@ void TestPatternCards::viewsFollowSight()
     QTRY_VERIFY(cards().first()->hasView());
 }
 
-QTEST_MAIN(TestPatternCards)
+TARVEL_TEST_MAIN(TestPatternCards)
 #include "tst_patterncards.moc"

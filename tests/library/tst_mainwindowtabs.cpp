@@ -442,7 +442,7 @@ void TestMainWindowTabs::newMorphologyFromEditMenu()
 {
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QTabWidget *tabWidget = tabs(window.get());
     QTabBar *bar = tabWidget->tabBar();
@@ -472,7 +472,7 @@ void TestMainWindowTabs::listViewerFromItsAction()
 {
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     int rows = 0;

@@ -5,6 +5,7 @@
 #include "MorphologiesWidget.h"
 #include "MorphologyForm.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 
 #include <memory>
 
@@ -375,5 +376,5 @@ void TestMorphologiesTab::refusedSaveBringsTheDialogBack()
     QCOMPARE(snapshot(*library, recordTables()), before);
 }
 
-QTEST_MAIN(TestMorphologiesTab)
+TARVEL_TEST_MAIN(TestMorphologiesTab)
 #include "tst_morphologiestab.moc"

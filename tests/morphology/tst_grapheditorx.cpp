@@ -14,6 +14,7 @@
 #include "MorphologyItem.h"
 #include "MorphologyView.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "Region.h"
 #include "RegionType.h"
 #include "RegionsLink.h"
@@ -222,5 +223,5 @@ void TestGraphEditorX::twoRegionWormByMouse()
     QCOMPARE(links.first().at(1).toDouble(), 0.5);
 }
 
-QTEST_MAIN(TestGraphEditorX)
+TARVEL_TEST_MAIN(TestGraphEditorX)
 #include "tst_grapheditorx.moc"

@@ -24,6 +24,7 @@
 #include "MorphologyItem.h"
 #include "MorphologyView.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "Region.h"
 #include "RegionParam.h"
 #include "RegionType.h"
@@ -1170,5 +1171,5 @@ void TestMorphoGraphView::editedWildTypeRowsAfterSave()
     QCOMPARE(library.value("SELECT Rot FROM SpotOrgan WHERE Id = 1985").toDouble(), 3.14159265359);
 }
 
-QTEST_MAIN(TestMorphoGraphView)
+TARVEL_TEST_MAIN(TestMorphoGraphView)
 #include "tst_morphographview.moc"

@@ -8,6 +8,7 @@
 #include "MorphologyImageWidget.h"
 #include "MorphologyView.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "Species.h"
 
 #include <memory>
@@ -404,5 +405,5 @@ void TestMorphologyForm::settingsAreKept()
     QVERIFY(!form->allParametersAction()->isChecked());
 }
 
-QTEST_MAIN(TestMorphologyForm)
+TARVEL_TEST_MAIN(TestMorphologyForm)
 #include "tst_morphologyform.moc"

@@ -7,6 +7,7 @@
 #include "MorphologyListView.h"
 #include "MorphologyListViewerForm.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "RegionsLink.h"
 
 #include <memory>
@@ -242,5 +243,5 @@ void TestMorphologyList::abortStopsTheLoading()
     }
 }
 
-QTEST_MAIN(TestMorphologyList)
+TARVEL_TEST_MAIN(TestMorphologyList)
 #include "tst_morphologylist.moc"
