@@ -24,6 +24,7 @@
 #include "MorphologyItem.h"
 #include "MorphologyView.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "Region.h"
 #include "RegionParam.h"
 #include "RegionType.h"

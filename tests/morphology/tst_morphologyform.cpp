@@ -8,6 +8,7 @@
 #include "MorphologyImageWidget.h"
 #include "MorphologyView.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "Species.h"
 #include "TestMain.h"
 
