@@ -11,9 +11,12 @@
 #include "SpotOrganType.h"
 
 #include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QVector>
 #include <QtMath>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -70,6 +73,7 @@ private slots:
     void seedWildTypeAgainstCopy();
     void notANumberLeavesThePairingOut();
     void frontierLimitEndsLargeSearches();
+    void randomPlansAreSymmetricAndOrderFree();
 };
 
 void TestDistCalculator::morphologyDistance_data()
@@ -261,6 +265,129 @@ void TestDistCalculator::frontierLimitEndsLargeSearches()
     QVERIFY(qIsFinite(d));
     QVERIFY(d >= 2 * 1500.0);
     QVERIFY2(timer.elapsed() < 60000, "the search must end");
+}
+
+namespace {
+
+// A small body plan drawn at random, built with its regions and organs added
+// in any order: the same plan whatever the order.
+struct PlanSpec
+{
+    struct OrganSpec
+    {
+        int region;
+        bool spot;
+        QPointF position;
+        double rot;
+        int type;
+    };
+    struct LinkSpec
+    {
+        int from;
+        int to;
+        double dist;
+        double angle;
+    };
+    QList<int> types;
+    QList<OrganSpec> organs;
+    QList<LinkSpec> links;
+    QList<QList<double>> params;
+
+    static PlanSpec random(QRandomGenerator &random)
+    {
+        PlanSpec spec;
+        const int regions = random.bounded(1, 4);
+        for (int i = 0; i < regions; ++i) {
+            spec.types << random.bounded(1, 3);
+            if (i > 0) {
+                spec.links << LinkSpec{int(random.bounded(i)), i, 40.0 + random.bounded(100),
+                                       random.bounded(2 * M_PI)};
+            }
+        }
+        for (int i = 0; i < regions; ++i) {
+            QList<double> values;
+            for (int p = 0; p < 4; ++p)
+                values << 30.0 + random.bounded(60);
+            spec.params << values;
+        }
+        const int organs = random.bounded(0, 4);
+        for (int i = 0; i < organs; ++i) {
+            spec.organs << OrganSpec{int(random.bounded(regions)), random.bounded(2) == 0,
+                                     QPointF(random.bounded(40) - 20, random.bounded(40) - 20),
+                                     random.bounded(2 * M_PI), int(random.bounded(2))};
+        }
+        return spec;
+    }
+
+    void build(Morphology &m, const QList<int> &regionOrder, const QList<int> &organOrder) const
+    {
+        QVector<Region *> regions(types.size());
+        for (int i : regionOrder)
+            regions[i] = m.addRegion(types.at(i) == 1 ? &head : &trunk);
+        for (const LinkSpec &link : links)
+            m.addLink(regions.at(link.from), regions.at(link.to), link.dist, link.angle, 0.5);
+        for (int i = 0; i < types.size(); ++i) {
+            for (int p = 0; p < regions.at(i)->params().size(); ++p)
+                regions.at(i)->setParamValue(p, params.at(i).at(p));
+        }
+        for (int i : organOrder) {
+            const OrganSpec &organ = organs.at(i);
+            Region *region = regions.at(organ.region);
+            if (organ.spot) {
+                region->addSpotOrgan(organ.type ? &eye : &pharynx, organ.position, organ.rot);
+            } else {
+                region->addLineOrgan(&nerve, organ.position, organ.position + QPointF(0, 5),
+                                     organ.position - QPointF(3, 5));
+            }
+        }
+    }
+
+    void build(Morphology &m) const { build(m, range(types.size()), range(organs.size())); }
+
+    static QList<int> range(int n)
+    {
+        QList<int> list;
+        for (int i = 0; i < n; ++i)
+            list << i;
+        return list;
+    }
+};
+
+QList<int> shuffled(QList<int> list, QRandomGenerator &random)
+{
+    std::shuffle(list.begin(), list.end(), random);
+    return list;
+}
+
+} // namespace
+
+void TestDistCalculator::randomPlansAreSymmetricAndOrderFree()
+{
+    // Small enough that the frontier is never cut: the search then finds
+    // the cheapest matching, which depends on neither order.
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 60; ++round) {
+        const PlanSpec a = PlanSpec::random(random);
+        const PlanSpec b = PlanSpec::random(random);
+        Morphology first;
+        Morphology second;
+        a.build(first);
+        b.build(second);
+        const QString where = QStringLiteral("round %1").arg(round);
+
+        const Morphology copy(first, false);
+        QCOMPARE(DistCalculator::calcMorphologyDist(&first, &copy), 0.0);
+
+        const double forward = DistCalculator::calcMorphologyDist(&first, &second);
+        const double backward = DistCalculator::calcMorphologyDist(&second, &first);
+        QVERIFY2(qAbs(forward - backward) < 1e-9, qPrintable(where));
+
+        Morphology reordered;
+        a.build(reordered, shuffled(PlanSpec::range(a.types.size()), random),
+                shuffled(PlanSpec::range(a.organs.size()), random));
+        QVERIFY2(qAbs(DistCalculator::calcMorphologyDist(&reordered, &second) - forward) < 1e-9,
+                 qPrintable(where));
+    }
 }
 
 QTEST_MAIN(TestDistCalculator)
