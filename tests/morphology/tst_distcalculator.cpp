@@ -1,4 +1,5 @@
 #include "DistCalculator.h"
+#include "DistSearchNode.h"
 #include "LineOrgan.h"
 #include "LineOrganType.h"
 #include "Morphology.h"
@@ -11,12 +12,14 @@
 #include "SpotOrganType.h"
 
 #include <QElapsedTimer>
+#include <QMultiMap>
 #include <QRandomGenerator>
 #include <QVector>
 #include <QtMath>
 #include <QtTest>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -74,6 +77,7 @@ private slots:
     void notANumberLeavesThePairingOut();
     void frontierLimitEndsLargeSearches();
     void randomPlansAreSymmetricAndOrderFree();
+    void keptPairCostsGiveThePlainSearchsBits();
 };
 
 void TestDistCalculator::morphologyDistance_data()
@@ -387,6 +391,82 @@ void TestDistCalculator::randomPlansAreSymmetricAndOrderFree()
                 shuffled(PlanSpec::range(a.organs.size()), random));
         QVERIFY2(qAbs(DistCalculator::calcMorphologyDist(&reordered, &second) - forward) < 1e-9,
                  qPrintable(where));
+    }
+}
+
+namespace {
+
+// The search as first written: every pair cost computed afresh by
+// calcRegionDist. The oracle of the faster search.
+double plainRegionsDist(const QList<Region *> &first, const QList<Region *> &second)
+{
+    using Node = DistSearchNode<Region>;
+    QMultiMap<double, Node *> frontier;
+    Node *node = new Node;
+    const int total = first.size() + second.size();
+    double result = std::numeric_limits<double>::infinity();
+    for (;;) {
+        if (node->pairedCount() == total) {
+            result = node->cost;
+            delete node;
+            break;
+        }
+        QList<Region *> remaining = second;
+        for (Region *taken : qAsConst(node->right))
+            if (taken)
+                remaining.removeOne(taken);
+        QList<Node *> children;
+        if (node->left.size() < first.size()) {
+            Region *a = first.at(node->left.size());
+            for (Region *b : qAsConst(remaining))
+                children << node->childWithRegions(a, b);
+            children << node->childWithRegions(a, nullptr);
+        } else {
+            for (Region *b : qAsConst(remaining))
+                children << node->childWithRegions(nullptr, b);
+        }
+        for (Node *child : qAsConst(children))
+            frontier.insert(child->cost, child);
+        delete node;
+        while (frontier.size() > DistCalculator::frontierLimit) {
+            auto last = std::prev(frontier.end());
+            delete last.value();
+            frontier.erase(last);
+        }
+        node = frontier.begin().value();
+        frontier.erase(frontier.begin());
+    }
+    qDeleteAll(frontier);
+    return result;
+}
+
+quint64 bits(double value)
+{
+    quint64 out;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+}
+
+} // namespace
+
+void TestDistCalculator::keptPairCostsGiveThePlainSearchsBits()
+{
+    // Large enough that the frontier is cut, with organs and links that
+    // give every pair a cost of its own.
+    QRandomGenerator random(7);
+    for (int round = 0; round < 3; ++round) {
+        Morphology a;
+        Morphology b;
+        chain(a, 8 + round);
+        chain(b, 10);
+        for (Region *region : b.regions()) {
+            region->setParamValue(0, 40 + random.bounded(40));
+            region->addSpotOrgan(&pharynx, QPointF(random.bounded(10), 3), random.bounded(3.0));
+        }
+        QCOMPARE(bits(DistCalculator::calcRegionsDist(a.regions(), b.regions())),
+                 bits(plainRegionsDist(a.regions(), b.regions())));
+        QCOMPARE(bits(DistCalculator::calcRegionsDist(b.regions(), a.regions())),
+                 bits(plainRegionsDist(b.regions(), a.regions())));
     }
 }
 
