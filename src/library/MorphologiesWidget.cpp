@@ -5,6 +5,7 @@
 #include "Morphology.h"
 #include "SortKeysProxyModel.h"
 #include "editAndSaveMorphology.h"
+#include "submitOrReport.h"
 #include "Species.h"
 #include "showCritical.h"
 
