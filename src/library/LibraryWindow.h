@@ -16,6 +16,7 @@ class ExpressionPatternsTabWidget;
 class GenesWidget;
 class PublicationsWidget;
 class RecordTableWidget;
+class SearchWidget;
 class SpeciesWidget;
 
 // The main window: owns the connection to the open library, the record tabs
@@ -71,6 +72,10 @@ private:
     bool clearExperimentTables();
     bool clearManipulationTables();
     bool clearMorphologyTables();
+    // The first step of every bulk delete: no result may show deleted rows.
+    bool dropSearchResult();
+    // The files and pictures the last export could not write, in one box.
+    void reportExportFailures();
     // Asks the question; once confirmed, runs the clearing steps in one
     // transaction, where a failure rolls all of them back and is reported.
     // False when nothing was asked or it was not confirmed.
@@ -111,6 +116,7 @@ private:
     GenesWidget *genesWidget = nullptr;
     SpeciesWidget *speciesWidget = nullptr;
     PublicationsWidget *publicationsWidget = nullptr;
+    SearchWidget *searchWidget = nullptr;
     ExpressionPatternsTabWidget *expressionPatternsTabWidget = nullptr;
 
     bool readOnly = false;
