@@ -621,8 +621,12 @@ void CatalogExporter::exportSpecies(DB *db)
         // Without a wild type on file the species has no picture.
         if (wildType != 0) {
             Morphology morphology(wildType, db);
-            savePicture(morphologyImage(morphology),
-                        directory + QStringLiteral("/Species") + picture + QStringLiteral(".png"));
+            const QImage image = morphologyImage(morphology);
+            // A worm without regions draws nothing: no picture, as without one.
+            if (!image.isNull())
+                savePicture(image,
+                            directory + QStringLiteral("/Species") + picture
+                                    + QStringLiteral(".png"));
         }
     }
 }

@@ -687,7 +687,7 @@ void LibraryWindow::reportExportFailures()
         lines << tr("These files could not be written: %1.")
                          .arg(failures.files.join(QStringLiteral(", ")));
     if (failures.pictures > 0)
-        lines << tr("%n picture(s) could not be saved.", nullptr, failures.pictures);
+        lines << tr("Pictures not saved: %1.").arg(failures.pictures);
     if (!failures.reasons.isEmpty())
         lines << tr("Reason: %1").arg(failures.reasons.join(QStringLiteral("; ")));
     showBox(QMessageBox::Critical, tr("Export incomplete"), lines.join(QLatin1Char('\n')),
