@@ -40,6 +40,7 @@ namespace KestrinLab {
 
 CatalogExporter *CatalogExporter::instance = nullptr;
 CatalogExporter::Failures CatalogExporter::failed;
+bool CatalogExporter::picturesWritten = true;
 
 namespace {
 
@@ -322,51 +323,53 @@ void CatalogExporter::exportExpressionPatterns(DB *db)
     endRow();
 
     const QString directory = instance->directory;
-    // Each morphology is read once, however many patterns lie on it.
+    const CatalogIndex index(db);
+    // Each morphology is read once, however many patterns lie on it; only
+    // the pictures need the records.
     std::map<int, std::unique_ptr<Morphology>> morphologies;
-    std::unique_ptr<QSqlQuery> rows(
-            db->newQuery(QStringLiteral("SELECT Id, Morphology FROM ExpressionPattern")));
-    while (rows && rows->next()) {
-        const int id = rows->value(0).toInt();
-        const int morphologyId = rows->value(1).toInt();
-        auto &morphology = morphologies[morphologyId];
-        if (!morphology)
-            morphology = std::make_unique<Morphology>(morphologyId, db);
-        ExpressionPattern pattern(id, db, morphology.get());
-        const QList<ExpressionImage *> images = pattern.images();
+    for (const CatalogIndex::Pattern &row : index.patterns) {
+        const QList<CatalogIndex::Image> images = index.images.value(row.id);
         if (images.isEmpty())
             continue;
 
-        const Gene *gene = pattern.gene();
-        const Publication *publication = pattern.publication();
-        const QString geneName = gene ? gene->getName() : QString();
+        std::unique_ptr<ExpressionPattern> pattern;
+        if (picturesWritten) {
+            auto &morphology = morphologies[row.morphology];
+            if (!morphology)
+                morphology = std::make_unique<Morphology>(row.morphology, db);
+            pattern = std::make_unique<ExpressionPattern>(row.id, db, morphology.get());
+        }
+        const CatalogIndex::Gene *gene = index.gene(row.gene);
+        const CatalogIndex::Publication *publication = index.publication(row.publication);
+        const CatalogIndex::Species *species = index.speciesOf(row.morphology);
+        const QString geneName = gene ? gene->name : QString();
         QStringList termIds;
         QStringList termNames;
         QStringList termUrls;
-        for (const AnnotatedOntologyTerm *term : pattern.annotatedTerms()) {
-            termIds << term->ontologyTerm();
-            termNames << term->termName();
-            termUrls << QStringLiteral("ontology/") + term->ontologyTerm();
+        for (const CatalogIndex::Term &term : index.terms.value(row.id)) {
+            termIds << term.id;
+            termNames << term.name;
+            termUrls << QStringLiteral("ontology/") + term.id;
         }
-        const QString idText = QString::number(id);
+        const QString idText = QString::number(row.id);
 
         bool first = true;
-        for (const ExpressionImage *image : images) {
-            writeField(morphology->name());
-            writeField(morphology->species() ? morphology->species()->getName() : QString());
-            writeField(gene ? QString::number(gene->id() + geneOffset) : QString());
+        for (const CatalogIndex::Image &image : images) {
+            writeField(index.morphologies.value(row.morphology).name);
+            writeField(species ? species->name : QString());
+            writeField(gene ? QString::number(gene->id + geneOffset) : QString());
             writeField(geneName);
-            writeField(gene ? QStringLiteral("node/") + QString::number(gene->id() + geneOffset)
+            writeField(gene ? QStringLiteral("node/") + QString::number(gene->id + geneOffset)
                             : QString());
-            writeField(catalogueName(geneName, id));
-            writeField(publication ? publicationIdFromUrl(publication->getURL()) : QString());
-            writeField(publication ? publication->getTitle() : QString());
+            writeField(catalogueName(geneName, row.id));
+            writeField(publication ? publicationIdFromUrl(publication->url) : QString());
+            writeField(publication ? publication->title : QString());
             writeField(publication ? QStringLiteral("node/")
-                                       + QString::number(publication->id() + publicationOffset)
+                                       + QString::number(publication->id + publicationOffset)
                                    : QString());
-            write(publication ? qint64(publication->getYear()) : 0);
+            write(publication ? qint64(publication->year.toInt()) : 0);
             write(separator());
-            writeField(pattern.comment());
+            writeField(row.comment);
             if (termIds.isEmpty()) {
                 write(QStringLiteral("| | |"));
             } else {
@@ -376,32 +379,46 @@ void CatalogExporter::exportExpressionPatterns(DB *db)
             }
             writeField(QStringLiteral("public://Patterns/ExpressionPattern") + idText
                        + QStringLiteral(".png"));
-            if (first) {
-                savePatternDrawing(&pattern, idText);
+            if (first && pattern) {
+                savePatternDrawing(pattern.get(), idText);
                 first = false;
             }
-            write(qint64(image->id()) + imageOffset);
+            write(qint64(image.id) + imageOffset);
             write(separator());
-            writeField(geneName + QLatin1Char(' ') + image->name());
-            writeField(image->caption().simplified());
-            const qint32 republishable = image->republishable();
-            writeField(republishable == 0           ? QStringLiteral("False")
-                               : republishable == 1 ? QStringLiteral("Unknown")
-                                                    : QStringLiteral("True"));
-            writeField(image->evidence() ? image->evidence()->getName() : QString());
-            write(QStringLiteral("public://Images/ExpressionImage") + QString::number(image->id())
+            writeField(geneName + QLatin1Char(' ') + image.name);
+            writeField(image.caption.simplified());
+            writeField(image.republishable == 0           ? QStringLiteral("False")
+                               : image.republishable == 1 ? QStringLiteral("Unknown")
+                                                          : QStringLiteral("True"));
+            writeField(index.evidenceNames.value(image.evidence));
+            write(QStringLiteral("public://Images/ExpressionImage") + QString::number(image.id)
                   + QStringLiteral(".png"));
             endRow();
 
+            if (!pattern)
+                continue;
+            const ExpressionImage *record = nullptr;
+            for (const ExpressionImage *candidate : pattern->images()) {
+                if (candidate->id() == image.id)
+                    record = candidate;
+            }
             QString error;
-            if (!ImageSaver::savePixmapToFile(image->pixmap(),
-                                              directory + QStringLiteral("/ExpressionImage")
-                                                      + QString::number(image->id())
-                                                      + QStringLiteral(".png"),
-                                              &error))
+            if (!record) {
+                notePictureFailure(tr("The image changed while it was exported."));
+            } else if (!ImageSaver::savePixmapToFile(record->pixmap(),
+                                                     directory + QStringLiteral("/ExpressionImage")
+                                                             + QString::number(image.id)
+                                                             + QStringLiteral(".png"),
+                                                     &error)) {
                 notePictureFailure(error);
+            }
         }
     }
+}
+
+void CatalogExporter::setPicturesWritten(bool written)
+{
+    picturesWritten = written;
 }
 
 void CatalogExporter::exportGenes(DB *db)
@@ -619,7 +636,7 @@ void CatalogExporter::exportSpecies(DB *db)
         endRow();
 
         // Without a wild type on file the species has no picture.
-        if (wildType != 0) {
+        if (wildType != 0 && picturesWritten) {
             Morphology morphology(wildType, db);
             const QImage image = morphologyImage(morphology);
             // A worm without regions draws nothing: no picture, as without one.

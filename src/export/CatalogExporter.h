@@ -62,6 +62,9 @@ public:
     // character a portable file name cannot hold made "_".
     static QString speciesPictureName(const QString &speciesName);
 
+    // The text files alone when false (the benchmarks time them apart).
+    static void setPicturesWritten(bool written);
+
     static Failures failures();
     static void clearFailures();
 
@@ -86,6 +89,7 @@ private:
 
     static CatalogExporter *instance;
     static Failures failed;
+    static bool picturesWritten;
 
     QString directory;
     QString path;

@@ -20,12 +20,26 @@ std::unique_ptr<QSqlQuery> select(DB *db, const char *sql)
 
 CatalogIndex::CatalogIndex(DB *db)
 {
-    if (auto q = select(db, "SELECT Id, Morphology, Gene, Publication FROM ExpressionPattern")) {
+    if (auto q = select(db,
+                        "SELECT Id, Morphology, Gene, Publication, Comment FROM "
+                        "ExpressionPattern")) {
         while (q->next()) {
             patternRow.insert(q->value(0).toInt(), patterns.size());
             patterns << Pattern {q->value(0).toInt(), q->value(1).toInt(), q->value(2).toInt(),
-                                 q->value(3).toInt()};
+                                 q->value(3).toInt(), q->value(4).toString()};
         }
+    }
+    if (auto q = select(db,
+                        "SELECT Id, ExpressionPattern, Name, Caption, Republishable, Evidence "
+                        "FROM ExpressionImage")) {
+        while (q->next())
+            images[q->value(1).toInt()]
+                    << Image {q->value(0).toInt(), q->value(2).toString(), q->value(3).toString(),
+                              q->value(4).toInt(), q->value(5).toInt()};
+    }
+    if (auto q = select(db, "SELECT Id, Name FROM Evidence")) {
+        while (q->next())
+            evidenceNames.insert(q->value(0).toInt(), q->value(1).toString());
     }
     if (auto q = select(db, "SELECT Id, Name, UniprotId, SmedGD, GenBankId FROM Gene")) {
         while (q->next()) {

@@ -22,6 +22,15 @@ public:
         int morphology = 0;
         int gene = 0;
         int publication = 0;
+        QString comment;
+    };
+    struct Image
+    {
+        int id = 0;
+        QString name;
+        QString caption;
+        int republishable = 0;
+        int evidence = 0;
     };
     struct Gene
     {
@@ -66,6 +75,9 @@ public:
     QHash<int, Morphology> morphologies;
     // A pattern's terms in the order its record lists them.
     QHash<int, QList<Term>> terms;
+    // A pattern's images in the order its record lists them, without their bytes.
+    QHash<int, QList<Image>> images;
+    QHash<int, QString> evidenceNames;
     // The patterns annotated with a term name, in row order, repeats kept.
     QHash<QString, QList<int>> patternsOfTermName;
 
