@@ -41,6 +41,8 @@ namespace KestrinLab {
 CatalogExporter *CatalogExporter::instance = nullptr;
 CatalogExporter::Failures CatalogExporter::failed;
 bool CatalogExporter::picturesWritten = true;
+CatalogIndex *CatalogExporter::catalogueIndex = nullptr;
+DB *CatalogExporter::catalogueDb = nullptr;
 
 namespace {
 
@@ -184,7 +186,8 @@ void CatalogExporter::endRow()
     if (!instance->opened)
         return;
     QMutexLocker lock(&locked->mutex);
-    *locked->stream << Qt::endl;
+    // The file is flushed once, when it is committed.
+    *locked->stream << QLatin1Char('\n');
 }
 
 QString CatalogExporter::field(const QString &value)
@@ -323,7 +326,8 @@ void CatalogExporter::exportExpressionPatterns(DB *db)
     endRow();
 
     const QString directory = instance->directory;
-    const CatalogIndex index(db);
+    std::unique_ptr<CatalogIndex> own;
+    const CatalogIndex &index = indexFor(db, &own);
     // Each morphology is read once, however many patterns lie on it; only
     // the pictures need the records.
     std::map<int, std::unique_ptr<Morphology>> morphologies;
@@ -416,6 +420,28 @@ void CatalogExporter::exportExpressionPatterns(DB *db)
     }
 }
 
+void CatalogExporter::startCatalogue(DB *db)
+{
+    endCatalogue();
+    catalogueIndex = new CatalogIndex(db);
+    catalogueDb = db;
+}
+
+void CatalogExporter::endCatalogue()
+{
+    delete catalogueIndex;
+    catalogueIndex = nullptr;
+    catalogueDb = nullptr;
+}
+
+const CatalogIndex &CatalogExporter::indexFor(DB *db, std::unique_ptr<CatalogIndex> *own)
+{
+    if (catalogueIndex && catalogueDb == db)
+        return *catalogueIndex;
+    own->reset(new CatalogIndex(db));
+    return **own;
+}
+
 void CatalogExporter::setPicturesWritten(bool written)
 {
     picturesWritten = written;
@@ -428,7 +454,8 @@ void CatalogExporter::exportGenes(DB *db)
                          "ExpressionPatternID|ExpressionPatternName|ExpressionPatternURL"));
     endRow();
 
-    const CatalogIndex index(db);
+    std::unique_ptr<CatalogIndex> own;
+    const CatalogIndex &index = indexFor(db, &own);
     QHash<int, QList<int>> patternsOfGene;
     for (int i = 0; i < index.patterns.size(); ++i)
         patternsOfGene[index.patterns.at(i).gene] << i;
@@ -514,7 +541,8 @@ void CatalogExporter::exportPublications(DB *db)
                          "ExpressionPatternName"));
     endRow();
 
-    const CatalogIndex index(db);
+    std::unique_ptr<CatalogIndex> own;
+    const CatalogIndex &index = indexFor(db, &own);
     QHash<int, QList<int>> patternsOfPublication;
     for (int i = 0; i < index.patterns.size(); ++i)
         patternsOfPublication[index.patterns.at(i).publication] << i;
@@ -575,7 +603,8 @@ void CatalogExporter::exportSpecies(DB *db)
                          "ExpressionPatternName|LinkLocations|Links|Image"));
     endRow();
 
-    const CatalogIndex index(db);
+    std::unique_ptr<CatalogIndex> own;
+    const CatalogIndex &index = indexFor(db, &own);
     QHash<int, QList<int>> patternsOfSpecies;
     for (int i = 0; i < index.patterns.size(); ++i) {
         const auto morphology = index.morphologies.constFind(index.patterns.at(i).morphology);
@@ -654,7 +683,8 @@ void CatalogExporter::exportOntology(DB *db)
                          "ExpressionPatternName|"));
     endRow();
 
-    const CatalogIndex index(db);
+    std::unique_ptr<CatalogIndex> own;
+    const CatalogIndex &index = indexFor(db, &own);
     // In id order, so two exports of one library are the same bytes.
     QStringList ids = OntologyTree::termIndex.keys();
     std::sort(ids.begin(), ids.end());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QImage>
 #include <QList>
@@ -62,6 +64,11 @@ public:
     // character a portable file name cannot hold made "_".
     static QString speciesPictureName(const QString &speciesName);
 
+    // The five files of one export read the library once: between these
+    // two, every export of that library uses the columns read at the start.
+    static void startCatalogue(DB *db);
+    static void endCatalogue();
+
     // The text files alone when false (the benchmarks time them apart).
     static void setPicturesWritten(bool written);
 
@@ -90,6 +97,9 @@ private:
     static CatalogExporter *instance;
     static Failures failed;
     static bool picturesWritten;
+    static CatalogIndex *catalogueIndex;
+    static DB *catalogueDb;
+    static const CatalogIndex &indexFor(DB *db, std::unique_ptr<CatalogIndex> *own);
 
     QString directory;
     QString path;

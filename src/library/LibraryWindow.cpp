@@ -654,6 +654,7 @@ void LibraryWindow::exportToCSV()
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CatalogExporter::clearFailures();
+    CatalogExporter::startCatalogue(db);
     CatalogExporter::setFile(dir + QStringLiteral("/export.csv"), dir);
     CatalogExporter::exportExpressionPatterns(db);
     CatalogExporter::close();
@@ -673,6 +674,7 @@ void LibraryWindow::exportToCSV()
         CatalogExporter::exportOntology(db);
         CatalogExporter::close();
     }
+    CatalogExporter::endCatalogue();
     QApplication::restoreOverrideCursor();
     reportExportFailures();
 }
