@@ -567,6 +567,9 @@ void SearchWidget::runQuery()
     }
     selectionChanged();
     notifyResultCount();
+    // A damaged file reads as an empty or partial result; the window closes it.
+    if (db->isCorrupt())
+        emit databaseCorrupted();
 }
 
 void SearchWidget::notifyResultCount()
