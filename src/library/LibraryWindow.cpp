@@ -1,17 +1,23 @@
 #include "LibraryWindow.h"
 
 #include "BuildSettings.h"
+#include "BulkDelete.h"
 #include "CatalogExporter.h"
 #include "DB.h"
 #include "DrugsWidget.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
+#include "LibraryImporterForm.h"
 #include "OntologyTree.h"
 #include "PublicationsWidget.h"
 #include "SearchWidget.h"
 #include "SpeciesWidget.h"
 #include "TypeRegistry.h"
+#include "showCritical.h"
 #include "submitOrReport.h"
+
+#include <filesystem>
+#include <memory>
 
 #include <QAction>
 #include <QApplication>
@@ -375,10 +381,9 @@ void LibraryWindow::loadDB()
         updateDBState();
         break;
     case DB::FileMissing:
-        showBox(QMessageBox::Critical, tr("Cannot find database file"),
-                tr("Unable to find the database file (%1).")
-                        .arg(QFileInfo(name).absoluteFilePath().toHtmlEscaped()),
-                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        showCritical(this, tr("Cannot find database file"),
+                     tr("Unable to find the database file (%1)."),
+                     {QFileInfo(name).absoluteFilePath()});
         break;
     default:
         // A library that is damaged is reported as such, not as a stranger's file.
@@ -566,10 +571,8 @@ void LibraryWindow::saveAsDB()
     db->close();
 
     if (!copyDBFile(old, name)) {
-        showBox(QMessageBox::Critical, tr("Cannot save database"),
-                tr("Unable to copy the database to %1.")
-                        .arg(QDir::toNativeSeparators(name).toHtmlEscaped()),
-                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        showCritical(this, tr("Cannot save database"), tr("Unable to copy the database to %1."),
+                     {QDir::toNativeSeparators(name)});
         fileName = old;
         loadDB();
         return;
@@ -581,7 +584,14 @@ void LibraryWindow::saveAsDB()
 bool LibraryWindow::isSameFile(const QString &a, const QString &b)
 {
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+    if (canonicalA.isEmpty())
+        return false;
+    if (canonicalA == QFileInfo(b).canonicalFilePath())
+        return true;
+    // Hard links name one file under two paths.
+    std::error_code error;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                       QFile::encodeName(b).toStdString(), error);
 }
 
 bool LibraryWindow::copyDBFile(const QString &from, const QString &to)
@@ -698,7 +708,55 @@ void LibraryWindow::reportExportFailures()
 
 void LibraryWindow::importDB()
 {
-    // The library importer joins here.
+    if (fileName.isEmpty())
+        return;
+    const QString name = askDBFileName(tr("Open database to import"), true);
+    if (name.isEmpty())
+        return;
+    // Read and written at once, the open library would import into itself.
+    if (isSameFile(name, fileName)) {
+        showBox(QMessageBox::Critical, tr("Cannot import database"),
+                tr("The database to import (%1) is the open database itself.")
+                        .arg(QFileInfo(name).absoluteFilePath().toHtmlEscaped()),
+                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        return;
+    }
+
+    auto source = std::make_unique<DB>();
+    switch (source->open(name)) {
+    case DB::Opened:
+        if (checkDBVersion(source.get(), !QFileInfo(name).isWritable())) {
+            QString reason;
+            if (!LibraryImporterForm::isReadableLibrary(source.get(), &reason)) {
+                showBox(QMessageBox::Critical, tr("Cannot import database"),
+                        tr("The file %1 is not a complete library: %2")
+                                .arg(QFileInfo(name).fileName(), reason),
+                        QMessageBox::Cancel);
+                break;
+            }
+            {
+                LibraryImporterForm importer(source.get(), db, this);
+                importer.exec();
+            }
+            updateDBState();
+        }
+        break;
+    case DB::FileMissing:
+        showBox(QMessageBox::Critical, tr("Cannot find database file"),
+                tr("Unable to find the database file (%1).")
+                        .arg(QFileInfo(name).absoluteFilePath().toHtmlEscaped()),
+                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        break;
+    default:
+        if (source->isCorrupt()) {
+            reportCorrupted();
+            break;
+        }
+        showBox(QMessageBox::Critical, tr("Cannot open database"),
+                tr("Unable to establish a database connection."), QMessageBox::Cancel);
+        break;
+    }
+    source->close();
 }
 
 void LibraryWindow::morDistCalc() { }
@@ -742,45 +800,8 @@ void LibraryWindow::updateStatusText(int nEle, QString eleName, QString eleNameP
         statusLabel->setText(tr("%1 ").arg(nEle) + eleNamePlural + tr(" in the database"));
 }
 
-bool LibraryWindow::dropSearchResult()
-{
-    searchWidget->clearModel();
-    return true;
-}
-
-bool LibraryWindow::clearExperimentTables()
-{
-    return db->clearTables({QStringLiteral("ExperimentDrug"), QStringLiteral("ExperimentGene"),
-                            QStringLiteral("ResultantMorphology"), QStringLiteral("ResultSet"),
-                            QStringLiteral("Experiment")});
-}
-
-bool LibraryWindow::clearManipulationTables()
-{
-    const bool cleared = db->clearTables(
-            {QStringLiteral("Manipulation"), QStringLiteral("RemoveActionAreaPoint"),
-             QStringLiteral("CropActionAreaPoint"), QStringLiteral("IrradiationActionAreaPoint")});
-    // The action tables point at one another.
-    const bool actionsCleared = db->clearTablesWithoutFK(
-            {QStringLiteral("ManipulationAction"), QStringLiteral("MorphologyAction"),
-             QStringLiteral("RemoveAction"), QStringLiteral("CropAction"),
-             QStringLiteral("JoinAction"), QStringLiteral("IrradiationAction")});
-    return cleared && actionsCleared;
-}
-
-bool LibraryWindow::clearMorphologyTables()
-{
-    return db->clearTables({QStringLiteral("Organ"), QStringLiteral("LineOrgan"),
-                            QStringLiteral("SpotOrgan"), QStringLiteral("RegionsLink"),
-                            QStringLiteral("RegionParam"), QStringLiteral("MorphologyImage"),
-                            QStringLiteral("Region"), QStringLiteral("ExpressionPatternOrgan"),
-                            QStringLiteral("ExpressionImage"), QStringLiteral("RegionExpression"),
-                            QStringLiteral("AnnotatedOntologyTerm"),
-                            QStringLiteral("ExpressionPattern"), QStringLiteral("Morphology")});
-}
-
 bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardButton confirm,
-                               const QList<bool (LibraryWindow::*)()> &steps)
+                               const QList<bool (*)(DB *)> &steps)
 {
     if (fileName.isEmpty())
         return false;
@@ -788,12 +809,14 @@ bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardBut
                 QMessageBox::Cancel)
         != confirm)
         return false;
+    // No result may show rows that are deleted.
+    searchWidget->clearModel();
 
     // Half a delete would leave morphologies without their regions, say:
     // either every table goes or none.
     bool ok = db->beginTransaction();
     for (auto step : steps) {
-        if (!(this->*step)())
+        if (!step(db))
             ok = false;
     }
     if (ok)
@@ -801,10 +824,9 @@ bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardBut
     else
         db->rollBackTransaction();
     if (!ok) {
-        showBox(QMessageBox::Critical, tr("Cannot delete"),
-                withFailureReason(tr("Unable to delete the records"), db)
-                        + tr(" Nothing was deleted."),
-                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        showCritical(this, tr("Cannot delete"),
+                     withFailureReason(tr("Unable to delete the records"), db)
+                             + tr(" Nothing was deleted."));
         if (db->isCorrupt())
             databaseCorrupted();
     }
@@ -815,8 +837,7 @@ void LibraryWindow::deleteAllExperiments()
 {
     bulkDelete(tr("This action will delete ALL the experiments stored in the database! Are you "
                   "sure?"),
-               QMessageBox::Ok,
-               {&LibraryWindow::dropSearchResult, &LibraryWindow::clearExperimentTables});
+               QMessageBox::Ok, {&BulkDelete::clearExperiments});
     // The experiments list joins here.
 }
 
@@ -824,9 +845,7 @@ void LibraryWindow::deleteAllExpAndManipulations()
 {
     bulkDelete(tr("This action will delete ALL the experiments and ALL the manipulations stored "
                   "in the database! Are you sure?"),
-               QMessageBox::Yes,
-               {&LibraryWindow::dropSearchResult, &LibraryWindow::clearExperimentTables,
-                &LibraryWindow::clearManipulationTables});
+               QMessageBox::Yes, {&BulkDelete::clearExperiments, &BulkDelete::clearManipulations});
     // The experiments and manipulations lists join here.
 }
 
@@ -835,9 +854,8 @@ void LibraryWindow::deleteAll()
     if (!bulkDelete(tr("This action will delete ALL the expression patterns, and morphologies "
                        "stored in the database! Are you sure?"),
                     QMessageBox::Yes,
-                    {&LibraryWindow::dropSearchResult, &LibraryWindow::clearExperimentTables,
-                     &LibraryWindow::clearManipulationTables,
-                     &LibraryWindow::clearMorphologyTables}))
+                    {&BulkDelete::clearExperiments, &BulkDelete::clearManipulations,
+                     &BulkDelete::clearMorphologies}))
         return;
     // A damaged file was closed on the way.
     if (fileName.isEmpty())

@@ -3,6 +3,8 @@
 #include "DB.h"
 #include "DBElement.h"
 #include "DataTableView.h"
+#include "LibraryLogging.h"
+#include "showCritical.h"
 #include "submitOrReport.h"
 
 #include <QAction>
@@ -83,6 +85,9 @@ void RecordListWidget::search(int typeIndex, int fieldIndex)
 
 void RecordListWidget::updateModel(int selectId)
 {
+    if (!db->isOpen())
+        qCWarning(lcLibrary) << "the" << kind.eleNameP
+                             << "list asked for rows with no library open";
     if (model) {
         db->refreshModel(model);
     } else {
@@ -174,12 +179,8 @@ bool RecordListWidget::eraseRecord(DBElement *record, const QString &name)
 
 void RecordListWidget::showInUse(const QString &name)
 {
-    QMessageBox box(QMessageBox::Critical, kind.inUseTitle,
-                    kind.inUseBefore + QLatin1Char('"') + name.toHtmlEscaped() + QLatin1Char('"')
-                            + kind.inUseAfter,
-                    QMessageBox::Cancel, this);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
+    showCritical(this, kind.inUseTitle,
+                 kind.inUseBefore + QStringLiteral("\"%1\"") + kind.inUseAfter, {name});
 }
 
 QWidget *RecordListWidget::questionParent()

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "DB.h"
+
+#include <utility>
+
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -10,13 +14,15 @@ class QSqlQuery;
 
 namespace KestrinLab {
 
-class DB;
 class DBElement;
+namespace Schema {
+struct Column;
+}
 
 // The persistence state of one record and the engine of saving and erasing:
 // references first, then the own row, then the child lists, all inside one
 // nested transaction of the DB.
-class DBElementData
+class DBElementData : public TransactionParticipant
 {
 public:
     using Values = QHash<QString, QVariant>;
@@ -40,12 +46,14 @@ public:
 
     // Reading
     QVariant value(int column);
+    QVariant value(const Schema::Column &column);
     void selectChildren(const QString &childTable, const QString &orderColumn);
     void selectChildren(const QString &childTable);
     void selectChildrenThrough(const QString &childTable, const QString &childColumn,
                                const QString &joinTable);
     bool nextChild();
     QVariant childValue(int column) const;
+    QVariant childValue(const Schema::Column &column) const;
     void loadOtherRow(const QString &table, int id);
     QVariant otherRowValue(int column) const;
     void clearQueries();
@@ -55,6 +63,33 @@ public:
     void deleteRemovedElements();
     bool eraseRemovedElements();
     int removedCount() const { return m_removedElements.size(); }
+    // Takes a child out of its parent's list, lets it forget the parent
+    // (detach(child)) and keeps it for erasing at the next save. False when
+    // the list does not hold it.
+    template<typename T, typename Detach>
+    bool takeChild(QList<T *> &list, T *child, Detach detach)
+    {
+        if (!list.removeOne(child))
+            return false;
+        detach(child);
+        addRemovedElement(child);
+        return true;
+    }
+    template<typename T>
+    bool takeChild(QList<T *> &list, T *child)
+    {
+        return takeChild(list, child, [](T *) {});
+    }
+    // Every child of the list, in order; the list is left empty.
+    template<typename T, typename Detach>
+    void takeAllChildren(QList<T *> &list, Detach detach)
+    {
+        const QList<T *> children = std::exchange(list, QList<T *>());
+        for (T *child : children) {
+            detach(child);
+            addRemovedElement(child);
+        }
+    }
 
     // Saving
     bool beginSubmit(DB *db);
@@ -120,7 +155,7 @@ public:
 
     // Told by the DB when the transaction that changed the id ended; an
     // undone change gives back the id the record had before it.
-    void idChangeSettled(bool undone, int previousId);
+    void idChangeSettled(bool undone, int previousId) override;
 
 private:
     void setIdInTransaction(int id);

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "DialogSettings.h"
 #include "Evidence.h"
+#include "Schema.h"
 #include "checkRecordName.h"
 
 #include <QDialogButtonBox>
@@ -24,12 +25,7 @@ EvidenceForm::EvidenceForm(Evidence *evidence, DB *db, QWidget *parent)
     createWidgets();
     // The layout's size, not a blank window's, is what a first run shows.
     adjustSize();
-    readSettings();
-}
-
-EvidenceForm::~EvidenceForm()
-{
-    writeSettings();
+    DialogSettings::keep(this);
 }
 
 void EvidenceForm::createWidgets()
@@ -55,7 +51,7 @@ void EvidenceForm::nameChanged()
 
 void EvidenceForm::formAccepted()
 {
-    if (!checkRecordName(this, nameEdit, db, QStringLiteral("Evidence"), QStringLiteral("Name"),
+    if (!checkRecordName(this, nameEdit, db, Schema::Evidence::table, Schema::Evidence::Name,
                          evidence->name(), openingName, QStringLiteral("Name is empty"),
                          QStringLiteral("The name of an assay type cannot be left blank. "
                                         "Please, specify a name for the assay type."),
@@ -65,16 +61,6 @@ void EvidenceForm::formAccepted()
                                         "assay type.")))
         return;
     accept();
-}
-
-void EvidenceForm::readSettings()
-{
-    DialogSettings::read(this, QStringLiteral("EvidenceForm"), size());
-}
-
-void EvidenceForm::writeSettings()
-{
-    DialogSettings::write(this, QStringLiteral("EvidenceForm"));
 }
 
 } // namespace KestrinLab

@@ -4,6 +4,7 @@
 #include "DB.h"
 #include "DialogSettings.h"
 #include "Gene.h"
+#include "Schema.h"
 #include "Species.h"
 #include "checkRecordName.h"
 #include "serviceAddress.h"
@@ -46,12 +47,7 @@ GeneForm::GeneForm(Gene *gene, DB *db, Species *species, QWidget *parent)
     createWidgets();
     // The layout's size, not a blank window's, is what a first run shows.
     adjustSize();
-    readSettings();
-}
-
-GeneForm::~GeneForm()
-{
-    writeSettings();
+    DialogSettings::keep(this);
 }
 
 void GeneForm::createWidgets()
@@ -179,8 +175,8 @@ void GeneForm::updateGenBankLink()
 
 void GeneForm::formAccepted()
 {
-    if (!checkRecordName(this, nameEdit, db, QStringLiteral("Gene"), QStringLiteral("Name"),
-                         gene->name(), openingName, QStringLiteral("Name is empty"),
+    if (!checkRecordName(this, nameEdit, db, Schema::Gene::table, Schema::Gene::Name, gene->name(),
+                         openingName, QStringLiteral("Name is empty"),
                          QStringLiteral("The name of a gene cannot be left blank. Please, "
                                         "specify a name for the gene."),
                          QStringLiteral("Gene with same name found"),
@@ -189,16 +185,6 @@ void GeneForm::formAccepted()
                                         "gene.")))
         return;
     accept();
-}
-
-void GeneForm::readSettings()
-{
-    DialogSettings::read(this, QStringLiteral("GeneForm"), size());
-}
-
-void GeneForm::writeSettings()
-{
-    DialogSettings::write(this, QStringLiteral("GeneForm"));
 }
 
 } // namespace KestrinLab

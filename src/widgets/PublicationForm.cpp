@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "DialogSettings.h"
 #include "Publication.h"
+#include "Schema.h"
 #include "checkRecordName.h"
 
 #include <QDialogButtonBox>
@@ -23,12 +24,7 @@ PublicationForm::PublicationForm(Publication *publication, DB *db, QWidget *pare
         openingTitle = publication->title();
     }
     createWidgets();
-    readSettings();
-}
-
-PublicationForm::~PublicationForm()
-{
-    writeSettings();
+    DialogSettings::keep(this, QSize(300, 128));
 }
 
 void PublicationForm::createWidgets()
@@ -77,8 +73,8 @@ void PublicationForm::yearChanged(int year)
 
 void PublicationForm::formAccepted()
 {
-    if (!checkRecordName(this, titleEdit, db, QStringLiteral("Publication"),
-                         QStringLiteral("Title"), publication->title(), openingTitle,
+    if (!checkRecordName(this, titleEdit, db, Schema::Publication::table,
+                         Schema::Publication::Title, publication->title(), openingTitle,
                          QStringLiteral("Title is empty"),
                          QStringLiteral("The title of a publication cannot be left blank. "
                                         "Please, specify a title for the publication."),
@@ -88,16 +84,6 @@ void PublicationForm::formAccepted()
                                         "for this publication.")))
         return;
     accept();
-}
-
-void PublicationForm::readSettings()
-{
-    DialogSettings::read(this, QStringLiteral("PublicationForm"), QSize(300, 128));
-}
-
-void PublicationForm::writeSettings()
-{
-    DialogSettings::write(this, QStringLiteral("PublicationForm"));
 }
 
 } // namespace KestrinLab

@@ -4,6 +4,7 @@
 #include "DialogSettings.h"
 #include "ExpressionPattern.h"
 #include "Morphology.h"
+#include "Schema.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -23,20 +24,19 @@ SelectMorphologyForm::SelectMorphologyForm(ExpressionPattern *pattern, DB *db, Q
     createWidgets();
     // The layout's size, not a blank window's, is what a first run shows.
     adjustSize();
-    readSettings();
+    DialogSettings::keep(this);
 }
 
 SelectMorphologyForm::~SelectMorphologyForm()
 {
     delete model;
     model = nullptr;
-    writeSettings();
 }
 
 void SelectMorphologyForm::createWidgets()
 {
-    model = db->newIdNameModel(QStringLiteral("Morphology"), QStringLiteral("Species"),
-                               QStringLiteral("Name"));
+    model = db->newIdNameModel(Schema::Morphology::table, Schema::Species::table,
+                               Schema::Morphology::Name);
 
     morphologyCombo = new QComboBox(this);
     morphologyCombo->setMinimumContentsLength(5);
@@ -101,16 +101,6 @@ void SelectMorphologyForm::keyPressEvent(QKeyEvent *e)
         return;
     }
     QDialog::keyPressEvent(e);
-}
-
-void SelectMorphologyForm::readSettings()
-{
-    DialogSettings::read(this, QStringLiteral("SelectMorphologyForm"), size());
-}
-
-void SelectMorphologyForm::writeSettings()
-{
-    DialogSettings::write(this, QStringLiteral("SelectMorphologyForm"));
 }
 
 } // namespace KestrinLab

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "DialogSettings.h"
+#include "Schema.h"
 #include "Species.h"
 #include "checkRecordName.h"
 
@@ -24,12 +25,7 @@ SpeciesForm::SpeciesForm(Species *species, DB *db, QWidget *parent)
     createWidgets();
     // The layout's size, not a blank window's, is what a first run shows.
     adjustSize();
-    readSettings();
-}
-
-SpeciesForm::~SpeciesForm()
-{
-    writeSettings();
+    DialogSettings::keep(this);
 }
 
 void SpeciesForm::createWidgets()
@@ -72,7 +68,7 @@ void SpeciesForm::PlanMineIdChanged()
 
 void SpeciesForm::formAccepted()
 {
-    if (!checkRecordName(this, nameEdit, db, QStringLiteral("Species"), QStringLiteral("Name"),
+    if (!checkRecordName(this, nameEdit, db, Schema::Species::table, Schema::Species::Name,
                          species->name(), openingName, QStringLiteral("Name is empty"),
                          QStringLiteral("The name of a species cannot be left blank. Please, "
                                         "specify a name for the species."),
@@ -82,16 +78,6 @@ void SpeciesForm::formAccepted()
                                         "this species.")))
         return;
     accept();
-}
-
-void SpeciesForm::readSettings()
-{
-    DialogSettings::read(this, QStringLiteral("SpeciesForm"), size());
-}
-
-void SpeciesForm::writeSettings()
-{
-    DialogSettings::write(this, QStringLiteral("SpeciesForm"));
 }
 
 } // namespace KestrinLab

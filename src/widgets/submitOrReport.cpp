@@ -2,8 +2,9 @@
 
 #include "DB.h"
 #include "DBElement.h"
+#include "WidgetsLogging.h"
+#include "showCritical.h"
 
-#include <QMessageBox>
 #include <QSqlError>
 
 namespace KestrinLab {
@@ -18,14 +19,15 @@ QString withFailureReason(const QString &text, DB *db)
 
 int submitOrReport(DBElement *record, DB *db, const QString &what, QWidget *parent)
 {
+    if (!record || !db) {
+        qCWarning(lcWidgets) << "submitOrReport of a" << what << "without a record or a library";
+        return 0;
+    }
     const int id = record->submit(db);
     if (id > 0)
         return id;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Cannot save ") + what,
-                    withFailureReason(QStringLiteral("Unable to save the ") + what, db),
-                    QMessageBox::Cancel, parent);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
+    showCritical(parent, QStringLiteral("Cannot save ") + what,
+                 withFailureReason(QStringLiteral("Unable to save the ") + what, db));
     return 0;
 }
 

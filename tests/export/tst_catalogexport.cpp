@@ -4,6 +4,7 @@
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
 #include "serviceAddress.h"
 
 #include <memory>
@@ -756,5 +757,5 @@ void TestCatalogExport::unwritableChild()
     QVERIFY2(driver.waitUntilDone(60000), qPrintable(driver.report()));
 }
 
-QTEST_MAIN(TestCatalogExport)
+TARVEL_TEST_MAIN(TestCatalogExport)
 #include "tst_catalogexport.moc"

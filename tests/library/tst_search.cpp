@@ -4,6 +4,7 @@
 #include "ModalDriver.h"
 #include "SearchWidget.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
 
 #include <memory>
 
@@ -708,5 +709,5 @@ void TestSearch::refusedBatchDeleteIsReported()
              QVariantList({4}));
 }
 
-QTEST_MAIN(TestSearch)
+TARVEL_TEST_MAIN(TestSearch)
 #include "tst_search.moc"
