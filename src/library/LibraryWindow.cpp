@@ -8,6 +8,8 @@
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
 #include "LibraryImporterForm.h"
+#include "MorphologiesWidget.h"
+#include "MorphologyListViewerForm.h"
 #include "OntologyTree.h"
 #include "PublicationsWidget.h"
 #include "SearchWidget.h"
@@ -86,6 +88,7 @@ void LibraryWindow::createWidgets()
 {
     setWindowIcon(QIcon(QStringLiteral(":/Images/quadrupleHeadBrown32.png")));
 
+    morphologiesWidget = new MorphologiesWidget(db, this);
     drugsWidget = new DrugsWidget(db, this);
     drugsWidget->hide();
     genesWidget = new GenesWidget(db, this);
@@ -114,8 +117,6 @@ void LibraryWindow::createWidgets()
             SLOT(editExpressionPattern(int, int)));
     connect(searchWidget, SIGNAL(deleteExpressionPattern(int)), expressionPatternsTabWidget,
             SLOT(deleteExpressionPattern(int)));
-    // The morphologies tab answers newMorphology(), copyMorphology(int),
-    // editMorphology(int) and deleteMorphology(int) of the page when it joins.
     const struct
     {
         QObject *list;
@@ -128,6 +129,9 @@ void LibraryWindow::createWidgets()
         const char *deleteSignal;
         const char *deleteSlot;
     } commands[] = {
+            {morphologiesWidget, SIGNAL(newMorphology()), SLOT(newMorphology()),
+             SIGNAL(copyMorphology(int)), SLOT(copyMorphology(int)), SIGNAL(editMorphology(int)),
+             SLOT(editMorphology(int)), SIGNAL(deleteMorphology(int)), SLOT(deleteMorphology(int))},
             {drugsWidget, SIGNAL(newDrug()), SLOT(newDrug()), SIGNAL(copyDrug(int)),
              SLOT(copyDrug(int)), SIGNAL(editDrug(int)), SLOT(editDrug(int)),
              SIGNAL(deleteDrug(int)), SLOT(deleteDrug(int))},
@@ -155,6 +159,7 @@ void LibraryWindow::createWidgets()
     tabWidget = new QTabWidget(this);
     tabWidget->setObjectName(QStringLiteral("tabWidget"));
     tabWidget->addTab(expressionPatternsTabWidget, tr("Expression Patterns"));
+    tabWidget->addTab(morphologiesWidget, tr("Morphologies"));
     tabWidget->addTab(genesWidget, tr("Genes"));
     tabWidget->addTab(speciesWidget, tr("Species"));
     tabWidget->addTab(publicationsWidget, tr("Publications"));
@@ -253,9 +258,9 @@ void LibraryWindow::createActions()
     connect(newExpressionPatternAct, SIGNAL(triggered()), expressionPatternsTabWidget,
             SLOT(newExpressionPattern()));
 
-    // The morphologies tab that answers it is not part of this build yet.
     newMorphologyAct = make("newMorphologyAct", tr("&New morphology..."), QString(),
                             tr("Create a new morphology"), QStringLiteral("add.png"));
+    connect(newMorphologyAct, SIGNAL(triggered()), morphologiesWidget, SLOT(newMorphology()));
 
     newGeneAct = make("newGeneAct", tr("&New gene..."), QString(), tr("Create a new gene"),
                       QStringLiteral("add.png"));
@@ -765,7 +770,13 @@ void LibraryWindow::morDistComp() { }
 
 void LibraryWindow::morDistSearch() { }
 
-void LibraryWindow::morListViewer() { }
+void LibraryWindow::morListViewer()
+{
+    auto *viewer = new MorphologyListViewerForm(db, this);
+    if (!viewer->aborted)
+        viewer->exec();
+    delete viewer;
+}
 
 void LibraryWindow::updateTab()
 {
@@ -779,7 +790,11 @@ void LibraryWindow::updateTab()
 
 QList<RecordTableWidget *> LibraryWindow::recordLists() const
 {
-    return {expressionPatternsTabWidget, drugsWidget, genesWidget, speciesWidget,
+    return {expressionPatternsTabWidget,
+            morphologiesWidget,
+            drugsWidget,
+            genesWidget,
+            speciesWidget,
             publicationsWidget};
 }
 
@@ -861,6 +876,7 @@ void LibraryWindow::deleteAll()
     if (fileName.isEmpty())
         return;
     expressionPatternsTabWidget->updateModel(0);
+    morphologiesWidget->updateModel(0);
     genesWidget->updateModel(0);
     publicationsWidget->updateModel(0);
     speciesWidget->updateModel(0);

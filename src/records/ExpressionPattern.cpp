@@ -102,6 +102,7 @@ void ExpressionPattern::load(DB *db)
     while (m_element.nextChild())
         m_regionExpressions << new RegionExpression(this, m_element);
     m_element.clearQueries();
+    m_untouched = true;
 }
 
 ExpressionPattern::ExpressionPattern(const ExpressionPattern &other, Morphology *morphology,
@@ -120,6 +121,7 @@ ExpressionPattern &ExpressionPattern::operator=(const ExpressionPattern &other)
     m_element = other.m_element;
     takeMorphology(other.m_morphology, other.m_ownedMorphology);
     copyContents(other, true);
+    m_untouched = false;
     return *this;
 }
 
@@ -181,8 +183,16 @@ int ExpressionPattern::id() const
     return m_element.id();
 }
 
+bool ExpressionPattern::needsSubmit(DB *db) const
+{
+    return !(m_untouched && m_element.id() > 0 && db == m_element.db());
+}
+
 int ExpressionPattern::submit(DB *db)
 {
+    // What is saved may be rolled back with an outer transaction: from now
+    // on the pattern is written whenever its morphology is.
+    m_untouched = false;
     bool ok = m_element.beginSubmit(db);
     DBElementData::Values values {{Schema::ExpressionPattern::Comment, m_comment},
                                   {Schema::ExpressionPattern::Drawing, m_drawing},
@@ -215,11 +225,13 @@ bool ExpressionPattern::erase()
 
 void ExpressionPattern::setMorphology(Morphology *morphology)
 {
+    m_untouched = false;
     takeMorphology(morphology, nullptr);
 }
 
 void ExpressionPattern::setGene(Gene *gene)
 {
+    m_untouched = false;
     if (gene == m_gene)
         return;
     delete m_gene;
@@ -228,6 +240,7 @@ void ExpressionPattern::setGene(Gene *gene)
 
 void ExpressionPattern::setPublication(Publication *publication)
 {
+    m_untouched = false;
     if (publication == m_publication)
         return;
     delete m_publication;
@@ -236,6 +249,7 @@ void ExpressionPattern::setPublication(Publication *publication)
 
 void ExpressionPattern::setDrawing(const QPixmap &drawing)
 {
+    m_untouched = false;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -246,12 +260,14 @@ void ExpressionPattern::setDrawing(const QPixmap &drawing)
 
 void ExpressionPattern::setDrawingBytes(const QByteArray &bytes)
 {
+    m_untouched = false;
     m_drawing = bytes;
     m_hasDrawing = true;
 }
 
 ExpressionPatternOrgan *ExpressionPattern::addOrgan(OrganExpression *organExpression)
 {
+    m_untouched = false;
     auto *organ = new ExpressionPatternOrgan(this, organExpression);
     m_organs << organ;
     return organ;
@@ -259,6 +275,7 @@ ExpressionPatternOrgan *ExpressionPattern::addOrgan(OrganExpression *organExpres
 
 void ExpressionPattern::addExpressionImage(ExpressionImage *image)
 {
+    m_untouched = false;
     if (!image || m_images.contains(image))
         return;
     image->setPattern(this);
@@ -268,6 +285,7 @@ void ExpressionPattern::addExpressionImage(ExpressionImage *image)
 AnnotatedOntologyTerm *ExpressionPattern::addAnnotatedTerm(const QString &ontologyTerm,
                                                            const QString &termName)
 {
+    m_untouched = false;
     auto *term = new AnnotatedOntologyTerm(this, ontologyTerm, termName);
     m_annotatedTerms << term;
     return term;
@@ -276,6 +294,7 @@ AnnotatedOntologyTerm *ExpressionPattern::addAnnotatedTerm(const QString &ontolo
 RegionExpression *ExpressionPattern::addRegionExpression(RegionType *regionType,
                                                          qint32 percentage)
 {
+    m_untouched = false;
     auto *regionExpression = new RegionExpression(this, regionType, percentage);
     m_regionExpressions << regionExpression;
     return regionExpression;
@@ -283,26 +302,31 @@ RegionExpression *ExpressionPattern::addRegionExpression(RegionType *regionType,
 
 bool ExpressionPattern::removeOrgan(ExpressionPatternOrgan *organ)
 {
+    m_untouched = false;
     return m_element.takeChild(m_organs, organ, detachFromPattern);
 }
 
 bool ExpressionPattern::removeExpressionImage(ExpressionImage *image)
 {
+    m_untouched = false;
     return m_element.takeChild(m_images, image, detachFromPattern);
 }
 
 bool ExpressionPattern::removeAnnotatedTerm(AnnotatedOntologyTerm *term)
 {
+    m_untouched = false;
     return m_element.takeChild(m_annotatedTerms, term, detachFromPattern);
 }
 
 bool ExpressionPattern::removeRegionExpression(RegionExpression *regionExpression)
 {
+    m_untouched = false;
     return m_element.takeChild(m_regionExpressions, regionExpression, detachFromPattern);
 }
 
 void ExpressionPattern::detach()
 {
+    m_untouched = false;
     Morphology *morphology = m_morphology;
     if (!morphology)
         return;
@@ -315,6 +339,7 @@ void ExpressionPattern::detach()
 
 void ExpressionPattern::replaceContents(const ExpressionPattern &other)
 {
+    m_untouched = false;
     if (this == &other)
         return;
     m_element.takeAllChildren(m_organs, detachFromPattern);

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -157,6 +159,8 @@ private slots:
     void switchingTabsReportsCount_data();
     void switchingTabsReportsCount();
     void newGeneFromEditMenu();
+    void newMorphologyFromEditMenu();
+    void listViewerFromItsAction();
     void deleteAllCancelled();
     void deleteAll();
     void bulkDeletes_data();
@@ -207,7 +211,7 @@ void TestMainWindowTabs::tabsWithoutLibrary()
     QTabWidget *tabWidget = tabs(window.get());
     QVERIFY(tabWidget);
     const QStringList titles
-            = {"Expression Patterns", "Genes", "Species", "Publications", "Search"};
+            = {"Expression Patterns", "Morphologies", "Genes", "Species", "Publications", "Search"};
     QCOMPARE(tabWidget->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
         QCOMPARE(tabWidget->tabText(i), titles.at(i));
@@ -396,17 +400,17 @@ void TestMainWindowTabs::switchingTabsReportsCount()
 
     QTabWidget *tabWidget = tabs(window.get());
     QTabBar *bar = tabWidget->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QCOMPARE(tabWidget->currentIndex(), 1);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    QCOMPARE(tabWidget->currentIndex(), 2);
     QCOMPARE(statusText(window.get()), status);
-    QCOMPARE(shownRows(tabWidget->widget(1)), genes);
+    QCOMPARE(shownRows(tabWidget->widget(2)), genes);
 
     // A gene added behind the window's back shows at the next switch.
     QVERIFY(TestLibrary::exec(path, QStringLiteral("INSERT INTO Gene (Name) VALUES ('late');")));
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
     QVERIFY(statusText(window.get()).endsWith(QStringLiteral(" species in the database")));
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QCOMPARE(shownRows(tabWidget->widget(1)), genes + 1);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    QCOMPARE(shownRows(tabWidget->widget(2)), genes + 1);
     QCOMPARE(statusText(window.get()),
              genes == 0 ? QStringLiteral("1 gene in the database")
                         : QStringLiteral("%1 genes in the database").arg(genes + 1));
@@ -432,6 +436,54 @@ void TestMainWindowTabs::newGeneFromEditMenu()
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT Name FROM Gene")),
              QVariantList {QStringLiteral("piwi-1")});
+}
+
+void TestMainWindowTabs::newMorphologyFromEditMenu()
+{
+    const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
+    ModalDriver driver;
+    auto window = WindowFixture::startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QTabWidget *tabWidget = tabs(window.get());
+    QTabBar *bar = tabWidget->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QCOMPARE(statusText(window.get()), QStringLiteral("3 morphologies in the database"));
+
+    driver.expectDialog(QStringLiteral("New morphology"), [](QDialog *form) {
+        auto *name = form->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+        QVERIFY(name);
+        ModalDriver::typeInto(name, QStringLiteral("Two heads"));
+        auto *box = form->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(box);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QMenu *edit = window->menuBar()->actions().at(1)->menu();
+    edit->actions().at(1)->trigger();
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(TestLibrary::column(path,
+                                 QStringLiteral("SELECT Name FROM Morphology WHERE Name = "
+                                                "'Two heads'")),
+             QVariantList {QStringLiteral("Two heads")});
+    QCOMPARE(statusText(window.get()), QStringLiteral("4 morphologies in the database"));
+    QCOMPARE(shownRows(tabWidget->widget(1)), 4);
+}
+
+void TestMainWindowTabs::listViewerFromItsAction()
+{
+    const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
+    ModalDriver driver;
+    auto window = WindowFixture::startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+
+    int rows = 0;
+    driver.expectDialog(QStringLiteral("Morphology list viewer"), [&rows](QDialog *viewer) {
+        rows = viewer->findChild<QGraphicsView *>()->scene()->items().isEmpty() ? 0 : 1;
+        auto *box = viewer->findChild<QDialogButtonBox *>();
+        QTest::mouseClick(box->button(QDialogButtonBox::Close), Qt::LeftButton);
+    });
+    action(window.get(), "morListViewerAct")->trigger();
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(rows, 1);
 }
 
 void TestMainWindowTabs::deleteAllCancelled()
