@@ -93,6 +93,7 @@ private slots:
     void contextSearch();
     void editAndCopyReachDialogs();
     void deleteFromResult();
+    void morphologyResultOpensItsDialog();
     void refusedBatchDeleteIsReported();
 
 private:
@@ -671,6 +672,21 @@ void TestSearch::deleteFromResult()
     QCOMPARE(statusText(window.get()), QStringLiteral("No Genes found in the database"));
     QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM Gene")),
              QVariantList({2}));
+}
+
+void TestSearch::morphologyResultOpensItsDialog()
+{
+    runSearch(1, 0, 1, QStringLiteral("two heads"));
+    QCOMPARE(ids(), QStringList({"200"}));
+    QVERIFY(button(QStringLiteral("&New"))->isVisible());
+    selectRowOf(200);
+    ModalDriver driver;
+    driver.expectDialog(QStringLiteral("Edit morphology"), [](QDialog *form) {
+        QTest::mouseClick(Testing::dialogButton(form, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    QTest::mouseClick(button(QStringLiteral("&Edit")), Qt::LeftButton);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(ids(), QStringList({"200"}));
 }
 
 void TestSearch::refusedBatchDeleteIsReported()
