@@ -1,0 +1,33 @@
+#include "CropDesigner.h"
+
+#include "CropAction.h"
+
+namespace KestrinLab {
+
+CropDesigner::CropDesigner(QWidget *parent)
+    : AreaDesigner(parent, true, QColor(255, 255, 255, 200),
+                   {tr("Create &square crop"), tr("Remove points")}, SLOT(cropAreaPointChanged()),
+                   SLOT(createSquareCrop()))
+{ }
+
+void CropDesigner::setCropAction(CropAction *cropAction)
+{
+    setArea(cropAction);
+}
+
+void CropDesigner::createSquareCrop()
+{
+    createSquare();
+}
+
+void CropDesigner::cropAreaPointChanged()
+{
+    handleMoved();
+}
+
+void CropDesigner::emitChanged()
+{
+    emit cropChanged();
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ZoomGraphicsView.h"
+
+namespace KestrinLab {
+
+class Manipulation;
+class ManipulationItem;
+
+// The piece of worm a whole manipulation yields, with the y axis up.
+class ManipulationView : public ZoomGraphicsView
+{
+    Q_OBJECT
+
+public:
+    explicit ManipulationView(QWidget *parent);
+
+    Manipulation *shownManipulation() const { return manipulation; }
+    ManipulationItem *item() const { return manipulationItem; }
+
+public slots:
+    void setManipulation(Manipulation *manipulation);
+    // Rebuilds the piece of the manipulation shown, keeping the zoom.
+    void updateManipulation();
+    void clear();
+
+private:
+    void build();
+
+    Manipulation *manipulation = nullptr;
+    ManipulationItem *manipulationItem = nullptr;
+};
+
+} // namespace KestrinLab
