@@ -16,7 +16,7 @@
 namespace KestrinLab {
 
 AreaDesigner::AreaDesigner(QWidget *parent, bool maskOutside, const QColor &maskColor,
-                           const Texts &texts, const char *movedSlot, const char *squareSlot)
+                           const Texts &texts, const char *movedSlot)
     : ZoomGraphicsView(parent, true, true)
     , maskOutside(maskOutside)
     , movedSlot(movedSlot)
@@ -40,7 +40,6 @@ AreaDesigner::AreaDesigner(QWidget *parent, bool maskOutside, const QColor &mask
     squareAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/shape_handles.png")),
                                texts.square, this);
     squareAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-    connect(squareAction, SIGNAL(triggered()), this, squareSlot);
     addPointAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/bullet_add.png")),
                                  tr("&Add point"), this);
     addPointAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));

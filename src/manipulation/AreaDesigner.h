@@ -49,7 +49,10 @@ protected:
     // the area (a crop), its colour, the menu texts, and the slot that
     // hears a moved handle.
     AreaDesigner(QWidget *parent, bool maskOutside, const QColor &maskColor, const Texts &texts,
-                 const char *movedSlot, const char *squareSlot);
+                 const char *movedSlot);
+
+    // Connected by each kind to its own square slot.
+    QAction *squareEntry() const { return squareAction; }
 
     void setArea(AreaAction *action);
     void createSquare();

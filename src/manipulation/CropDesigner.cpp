@@ -2,13 +2,16 @@
 
 #include "CropAction.h"
 
+#include <QAction>
+
 namespace KestrinLab {
 
 CropDesigner::CropDesigner(QWidget *parent)
     : AreaDesigner(parent, true, QColor(255, 255, 255, 200),
-                   {tr("Create &square crop"), tr("Remove points")}, SLOT(cropAreaPointChanged()),
-                   SLOT(createSquareCrop()))
-{ }
+                   {tr("Create &square crop"), tr("Remove points")}, SLOT(cropAreaPointChanged()))
+{
+    connect(squareEntry(), SIGNAL(triggered()), this, SLOT(createSquareCrop()));
+}
 
 void CropDesigner::setCropAction(CropAction *cropAction)
 {

@@ -2,13 +2,17 @@
 
 #include "IrradiationAction.h"
 
+#include <QAction>
+
 namespace KestrinLab {
 
 IrradiationDesigner::IrradiationDesigner(QWidget *parent)
     : AreaDesigner(parent, false, irradiationColor(),
                    {tr("Create &square irradiation"), tr("Remove points")},
-                   SLOT(irradiationAreaPointChanged()), SLOT(createSquareIrradiation()))
-{ }
+                   SLOT(irradiationAreaPointChanged()))
+{
+    connect(squareEntry(), SIGNAL(triggered()), this, SLOT(createSquareIrradiation()));
+}
 
 const QColor &IrradiationDesigner::irradiationColor()
 {

@@ -2,13 +2,16 @@
 
 #include "RemoveAction.h"
 
+#include <QAction>
+
 namespace KestrinLab {
 
 RemoveDesigner::RemoveDesigner(QWidget *parent)
     : AreaDesigner(parent, false, QColor(255, 255, 255, 200),
-                   {tr("Create &square cut"), tr("&Remove points")}, SLOT(removeAreaPointChanged()),
-                   SLOT(createSquareRemove()))
-{ }
+                   {tr("Create &square cut"), tr("&Remove points")}, SLOT(removeAreaPointChanged()))
+{
+    connect(squareEntry(), SIGNAL(triggered()), this, SLOT(createSquareRemove()));
+}
 
 void RemoveDesigner::setRemoveAction(RemoveAction *removeAction)
 {
