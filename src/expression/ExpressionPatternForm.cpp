@@ -133,7 +133,7 @@ void ExpressionPatternForm::createWidgets()
     if (morphology) {
         morphologyText = morphology->name() + QStringLiteral(" - ");
         if (morphology->species())
-            morphologyText += morphology->species()->getName();
+            morphologyText += morphology->species()->name();
     }
     auto *morphologyEdit = new QLineEdit(morphologyText, this);
     morphologyEdit->setObjectName(QStringLiteral("morphologyEdit"));
@@ -212,13 +212,13 @@ void ExpressionPatternForm::createWidgets()
     organToolBar->addSeparator();
     organExpressions = TypeRegistry::instance()->organExpressions();
     for (int i = 0; i < organExpressions.size(); ++i) {
-        const QString name = organExpressions.at(i)->getName();
+        const QString name = organExpressions.at(i)->name();
         auto *action = new QAction(QIcon(organIcon(name)), name, organToolBar);
         action->setCheckable(true);
         action->setData(i);
         const QList<ExpressionPatternOrgan *> organs = pattern->organs();
         for (ExpressionPatternOrgan *organ : organs) {
-            if (organ->organExpression() && organ->organExpression()->getName() == name) {
+            if (organ->organExpression() && organ->organExpression()->name() == name) {
                 action->setChecked(true);
                 break;
             }
@@ -393,21 +393,21 @@ void ExpressionPatternForm::updateGeneLinks()
     if (!gene)
         return;
     uniprotLabel->setText(linkText(QStringLiteral("Uniprot"), serviceBase(TARVEL_UNIPROT_URL),
-                                   QStringLiteral("/uniprot/"), gene->getUniprotId()));
+                                   QStringLiteral("/uniprot/"), gene->uniprotId()));
     smedgdLabel->setText(linkText(QStringLiteral("SmedGD"), serviceBase(TARVEL_SMEDGD_URL),
                                   QStringLiteral("/cgi-bin/gb2/gbrowse/SmedSxlv31/?"),
-                                  gene->getSmedGD()));
+                                  gene->smedGD()));
     genbankLabel->setText(linkText(QStringLiteral("GenBank"), serviceBase(TARVEL_GENBANK_URL),
-                                   QStringLiteral("/nuccore/"), gene->getGenBankId()));
+                                   QStringLiteral("/nuccore/"), gene->genBankId()));
 }
 
 void ExpressionPatternForm::updatePublicationLink()
 {
     QString url;
-    if (pattern->publication() && !pattern->publication()->getURL().isEmpty()) {
+    if (pattern->publication() && !pattern->publication()->url().isEmpty()) {
         // A stored address is taken as typed, but encoded so that it stays one
         // attribute of the link.
-        url = QUrl(pattern->publication()->getURL(), QUrl::TolerantMode)
+        url = QUrl(pattern->publication()->url(), QUrl::TolerantMode)
                       .toString(QUrl::FullyEncoded);
     }
     publicationLabel->setText(

@@ -30,9 +30,9 @@ ExpressionPatternView::ExpressionPatternView(ExpressionPattern *pattern, QWidget
         for (ExpressionPatternOrgan *organ : organs) {
             if (!organ->organExpression())
                 continue;
-            const QString name = organ->organExpression()->getName();
+            const QString name = organ->organExpression()->name();
             for (OrganExpression *known : qAsConst(organExpressions)) {
-                if (known->getName() == name) {
+                if (known->name() == name) {
                     patternOrgans << organ;
                     break;
                 }
@@ -127,10 +127,10 @@ void ExpressionPatternView::organMenuTriggered(QAction *action)
             m_drawingItem->drawOrgan(organExpression->pixmap(), true);
         patternOrgans << pattern->addOrgan(organExpression);
     } else {
-        const QString name = organExpression->getName();
+        const QString name = organExpression->name();
         for (int i = patternOrgans.size() - 1; i >= 0; --i) {
             ExpressionPatternOrgan *organ = patternOrgans.at(i);
-            if (organ->organExpression() && organ->organExpression()->getName() == name) {
+            if (organ->organExpression() && organ->organExpression()->name() == name) {
                 pattern->removeOrgan(organ);
                 patternOrgans.removeAt(i);
             }

@@ -56,7 +56,7 @@ void DrugsWidget::newDrug()
 int DrugsWidget::copyDrug(int id)
 {
     const Drug source(id, db);
-    QString name = source.getName() + QStringLiteral(" - copy");
+    QString name = source.name() + QStringLiteral(" - copy");
     askUniqueName(db, questionParent(), tr("Copy drug"), QStringLiteral("Drug"),
                   QStringLiteral("Name"), name);
     if (name.isEmpty())
@@ -69,7 +69,7 @@ int DrugsWidget::copyDrug(int id)
 void DrugsWidget::editDrug(int id)
 {
     Drug drug(id, db);
-    QString name = drug.getName();
+    QString name = drug.name();
     askUniqueName(db, questionParent(), tr("Edit drug"), QStringLiteral("Drug"),
                   QStringLiteral("Name"), name);
     if (name.isEmpty())
@@ -81,7 +81,7 @@ void DrugsWidget::editDrug(int id)
 void DrugsWidget::deleteDrug(int id)
 {
     Drug drug(id, db);
-    eraseRecord(&drug, drug.getName());
+    eraseRecord(&drug, drug.name());
 }
 
 } // namespace KestrinLab

@@ -50,7 +50,7 @@ void GenesWidget::newGene()
 int GenesWidget::copyGene(int id)
 {
     const Gene source(id, db);
-    QString name = source.getName() + QStringLiteral(" - copy");
+    QString name = source.name() + QStringLiteral(" - copy");
     askUniqueName(db, questionParent(), tr("Copy Gene"), QStringLiteral("Gene"),
                   QStringLiteral("Name"), name);
     if (name.isEmpty())
@@ -71,7 +71,7 @@ void GenesWidget::editGene(int id)
 void GenesWidget::deleteGene(int id)
 {
     Gene gene(id, db);
-    eraseRecord(&gene, gene.getName());
+    eraseRecord(&gene, gene.name());
 }
 
 void GenesWidget::searchMorphologies()

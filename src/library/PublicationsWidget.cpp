@@ -73,7 +73,7 @@ int PublicationsWidget::copyPublication(int id)
 {
     const Publication source(id, db);
     Publication copy(source, false);
-    copy.setTitle(source.getTitle() + QStringLiteral(" - copy"));
+    copy.setTitle(source.title() + QStringLiteral(" - copy"));
     PublicationForm form(&copy, db, this);
     if (form.exec() != QDialog::Accepted)
         return 0;
@@ -91,7 +91,7 @@ void PublicationsWidget::editPublication(int id)
 void PublicationsWidget::deletePublication(int id)
 {
     Publication publication(id, db);
-    eraseRecord(&publication, publication.getTitle());
+    eraseRecord(&publication, publication.title());
 }
 
 void PublicationsWidget::searchMorphologies()

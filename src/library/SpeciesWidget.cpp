@@ -53,7 +53,7 @@ void SpeciesWidget::newSpecies()
 int SpeciesWidget::copySpecies(int id)
 {
     const Species source(id, db);
-    QString name = source.getName() + QStringLiteral(" - copy");
+    QString name = source.name() + QStringLiteral(" - copy");
     askUniqueName(db, questionParent(), tr("Copy species"), QStringLiteral("Species"),
                   QStringLiteral("Name"), name);
     if (name.isEmpty())
@@ -66,7 +66,7 @@ int SpeciesWidget::copySpecies(int id)
 void SpeciesWidget::editSpecies(int id)
 {
     Species species(id, db);
-    QString name = species.getName();
+    QString name = species.name();
     askUniqueName(db, questionParent(), tr("Edit species"), QStringLiteral("Species"),
                   QStringLiteral("Name"), name);
     if (name.isEmpty())
@@ -78,7 +78,7 @@ void SpeciesWidget::editSpecies(int id)
 void SpeciesWidget::deleteSpecies(int id)
 {
     Species species(id, db);
-    eraseRecord(&species, species.getName());
+    eraseRecord(&species, species.name());
 }
 
 void SpeciesWidget::searchMorphologies()

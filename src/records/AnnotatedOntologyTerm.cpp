@@ -10,18 +10,18 @@ AnnotatedOntologyTerm::AnnotatedOntologyTerm(ExpressionPattern *pattern,
     : m_pattern(pattern)
     , m_ontologyTerm(ontologyTerm)
     , m_termName(termName)
-    , data(QStringLiteral("AnnotatedOntologyTerm"))
+    , m_element(QStringLiteral("AnnotatedOntologyTerm"))
 {
 }
 
 AnnotatedOntologyTerm::AnnotatedOntologyTerm(ExpressionPattern *pattern,
                                              DBElementData &patternData)
     : m_pattern(pattern)
-    , data(QStringLiteral("AnnotatedOntologyTerm"), patternData)
+    , m_element(QStringLiteral("AnnotatedOntologyTerm"), patternData)
 {
-    m_ontologyTerm = data.value(2).toString();
-    m_termName = data.value(3).toString();
-    data.clearQueries();
+    m_ontologyTerm = m_element.value(2).toString();
+    m_termName = m_element.value(3).toString();
+    m_element.clearQueries();
 }
 
 AnnotatedOntologyTerm::AnnotatedOntologyTerm(const AnnotatedOntologyTerm &other,
@@ -29,25 +29,25 @@ AnnotatedOntologyTerm::AnnotatedOntologyTerm(const AnnotatedOntologyTerm &other,
     : m_pattern(pattern)
     , m_ontologyTerm(other.m_ontologyTerm)
     , m_termName(other.m_termName)
-    , data(other.data, copyIds)
+    , m_element(other.m_element, copyIds)
 {
 }
 
 int AnnotatedOntologyTerm::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 int AnnotatedOntologyTerm::submit(DB *db)
 {
-    return data.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
+    return m_element.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
                        {{QStringLiteral("OntologyTerm"), m_ontologyTerm},
                         {QStringLiteral("TermName"), m_termName}});
 }
 
 bool AnnotatedOntologyTerm::erase()
 {
-    return data.erase();
+    return m_element.erase();
 }
 
 void AnnotatedOntologyTerm::detach()

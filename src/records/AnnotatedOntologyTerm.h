@@ -40,7 +40,7 @@ private:
     ExpressionPattern *m_pattern;
     QString m_ontologyTerm;
     QString m_termName;
-    DBElementData data;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

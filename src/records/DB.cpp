@@ -35,31 +35,31 @@ DB::~DB()
 
 int DB::open(const QString &fileName)
 {
-    if (db.isValid())
+    if (m_db.isValid())
         close();
     if (!QFileInfo::exists(fileName))
         return FileMissing;
     // A directory cannot hold a library; SQLite would report it only later.
     if (QFileInfo(fileName).isDir()) {
-        error = QSqlError(QStringLiteral("%1 is a directory").arg(fileName), QString(),
+        m_error = QSqlError(QStringLiteral("%1 is a directory").arg(fileName), QString(),
                           QSqlError::ConnectionError);
-        corrupt = false;
+        m_corrupt = false;
         return CannotOpen;
     }
 
-    db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QUuid::createUuid().toString());
-    db.setDatabaseName(fileName);
-    corrupt = false;
-    rollbackOnly = false;
-    transactionDepth = 0;
-    if (!db.open()) {
-        noteError(db.lastError());
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QUuid::createUuid().toString());
+    m_db.setDatabaseName(fileName);
+    m_corrupt = false;
+    m_rollbackOnly = false;
+    m_transactionDepth = 0;
+    if (!m_db.open()) {
+        noteError(m_db.lastError());
         return CannotOpen;
     }
     // SQLite opens any file lazily; reading the schema tells a library from
     // random bytes or text without writing anything.
     {
-        QSqlQuery probe(db);
+        QSqlQuery probe(m_db);
         if (!exec(probe, QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
             // isCorrupt() tells a damaged library from a file of another kind.
             probe.finish();
@@ -67,14 +67,14 @@ int DB::open(const QString &fileName)
             return CannotOpen;
         }
     }
-    QSqlQuery pragma(db);
+    QSqlQuery pragma(m_db);
     pragma.exec(QStringLiteral("PRAGMA foreign_keys = true;"));
     return Opened;
 }
 
 bool DB::create(const QString &fileName)
 {
-    if (db.isValid())
+    if (m_db.isValid())
         close();
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -85,27 +85,27 @@ bool DB::create(const QString &fileName)
 
 void DB::close()
 {
-    if (!db.isValid() && db.connectionName().isEmpty())
+    if (!m_db.isValid() && m_db.connectionName().isEmpty())
         return;
     // Closing mid-transaction drops it: the file keeps none of it.
-    if (!idChanges.isEmpty())
+    if (!m_idChanges.isEmpty())
         settleIdChanges(true);
-    const QString name = db.connectionName();
-    db = QSqlDatabase();
-    transactionDepth = 0;
-    rollbackOnly = false;
+    const QString name = m_db.connectionName();
+    m_db = QSqlDatabase();
+    m_transactionDepth = 0;
+    m_rollbackOnly = false;
     if (!name.isEmpty())
         QSqlDatabase::removeDatabase(name);
 }
 
 bool DB::isOpen() const
 {
-    return db.isValid() && db.isOpen();
+    return m_db.isValid() && m_db.isOpen();
 }
 
 QString DB::fileName() const
 {
-    QString name = db.databaseName();
+    QString name = m_db.databaseName();
     name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
     name = name.mid(name.lastIndexOf(QLatin1Char('\\')) + 1);
     return name;
@@ -113,35 +113,35 @@ QString DB::fileName() const
 
 QString DB::filePath() const
 {
-    return db.databaseName();
+    return m_db.databaseName();
 }
 
 QSqlError DB::lastError() const
 {
-    return error;
+    return m_error;
 }
 
 bool DB::isCorrupt() const
 {
-    return corrupt;
+    return m_corrupt;
 }
 
 bool DB::vacuum()
 {
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     return exec(query, QStringLiteral("VACUUM"));
 }
 
 void DB::noteError(const QSqlError &e)
 {
     if (isCorruptionError(e))
-        corrupt = true;
+        m_corrupt = true;
     // Inside a transaction later failures follow from the first (children
     // of a row that was refused, say); its reason is the one to tell.
-    if (transactionDepth > 0 && failedInTransaction)
+    if (m_transactionDepth > 0 && m_failedInTransaction)
         return;
-    failedInTransaction = transactionDepth > 0;
-    error = e;
+    m_failedInTransaction = m_transactionDepth > 0;
+    m_error = e;
 }
 
 bool DB::exec(QSqlQuery &query, const QString &sql)
@@ -166,29 +166,29 @@ bool DB::exec(QSqlQuery &query)
 bool DB::beginTransaction()
 {
     bool ok = true;
-    if (transactionDepth <= 0) {
-        transactionDepth = 0;
-        rollbackOnly = false;
-        failedInTransaction = false;
-        QSqlQuery query(db);
+    if (m_transactionDepth <= 0) {
+        m_transactionDepth = 0;
+        m_rollbackOnly = false;
+        m_failedInTransaction = false;
+        QSqlQuery query(m_db);
         ok = exec(query, QStringLiteral("BEGIN TRANSACTION;"));
         if (!ok)
-            rollbackOnly = true;
+            m_rollbackOnly = true;
     }
-    ++transactionDepth;
+    ++m_transactionDepth;
     return ok;
 }
 
 bool DB::endTransaction()
 {
-    if (transactionDepth <= 0) {
-        transactionDepth = 0;
+    if (m_transactionDepth <= 0) {
+        m_transactionDepth = 0;
         return false;
     }
-    --transactionDepth;
-    if (transactionDepth > 0)
+    --m_transactionDepth;
+    if (m_transactionDepth > 0)
         return true;
-    if (rollbackOnly) {
+    if (m_rollbackOnly) {
         finishTransaction(false);
         return false;
     }
@@ -197,36 +197,36 @@ bool DB::endTransaction()
 
 bool DB::rollBackTransaction()
 {
-    if (transactionDepth < 0) {
-        transactionDepth = 0;
+    if (m_transactionDepth < 0) {
+        m_transactionDepth = 0;
         return false;
     }
-    if (transactionDepth == 0)
+    if (m_transactionDepth == 0)
         return true;
-    rollbackOnly = true;
-    --transactionDepth;
-    if (transactionDepth > 0)
+    m_rollbackOnly = true;
+    --m_transactionDepth;
+    if (m_transactionDepth > 0)
         return true;
     return finishTransaction(false);
 }
 
 void DB::noteIdChange(DBElementData *element, int previousId)
 {
-    if (transactionDepth > 0)
-        idChanges.append({element, previousId});
+    if (m_transactionDepth > 0)
+        m_idChanges.append({element, previousId});
 }
 
 void DB::forgetIdChange(DBElementData *element)
 {
-    for (int i = idChanges.size() - 1; i >= 0; --i) {
-        if (idChanges.at(i).first == element)
-            idChanges.removeAt(i);
+    for (int i = m_idChanges.size() - 1; i >= 0; --i) {
+        if (m_idChanges.at(i).first == element)
+            m_idChanges.removeAt(i);
     }
 }
 
 void DB::afterCommit(const std::function<void()> &action)
 {
-    if (transactionDepth > 0)
+    if (m_transactionDepth > 0)
         commitActions.append(action);
     else
         action();
@@ -234,8 +234,8 @@ void DB::afterCommit(const std::function<void()> &action)
 
 void DB::settleIdChanges(bool undone)
 {
-    const auto changes = idChanges;
-    idChanges.clear();
+    const auto changes = m_idChanges;
+    m_idChanges.clear();
     for (const auto &change : changes)
         change.first->idChangeSettled(undone, change.second);
     const auto actions = commitActions;
@@ -248,8 +248,8 @@ void DB::settleIdChanges(bool undone)
 
 bool DB::finishTransaction(bool commit)
 {
-    rollbackOnly = false;
-    QSqlQuery query(db);
+    m_rollbackOnly = false;
+    QSqlQuery query(m_db);
     if (commit) {
         if (exec(query, QStringLiteral("COMMIT;"))) {
             settleIdChanges(false);
@@ -257,18 +257,18 @@ bool DB::finishTransaction(bool commit)
         }
         // A commit that failed (a deferred foreign key, a full disk) leaves
         // the transaction open: undo it, keeping the commit's error.
-        const QSqlError commitError = error;
-        QSqlQuery rollback(db);
+        const QSqlError commitError = m_error;
+        QSqlQuery rollback(m_db);
         rollback.exec(QStringLiteral("ROLLBACK;"));
-        error = commitError;
+        m_error = commitError;
         settleIdChanges(true);
         return false;
     }
     // The reason of the failure stays the last error.
-    const QSqlError failure = error;
+    const QSqlError failure = m_error;
     const bool ok = exec(query, QStringLiteral("ROLLBACK;"));
     if (ok)
-        error = failure;
+        m_error = failure;
     settleIdChanges(true);
     return ok;
 }
@@ -308,7 +308,7 @@ int DB::structVersion()
 {
     if (!tableExists(QStringLiteral("Meta")))
         return 1;
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     if (!exec(query, QStringLiteral("SELECT DBStructVer FROM Meta")))
         return -1;
     if (!query.next())
@@ -347,13 +347,13 @@ bool DB::ensureIndexes()
 {
     QStringList statements;
     {
-        QSqlQuery tables(db);
+        QSqlQuery tables(m_db);
         if (!exec(tables, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
                                          "AND name NOT LIKE 'sqlite_%' ORDER BY name")))
             return false;
         while (tables.next()) {
             const QString table = tables.value(0).toString();
-            QSqlQuery keys(db);
+            QSqlQuery keys(m_db);
             if (!exec(keys, QStringLiteral("PRAGMA foreign_key_list('%1')").arg(table)))
                 return false;
             while (keys.next()) {
@@ -365,7 +365,7 @@ bool DB::ensureIndexes()
     }
     statements.removeDuplicates();
     beginTransaction();
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     bool ok = true;
     for (const QString &statement : qAsConst(statements)) {
         if (!exec(query, statement)) {
@@ -384,7 +384,7 @@ bool DB::ensureIndexes()
 
 bool DB::exists(const QString &table, const QString &column, const QVariant &value)
 {
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     bool ok;
     if (value.isNull()) {
         ok = exec(query, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS null").arg(table, column));
@@ -403,7 +403,7 @@ bool DB::existsPair(const QString &table, const QString &column1, const QVariant
         return value.isNull() ? QStringLiteral("%1 IS null").arg(column)
                               : QStringLiteral("%1=?").arg(column);
     };
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ").arg(table)
                   + condition(column1, value1) + QStringLiteral(" AND ")
                   + condition(column2, value2));
@@ -416,7 +416,7 @@ bool DB::existsPair(const QString &table, const QString &column1, const QVariant
 
 int DB::findId(const QString &table, const QString &column, const QVariant &value)
 {
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     bool ok;
     if (value.isNull()) {
         ok = exec(query, QStringLiteral("SELECT %1.Id FROM %1 WHERE %2 IS null").arg(table, column));
@@ -430,7 +430,7 @@ int DB::findId(const QString &table, const QString &column, const QVariant &valu
 
 int DB::count(const QString &table)
 {
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     if (!exec(query, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) || !query.next())
         return 0;
     return query.value(0).toInt();
@@ -438,7 +438,7 @@ int DB::count(const QString &table)
 
 bool DB::tableExists(const QString &name)
 {
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     return exec(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='%1'")
                            .arg(name))
             && query.next();
@@ -446,7 +446,7 @@ bool DB::tableExists(const QString &name)
 
 int DB::insertRow(const QString &table, const QHash<QString, QVariant> &values)
 {
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     bool ok;
     if (values.isEmpty()) {
         ok = exec(query, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES"));
@@ -479,7 +479,7 @@ bool DB::updateRow(const QString &table, int id, const QHash<QString, QVariant> 
         assignments << it.key() + QStringLiteral("=?");
         bound << it.value();
     }
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     if (!query.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
                        + assignments.join(QStringLiteral(", "))
                        + QStringLiteral(" WHERE Id=%1").arg(id))) {
@@ -492,7 +492,7 @@ bool DB::updateRow(const QString &table, int id, const QHash<QString, QVariant> 
         return false;
     // Updating a row that is not there must not pass for a save.
     if (query.numRowsAffected() == 0) {
-        error = QSqlError(QStringLiteral("no row with Id %1 in %2").arg(id).arg(table),
+        m_error = QSqlError(QStringLiteral("no row with Id %1 in %2").arg(id).arg(table),
                           QString(), QSqlError::StatementError);
         return false;
     }
@@ -501,7 +501,7 @@ bool DB::updateRow(const QString &table, int id, const QHash<QString, QVariant> 
 
 bool DB::removeRow(const QString &table, int id)
 {
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     return exec(query, QStringLiteral("DELETE FROM %1 WHERE Id=%2").arg(table).arg(id));
 }
 
@@ -509,7 +509,7 @@ bool DB::clearTables(const QStringList &tables)
 {
     bool ok = true;
     for (const QString &table : tables) {
-        QSqlQuery query(db);
+        QSqlQuery query(m_db);
         if (!exec(query, QStringLiteral("DELETE FROM ") + table))
             ok = false;
     }
@@ -518,10 +518,10 @@ bool DB::clearTables(const QStringList &tables)
 
 bool DB::clearTablesWithoutFK(const QStringList &tables)
 {
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     // SQLite ignores foreign_keys inside a transaction; deferring the checks
     // to the commit is what it allows there.
-    if (transactionDepth > 0)
+    if (m_transactionDepth > 0)
         return exec(query, QStringLiteral("PRAGMA defer_foreign_keys = true;"))
                 && clearTables(tables);
     exec(query, QStringLiteral("PRAGMA foreign_keys = false;"));
@@ -534,12 +534,12 @@ bool DB::clearTablesWithoutFK(const QStringList &tables)
 
 QSqlQuery *DB::newEmptyQuery()
 {
-    return new QSqlQuery(db);
+    return new QSqlQuery(m_db);
 }
 
 QSqlQuery *DB::newQuery(const QString &sql)
 {
-    auto *query = new QSqlQuery(db);
+    auto *query = new QSqlQuery(m_db);
     exec(*query, sql);
     return query;
 }
@@ -605,7 +605,7 @@ void DB::fetchAll(QSqlQueryModel *model)
 QSqlQueryModel *DB::newModel(const QString &sql)
 {
     auto *model = new QSqlQueryModel;
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     exec(query, sql);
     model->setQuery(query);
     fetchAll(model);
@@ -615,7 +615,7 @@ QSqlQueryModel *DB::newModel(const QString &sql)
 QSqlQueryModel *DB::newModel(const QString &sql, const QVariant &value)
 {
     auto *model = new QSqlQueryModel;
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     query.prepare(sql);
     query.addBindValue(value);
     exec(query);
@@ -642,7 +642,7 @@ QSqlQueryModel *DB::newJoinedTableModel(const QString &table,
     if (!emptyColumns.isEmpty()) {
         // The table's own columns in their order, so column numbers stay.
         QStringList list;
-        QSqlQuery info(db);
+        QSqlQuery info(m_db);
         if (exec(info, QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(")"))) {
             while (info.next()) {
                 const QString name = info.value(1).toString();
@@ -682,7 +682,7 @@ QSqlQueryModel *DB::newIdNameModel(const QString &table, const QString &joined, 
 void DB::refreshModel(QSqlQueryModel *model)
 {
     // Re-run the statement with the values it was bound to, if any.
-    QSqlQuery query(db);
+    QSqlQuery query(m_db);
     const QSqlQuery last = model->query();
     query.prepare(last.lastQuery());
     const QVariantList bound = last.boundValues().values();

@@ -44,13 +44,13 @@ public:
     // Records a failure seen on a query this DB made (reading rows, say).
     void noteError(const QSqlError &error);
     bool vacuum();
-    QSqlDatabase database() const { return db; }
+    QSqlDatabase database() const { return m_db; }
 
     // Nested transactions: only the outermost begin and end reach SQL.
     bool beginTransaction();
     bool endTransaction();
     bool rollBackTransaction();
-    int depth() const { return transactionDepth; }
+    int depth() const { return m_transactionDepth; }
 
     // Library structure
     bool createStruct();
@@ -125,13 +125,13 @@ private:
     bool finishTransaction(bool commit);
     void settleIdChanges(bool undone);
 
-    QSqlDatabase db;
-    int transactionDepth = 0;
-    bool rollbackOnly = false;
-    bool failedInTransaction = false;
-    QSqlError error;
-    bool corrupt = false;
-    QList<QPair<DBElementData *, int>> idChanges;
+    QSqlDatabase m_db;
+    int m_transactionDepth = 0;
+    bool m_rollbackOnly = false;
+    bool m_failedInTransaction = false;
+    QSqlError m_error;
+    bool m_corrupt = false;
+    QList<QPair<DBElementData *, int>> m_idChanges;
     QList<std::function<void()>> commitActions;
 };
 

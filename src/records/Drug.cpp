@@ -3,36 +3,36 @@
 namespace KestrinLab {
 
 Drug::Drug()
-    : data(QStringLiteral("Drug"))
+    : m_element(QStringLiteral("Drug"))
 {
 }
 
 Drug::Drug(int id, DB *db)
-    : data(QStringLiteral("Drug"), id, db)
+    : m_element(QStringLiteral("Drug"), id, db)
 {
-    Name = data.value(1).toString();
-    data.clearQueries();
+    m_name = m_element.value(1).toString();
+    m_element.clearQueries();
 }
 
 Drug::Drug(const Drug &other, bool copyId)
-    : Name(other.Name)
-    , data(other.data, copyId)
+    : m_name(other.m_name)
+    , m_element(other.m_element, copyId)
 {
 }
 
 int Drug::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 int Drug::submit(DB *db)
 {
-    return data.submit(db, {{QStringLiteral("Name"), Name}});
+    return m_element.submit(db, {{QStringLiteral("Name"), m_name}});
 }
 
 bool Drug::erase()
 {
-    return data.erase();
+    return m_element.erase();
 }
 
 } // namespace KestrinLab

@@ -19,12 +19,12 @@ public:
     int submit(DB *db) override;
     bool erase() override;
 
-    QString getName() const { return Name; }
-    void setName(const QString &name) { Name = name; }
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
 
 private:
-    QString Name;
-    DBElementData data;
+    QString m_name;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

@@ -8,41 +8,41 @@
 namespace KestrinLab {
 
 Evidence::Evidence()
-    : data(QStringLiteral("Evidence"))
+    : m_element(QStringLiteral("Evidence"))
 {
 }
 
 Evidence::Evidence(int id, DB *db)
-    : data(QStringLiteral("Evidence"), id, db)
+    : m_element(QStringLiteral("Evidence"), id, db)
 {
-    Name = data.value(1).toString();
-    OntologyId = data.value(2).toString();
-    data.setStoredValues(values());
-    data.clearQueries();
+    m_name = m_element.value(1).toString();
+    m_ontologyId = m_element.value(2).toString();
+    m_element.setStoredValues(values());
+    m_element.clearQueries();
 }
 
 Evidence::Evidence(const Evidence &other, bool copyId)
-    : Name(other.Name)
-    , OntologyId(other.OntologyId)
-    , data(other.data, copyId)
+    : m_name(other.m_name)
+    , m_ontologyId(other.m_ontologyId)
+    , m_element(other.m_element, copyId)
 {
 }
 
 Evidence &Evidence::operator=(const Evidence &other)
 {
     copyValues(other);
-    data = other.data;
+    m_element = other.m_element;
     return *this;
 }
 
 int Evidence::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 int Evidence::submit(DB *db)
 {
-    const int stored = data.submit(db, values());
+    const int stored = m_element.submit(db, values());
     if (stored > 0) {
         // The registry learns of the row only once it is committed.
         const auto snapshot = std::make_shared<Evidence>(*this, true);
@@ -53,28 +53,28 @@ int Evidence::submit(DB *db)
 
 bool Evidence::needsSubmit(DB *db) const
 {
-    return !data.isStoredAs(db, values());
+    return !m_element.isStoredAs(db, values());
 }
 
 DBElementData::Values Evidence::values() const
 {
-    return {{QStringLiteral("Name"), Name}, {QStringLiteral("OntologyId"), OntologyId}};
+    return {{QStringLiteral("Name"), m_name}, {QStringLiteral("OntologyId"), m_ontologyId}};
 }
 
 bool Evidence::erase()
 {
-    return data.erase();
+    return m_element.erase();
 }
 
 void Evidence::copyValues(const Evidence &other)
 {
-    Name = other.Name;
-    OntologyId = other.OntologyId;
+    m_name = other.m_name;
+    m_ontologyId = other.m_ontologyId;
 }
 
 bool Evidence::operator==(const Evidence &other) const
 {
-    return Name == other.Name && OntologyId == other.OntologyId;
+    return m_name == other.m_name && m_ontologyId == other.m_ontologyId;
 }
 
 } // namespace KestrinLab

@@ -23,10 +23,10 @@ public:
     bool erase() override;
     bool needsSubmit(DB *db) const override;
 
-    QString getName() const { return Name; }
-    QString getOntologyId() const { return OntologyId; }
-    void setName(const QString &name) { Name = name; }
-    void setOntologyId(const QString &ontologyId) { OntologyId = ontologyId; }
+    QString name() const { return m_name; }
+    QString ontologyId() const { return m_ontologyId; }
+    void setName(const QString &name) { m_name = name; }
+    void setOntologyId(const QString &ontologyId) { m_ontologyId = ontologyId; }
     // Takes the values of another evidence type; the id stays.
     void copyValues(const Evidence &other);
 
@@ -36,9 +36,9 @@ public:
 private:
     DBElementData::Values values() const;
 
-    QString Name;
-    QString OntologyId;
-    DBElementData data;
+    QString m_name;
+    QString m_ontologyId;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

@@ -9,21 +9,21 @@ namespace KestrinLab {
 ExpressionImage::ExpressionImage(ExpressionPattern *pattern, const QByteArray &bytes)
     : m_pattern(pattern)
     , m_data(bytes)
-    , element(QStringLiteral("ExpressionImage"))
+    , m_element(QStringLiteral("ExpressionImage"))
 {
 }
 
 ExpressionImage::ExpressionImage(ExpressionPattern *pattern, DBElementData &patternData)
     : m_pattern(pattern)
-    , element(QStringLiteral("ExpressionImage"), patternData)
+    , m_element(QStringLiteral("ExpressionImage"), patternData)
 {
-    m_data = element.value(6).toByteArray();
-    m_name = element.value(1).toString();
-    m_republishable = element.value(4).toInt();
+    m_data = m_element.value(6).toByteArray();
+    m_name = m_element.value(1).toString();
+    m_republishable = m_element.value(4).toInt();
     // An id the registry does not know reads as no evidence.
-    m_evidence = TypeRegistry::instance()->evidence(element.value(5).toInt());
-    m_caption = element.value(3).toString();
-    element.clearQueries();
+    m_evidence = TypeRegistry::instance()->evidence(m_element.value(5).toInt());
+    m_caption = m_element.value(3).toString();
+    m_element.clearQueries();
 }
 
 ExpressionImage::ExpressionImage(const ExpressionImage &other, ExpressionPattern *pattern,
@@ -34,13 +34,13 @@ ExpressionImage::ExpressionImage(const ExpressionImage &other, ExpressionPattern
     , m_republishable(other.m_republishable)
     , m_evidence(other.m_evidence)
     , m_data(other.m_data)
-    , element(other.element, copyIds)
+    , m_element(other.m_element, copyIds)
 {
 }
 
 int ExpressionImage::id() const
 {
-    return element.id();
+    return m_element.id();
 }
 
 int ExpressionImage::submit(DB *db)
@@ -48,7 +48,7 @@ int ExpressionImage::submit(DB *db)
     // Evidence types are stored by their own dialog; a pattern only refers
     // to one by id.
     const QVariant evidence = m_evidence ? QVariant(m_evidence->id()) : QVariant(QVariant::Int);
-    return element.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
+    return m_element.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
                           {{QStringLiteral("Name"), m_name},
                            {QStringLiteral("Caption"), m_caption},
                            {QStringLiteral("Republishable"), m_republishable},
@@ -58,7 +58,7 @@ int ExpressionImage::submit(DB *db)
 
 bool ExpressionImage::erase()
 {
-    return element.erase();
+    return m_element.erase();
 }
 
 void ExpressionImage::detach()

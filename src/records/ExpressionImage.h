@@ -57,7 +57,7 @@ private:
     qint32 m_republishable = NotRepublishable;
     Evidence *m_evidence = nullptr;
     QByteArray m_data;
-    DBElementData element;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

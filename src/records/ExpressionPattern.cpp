@@ -35,49 +35,49 @@ bool listsEqual(const QList<T *> &a, const QList<T *> &b)
 } // namespace
 
 ExpressionPattern::ExpressionPattern()
-    : data(QStringLiteral("ExpressionPattern"))
+    : m_element(QStringLiteral("ExpressionPattern"))
 {
 }
 
 ExpressionPattern::ExpressionPattern(Morphology *morphology)
     : m_morphology(morphology)
-    , data(QStringLiteral("ExpressionPattern"))
+    , m_element(QStringLiteral("ExpressionPattern"))
 {
 }
 
 ExpressionPattern::ExpressionPattern(int id, DB *db)
-    : data(QStringLiteral("ExpressionPattern"), id, db)
+    : m_element(QStringLiteral("ExpressionPattern"), id, db)
 {
     load(db);
 }
 
 ExpressionPattern::ExpressionPattern(int id, DB *db, Morphology *morphology)
     : m_morphology(morphology)
-    , data(QStringLiteral("ExpressionPattern"), id, db)
+    , m_element(QStringLiteral("ExpressionPattern"), id, db)
 {
     load(db);
 }
 
 ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morphologyData)
     : m_morphology(morphology)
-    , data(QStringLiteral("ExpressionPattern"), morphologyData)
+    , m_element(QStringLiteral("ExpressionPattern"), morphologyData)
 {
-    load(data.db());
+    load(m_element.db());
 }
 
 void ExpressionPattern::load(DB *db)
 {
     // A NULL reference stays without a record: saving writes NULL again.
-    const int geneId = data.value(2).toInt();
+    const int geneId = m_element.value(2).toInt();
     m_gene = geneId > 0 ? new Gene(geneId, db) : nullptr;
-    const int publicationId = data.value(3).toInt();
+    const int publicationId = m_element.value(3).toInt();
     m_publication = publicationId > 0 ? new Publication(publicationId, db) : nullptr;
-    m_comment = data.value(4).toString();
-    m_drawing = data.value(5).toByteArray();
-    m_color = QColor(data.value(6).toString());
+    m_comment = m_element.value(4).toString();
+    m_drawing = m_element.value(5).toByteArray();
+    m_color = QColor(m_element.value(6).toString());
     m_hasDrawing = true;
     if (!m_morphology) {
-        const int morphologyId = data.value(1).toInt();
+        const int morphologyId = m_element.value(1).toInt();
         if (morphologyId > 0) {
             // Without images and without its other patterns.
             m_ownedMorphology = std::make_shared<Morphology>(morphologyId, db, false);
@@ -85,24 +85,24 @@ void ExpressionPattern::load(DB *db)
         }
     }
 
-    data.selectChildren(QStringLiteral("ExpressionPatternOrgan"));
-    while (data.nextChild())
-        m_organs << new ExpressionPatternOrgan(this, data);
-    data.selectChildren(QStringLiteral("ExpressionImage"));
-    while (data.nextChild())
-        m_images << new ExpressionImage(this, data);
-    data.selectChildren(QStringLiteral("AnnotatedOntologyTerm"));
-    while (data.nextChild())
-        m_annotatedTerms << new AnnotatedOntologyTerm(this, data);
-    data.selectChildren(QStringLiteral("RegionExpression"));
-    while (data.nextChild())
-        m_regionExpressions << new RegionExpression(this, data);
-    data.clearQueries();
+    m_element.selectChildren(QStringLiteral("ExpressionPatternOrgan"));
+    while (m_element.nextChild())
+        m_organs << new ExpressionPatternOrgan(this, m_element);
+    m_element.selectChildren(QStringLiteral("ExpressionImage"));
+    while (m_element.nextChild())
+        m_images << new ExpressionImage(this, m_element);
+    m_element.selectChildren(QStringLiteral("AnnotatedOntologyTerm"));
+    while (m_element.nextChild())
+        m_annotatedTerms << new AnnotatedOntologyTerm(this, m_element);
+    m_element.selectChildren(QStringLiteral("RegionExpression"));
+    while (m_element.nextChild())
+        m_regionExpressions << new RegionExpression(this, m_element);
+    m_element.clearQueries();
 }
 
 ExpressionPattern::ExpressionPattern(const ExpressionPattern &other, Morphology *morphology,
                                      bool copyIds)
-    : data(other.data, copyIds)
+    : m_element(other.m_element, copyIds)
 {
     takeMorphology(morphology, other.m_ownedMorphology);
     copyContents(other, copyIds);
@@ -113,7 +113,7 @@ ExpressionPattern &ExpressionPattern::operator=(const ExpressionPattern &other)
     if (this == &other)
         return *this;
     deleteContents();
-    data = other.data;
+    m_element = other.m_element;
     takeMorphology(other.m_morphology, other.m_ownedMorphology);
     copyContents(other, true);
     return *this;
@@ -174,12 +174,12 @@ void ExpressionPattern::copyContents(const ExpressionPattern &other, bool copyId
 
 int ExpressionPattern::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 int ExpressionPattern::submit(DB *db)
 {
-    bool ok = data.beginSubmit(db);
+    bool ok = m_element.beginSubmit(db);
     DBElementData::Values values{{QStringLiteral("Comment"), m_comment},
                                  {QStringLiteral("Drawing"), m_drawing},
                                  {QStringLiteral("Color"), m_color.name(QColor::HexRgb)}};
@@ -189,24 +189,24 @@ int ExpressionPattern::submit(DB *db)
         parent = {QStringLiteral("Morphology"), m_morphology};
     else
         values.insert(QStringLiteral("Morphology"), QVariant(QVariant::Int));
-    ok = data.submitFields(parent,
+    ok = m_element.submitFields(parent,
                            {{QStringLiteral("Gene"), m_gene},
                             {QStringLiteral("Publication"), m_publication}},
                            values)
             && ok;
-    ok = data.submitAll(m_organs) && ok;
-    ok = data.submitAll(m_images) && ok;
-    ok = data.submitAll(m_annotatedTerms) && ok;
-    ok = data.submitAll(m_regionExpressions) && ok;
-    if (!data.endSubmit(ok))
+    ok = m_element.submitAll(m_organs) && ok;
+    ok = m_element.submitAll(m_images) && ok;
+    ok = m_element.submitAll(m_annotatedTerms) && ok;
+    ok = m_element.submitAll(m_regionExpressions) && ok;
+    if (!m_element.endSubmit(ok))
         return 0;
-    return data.id();
+    return m_element.id();
 }
 
 bool ExpressionPattern::erase()
 {
     // Gene and publication rows stay: other records use them.
-    return data.erase({}, m_organs, m_images, m_annotatedTerms, m_regionExpressions);
+    return m_element.erase({}, m_organs, m_images, m_annotatedTerms, m_regionExpressions);
 }
 
 void ExpressionPattern::setMorphology(Morphology *morphology)
@@ -282,7 +282,7 @@ bool ExpressionPattern::removeOrgan(ExpressionPatternOrgan *organ)
     if (!m_organs.removeOne(organ))
         return false;
     organ->setPattern(nullptr);
-    data.addRemovedElement(organ);
+    m_element.addRemovedElement(organ);
     return true;
 }
 
@@ -291,7 +291,7 @@ bool ExpressionPattern::removeExpressionImage(ExpressionImage *image)
     if (!m_images.removeOne(image))
         return false;
     image->setPattern(nullptr);
-    data.addRemovedElement(image);
+    m_element.addRemovedElement(image);
     return true;
 }
 
@@ -300,7 +300,7 @@ bool ExpressionPattern::removeAnnotatedTerm(AnnotatedOntologyTerm *term)
     if (!m_annotatedTerms.removeOne(term))
         return false;
     term->setPattern(nullptr);
-    data.addRemovedElement(term);
+    m_element.addRemovedElement(term);
     return true;
 }
 
@@ -309,7 +309,7 @@ bool ExpressionPattern::removeRegionExpression(RegionExpression *regionExpressio
     if (!m_regionExpressions.removeOne(regionExpression))
         return false;
     regionExpression->setPattern(nullptr);
-    data.addRemovedElement(regionExpression);
+    m_element.addRemovedElement(regionExpression);
     return true;
 }
 
@@ -331,22 +331,22 @@ void ExpressionPattern::replaceContents(const ExpressionPattern &other)
         return;
     for (ExpressionPatternOrgan *organ : qAsConst(m_organs)) {
         organ->setPattern(nullptr);
-        data.addRemovedElement(organ);
+        m_element.addRemovedElement(organ);
     }
     m_organs.clear();
     for (ExpressionImage *image : qAsConst(m_images)) {
         image->setPattern(nullptr);
-        data.addRemovedElement(image);
+        m_element.addRemovedElement(image);
     }
     m_images.clear();
     for (AnnotatedOntologyTerm *term : qAsConst(m_annotatedTerms)) {
         term->setPattern(nullptr);
-        data.addRemovedElement(term);
+        m_element.addRemovedElement(term);
     }
     m_annotatedTerms.clear();
     for (RegionExpression *regionExpression : qAsConst(m_regionExpressions)) {
         regionExpression->setPattern(nullptr);
-        data.addRemovedElement(regionExpression);
+        m_element.addRemovedElement(regionExpression);
     }
     m_regionExpressions.clear();
     deleteContents();

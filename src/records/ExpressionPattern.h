@@ -47,7 +47,7 @@ public:
     int id() const override;
     int submit(DB *db) override;
     bool erase() override;
-    DB *db() const { return data.db(); }
+    DB *db() const { return m_element.db(); }
 
     Morphology *morphology() const { return m_morphology; }
     // The owning handle when the pattern shares ownership of its morphology.
@@ -112,7 +112,7 @@ private:
     QList<ExpressionImage *> m_images;
     QList<AnnotatedOntologyTerm *> m_annotatedTerms;
     QList<RegionExpression *> m_regionExpressions;
-    DBElementData data;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

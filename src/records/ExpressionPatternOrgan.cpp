@@ -9,27 +9,27 @@ ExpressionPatternOrgan::ExpressionPatternOrgan(ExpressionPattern *pattern,
                                                OrganExpression *organExpression)
     : m_pattern(pattern)
     , m_organExpression(organExpression)
-    , data(QStringLiteral("ExpressionPatternOrgan"))
+    , m_element(QStringLiteral("ExpressionPatternOrgan"))
 {
 }
 
 ExpressionPatternOrgan::ExpressionPatternOrgan(ExpressionPattern *pattern,
                                                DBElementData &patternData)
     : m_pattern(pattern)
-    , data(QStringLiteral("ExpressionPatternOrgan"), patternData)
+    , m_element(QStringLiteral("ExpressionPatternOrgan"), patternData)
 {
-    const int organExpressionId = data.value(2).toInt();
+    const int organExpressionId = m_element.value(2).toInt();
     if (organExpressionId > 0) {
-        m_organExpression = new OrganExpression(organExpressionId, data.db());
+        m_organExpression = new OrganExpression(organExpressionId, m_element.db());
         m_ownsOrganExpression = true;
     }
-    data.clearQueries();
+    m_element.clearQueries();
 }
 
 ExpressionPatternOrgan::ExpressionPatternOrgan(const ExpressionPatternOrgan &other,
                                                ExpressionPattern *pattern, bool copyIds)
     : m_pattern(pattern)
-    , data(other.data, copyIds)
+    , m_element(other.m_element, copyIds)
 {
     if (other.m_organExpression) {
         m_organExpression = new OrganExpression(*other.m_organExpression, true);
@@ -45,7 +45,7 @@ ExpressionPatternOrgan::~ExpressionPatternOrgan()
 
 int ExpressionPatternOrgan::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 int ExpressionPatternOrgan::submit(DB *db)
@@ -53,13 +53,13 @@ int ExpressionPatternOrgan::submit(DB *db)
     // Organ pictures come with the library: only the id is written.
     const QVariant organExpression =
             m_organExpression ? QVariant(m_organExpression->id()) : QVariant(QVariant::Int);
-    return data.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
+    return m_element.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
                        {{QStringLiteral("OrganExpression"), organExpression}});
 }
 
 bool ExpressionPatternOrgan::erase()
 {
-    return data.erase();
+    return m_element.erase();
 }
 
 void ExpressionPatternOrgan::detach()
@@ -85,7 +85,7 @@ bool ExpressionPatternOrgan::operator==(const ExpressionPatternOrgan &other) con
 {
     if (!m_organExpression || !other.m_organExpression)
         return m_organExpression == other.m_organExpression;
-    return m_organExpression->getName() == other.m_organExpression->getName();
+    return m_organExpression->name() == other.m_organExpression->name();
 }
 
 } // namespace KestrinLab

@@ -40,7 +40,7 @@ private:
     ExpressionPattern *m_pattern;
     OrganExpression *m_organExpression = nullptr;
     bool m_ownsOrganExpression = false;
-    DBElementData data;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

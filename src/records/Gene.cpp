@@ -3,78 +3,78 @@
 namespace KestrinLab {
 
 Gene::Gene()
-    : data(QStringLiteral("Gene"))
+    : m_element(QStringLiteral("Gene"))
 {
 }
 
 Gene::Gene(int id, DB *db)
-    : data(QStringLiteral("Gene"), id, db)
+    : m_element(QStringLiteral("Gene"), id, db)
 {
-    Name = data.value(1).toString();
-    UniprotId = data.value(2).toString();
-    SmedGD = data.value(3).toString();
-    GenBankId = data.value(4).toString();
-    data.setStoredValues(values());
-    data.clearQueries();
+    m_name = m_element.value(1).toString();
+    m_uniprotId = m_element.value(2).toString();
+    m_smedGD = m_element.value(3).toString();
+    m_genBankId = m_element.value(4).toString();
+    m_element.setStoredValues(values());
+    m_element.clearQueries();
 }
 
 Gene::Gene(const Gene &other, bool copyId)
-    : Name(other.Name)
-    , UniprotId(other.UniprotId)
-    , SmedGD(other.SmedGD)
-    , GenBankId(other.GenBankId)
-    , data(other.data, copyId)
+    : m_name(other.m_name)
+    , m_uniprotId(other.m_uniprotId)
+    , m_smedGD(other.m_smedGD)
+    , m_genBankId(other.m_genBankId)
+    , m_element(other.m_element, copyId)
 {
 }
 
 Gene &Gene::operator=(const Gene &other)
 {
     copyValues(other);
-    data = other.data;
+    m_element = other.m_element;
     return *this;
 }
 
 int Gene::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 int Gene::submit(DB *db)
 {
-    return data.submit(db, values());
+    return m_element.submit(db, values());
 }
 
 bool Gene::needsSubmit(DB *db) const
 {
-    return !data.isStoredAs(db, values());
+    return !m_element.isStoredAs(db, values());
 }
 
 DBElementData::Values Gene::values() const
 {
-    return {{QStringLiteral("Name"), Name},
-            {QStringLiteral("UniprotId"), UniprotId},
-            {QStringLiteral("SmedGD"), SmedGD},
-            {QStringLiteral("GenBankId"), GenBankId}};
+    return {{QStringLiteral("Name"), m_name},
+            {QStringLiteral("UniprotId"), m_uniprotId},
+            {QStringLiteral("SmedGD"), m_smedGD},
+            {QStringLiteral("GenBankId"), m_genBankId}};
 }
 
 bool Gene::erase()
 {
-    return data.erase();
+    return m_element.erase();
 }
 
 void Gene::copyValues(const Gene &other)
 {
-    Name = other.Name;
-    UniprotId = other.UniprotId;
-    SmedGD = other.SmedGD;
-    GenBankId = other.GenBankId;
+    m_name = other.m_name;
+    m_uniprotId = other.m_uniprotId;
+    m_smedGD = other.m_smedGD;
+    m_genBankId = other.m_genBankId;
 }
 
 bool Gene::operator==(const Gene &other) const
 {
     // A null and an empty text are the same value.
-    return Name == other.Name && UniprotId == other.UniprotId && SmedGD == other.SmedGD
-            && GenBankId == other.GenBankId;
+    return m_name == other.m_name && m_uniprotId == other.m_uniprotId && m_smedGD == other.m_smedGD
+            && m_genBankId == other.m_genBankId;
 }
 
 } // namespace KestrinLab

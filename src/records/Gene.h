@@ -21,16 +21,16 @@ public:
     int submit(DB *db) override;
     bool erase() override;
     bool needsSubmit(DB *db) const override;
-    DB *db() const { return data.db(); }
+    DB *db() const { return m_element.db(); }
 
-    QString getName() const { return Name; }
-    QString getUniprotId() const { return UniprotId; }
-    QString getSmedGD() const { return SmedGD; }
-    QString getGenBankId() const { return GenBankId; }
-    void setName(const QString &value) { Name = value; }
-    void setUniprotId(const QString &value) { UniprotId = value; }
-    void setSmedGD(const QString &value) { SmedGD = value; }
-    void setGenBankId(const QString &value) { GenBankId = value; }
+    QString name() const { return m_name; }
+    QString uniprotId() const { return m_uniprotId; }
+    QString smedGD() const { return m_smedGD; }
+    QString genBankId() const { return m_genBankId; }
+    void setName(const QString &value) { m_name = value; }
+    void setUniprotId(const QString &value) { m_uniprotId = value; }
+    void setSmedGD(const QString &value) { m_smedGD = value; }
+    void setGenBankId(const QString &value) { m_genBankId = value; }
 
     // Takes the other's values; the id and library stay.
     void copyValues(const Gene &other);
@@ -40,11 +40,11 @@ public:
 private:
     DBElementData::Values values() const;
 
-    QString Name;
-    QString UniprotId;
-    QString SmedGD;
-    QString GenBankId;
-    DBElementData data;
+    QString m_name;
+    QString m_uniprotId;
+    QString m_smedGD;
+    QString m_genBankId;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

@@ -23,19 +23,19 @@ LineOrgan::LineOrgan(LineOrganType *type, Region *region, const QPointF &positio
     , m_type(type)
     , m_end1(end1)
     , m_end2(end2)
-    , kindData(QStringLiteral("LineOrgan"))
+    , m_kindElement(QStringLiteral("LineOrgan"))
 {
 }
 
 LineOrgan::LineOrgan(int kindRowId, Region *region, DBElementData &regionData)
     : Organ(region, regionData)
     , m_type(nullptr)
-    , kindData(QStringLiteral("LineOrgan"), kindRowId, region ? region->db() : nullptr)
+    , m_kindElement(QStringLiteral("LineOrgan"), kindRowId, region ? region->db() : nullptr)
 {
-    m_type = TypeRegistry::instance()->lineOrganType(kindData.value(1).toInt());
-    m_end1 = QPointF(kindData.value(2).toDouble(), kindData.value(3).toDouble());
-    m_end2 = QPointF(kindData.value(4).toDouble(), kindData.value(5).toDouble());
-    kindData.clearQueries();
+    m_type = TypeRegistry::instance()->lineOrganType(m_kindElement.value(1).toInt());
+    m_end1 = QPointF(m_kindElement.value(2).toDouble(), m_kindElement.value(3).toDouble());
+    m_end2 = QPointF(m_kindElement.value(4).toDouble(), m_kindElement.value(5).toDouble());
+    m_kindElement.clearQueries();
 }
 
 LineOrgan::LineOrgan(const LineOrgan &other, Region *region, bool copyId)
@@ -43,28 +43,28 @@ LineOrgan::LineOrgan(const LineOrgan &other, Region *region, bool copyId)
     , m_type(other.m_type)
     , m_end1(other.m_end1)
     , m_end2(other.m_end2)
-    , kindData(other.kindData, copyId)
+    , m_kindElement(other.m_kindElement, copyId)
 {
 }
 
 int LineOrgan::id() const
 {
-    return kindData.id();
+    return m_kindElement.id();
 }
 
 int LineOrgan::submit(DB *db)
 {
     // Kind row and Organ row in one level, the kind row first.
     const QVariant type = m_type ? QVariant(m_type->id()) : QVariant(QVariant::Int);
-    bool ok = kindData.beginSubmit(db);
-    ok = kindData.submitFields({{QStringLiteral("Type"), type},
+    bool ok = m_kindElement.beginSubmit(db);
+    ok = m_kindElement.submitFields({{QStringLiteral("Type"), type},
                                 {QStringLiteral("VecEnd1X"), m_end1.x()},
                                 {QStringLiteral("VecEnd1Y"), m_end1.y()},
                                 {QStringLiteral("VecEnd2X"), m_end2.x()},
                                 {QStringLiteral("VecEnd2Y"), m_end2.y()}})
             && ok;
-    const int organRowId = submitOrgan(db, OrganKind::LineOrgan, kindData.id());
-    if (!kindData.endSubmit(ok && organRowId > 0))
+    const int organRowId = submitOrgan(db, OrganKind::LineOrgan, m_kindElement.id());
+    if (!m_kindElement.endSubmit(ok && organRowId > 0))
         return 0;
     return organRowId;
 }
@@ -73,12 +73,12 @@ bool LineOrgan::erase()
 {
     if (!eraseOrganRow())
         return false;
-    return kindData.erase();
+    return m_kindElement.erase();
 }
 
 QString LineOrgan::typeName() const
 {
-    return m_type ? m_type->getName() : QString();
+    return m_type ? m_type->name() : QString();
 }
 
 bool LineOrgan::isEqual(const Organ &other) const

@@ -36,7 +36,7 @@ private:
     LineOrganType *m_type;
     QPointF m_end1;
     QPointF m_end2;
-    DBElementData kindData;
+    DBElementData m_kindElement;
 };
 
 } // namespace KestrinLab

@@ -14,9 +14,9 @@ Log *Log::log = nullptr;
 
 Log::~Log()
 {
-    delete lockedStream;
-    delete stream;
-    delete file;
+    delete m_lockedStream;
+    delete m_stream;
+    delete m_file;
 }
 
 void Log::setFile(const QString &name)
@@ -24,13 +24,13 @@ void Log::setFile(const QString &name)
     if (!log) {
         log = new Log;
     } else {
-        delete log->lockedStream;
-        delete log->stream;
-        delete log->file;
-        log->lockedStream = nullptr;
-        log->stream = nullptr;
+        delete log->m_lockedStream;
+        delete log->m_stream;
+        delete log->m_file;
+        log->m_lockedStream = nullptr;
+        log->m_stream = nullptr;
     }
-    log->file = new QFile(name);
+    log->m_file = new QFile(name);
 }
 
 QString Log::timePrefix()
@@ -42,22 +42,22 @@ void Log::open()
 {
     // When the file cannot be opened the line goes nowhere; the next write
     // tries again.
-    file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+    m_file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
     // A stream that failed to write while the file was closed stays failed:
     // start a new one on the opened file.
-    if (stream && file->isOpen() && stream->status() != QTextStream::Ok) {
-        delete stream;
-        stream = nullptr;
+    if (m_stream && m_file->isOpen() && m_stream->status() != QTextStream::Ok) {
+        delete m_stream;
+        m_stream = nullptr;
     }
-    if (!stream)
-        stream = new QTextStream(file);
-    if (!lockedStream)
-        lockedStream = new LockedStream;
-    lockedStream->stream = stream;
-    if (file->isOpen()) {
-        item(lockedStream, timePrefix());
-        item(lockedStream, QStringLiteral("###################### LOG START ########################"));
-        endLine(lockedStream);
+    if (!m_stream)
+        m_stream = new QTextStream(m_file);
+    if (!m_lockedStream)
+        m_lockedStream = new LockedStream;
+    m_lockedStream->stream = m_stream;
+    if (m_file->isOpen()) {
+        item(m_lockedStream, timePrefix());
+        item(m_lockedStream, QStringLiteral("###################### LOG START ########################"));
+        endLine(m_lockedStream);
     }
 }
 
@@ -65,10 +65,10 @@ LockedStream *Log::write()
 {
     if (!log)
         setFile(QStringLiteral("out.log"));
-    if (!log->file->isOpen())
+    if (!log->m_file->isOpen())
         log->open();
-    item(log->lockedStream, timePrefix());
-    return log->lockedStream;
+    item(log->m_lockedStream, timePrefix());
+    return log->m_lockedStream;
 }
 
 void Log::item(LockedStream *out, const QString &text)

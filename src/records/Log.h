@@ -34,9 +34,9 @@ private:
     void open();
 
     static Log *log;
-    QFile *file = nullptr;
-    QTextStream *stream = nullptr;
-    LockedStream *lockedStream = nullptr;
+    QFile *m_file = nullptr;
+    QTextStream *m_stream = nullptr;
+    LockedStream *m_lockedStream = nullptr;
 };
 
 } // namespace KestrinLab

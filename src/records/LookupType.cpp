@@ -3,26 +3,26 @@
 namespace KestrinLab {
 
 LookupType::LookupType(const QString &table, int id, const QString &name)
-    : Name(name)
-    , data(table, id, nullptr)
+    : m_name(name)
+    , m_element(table, id, nullptr)
 {
 }
 
 LookupType::LookupType(const QString &table, int id, DB *db)
-    : data(table, id, db)
+    : m_element(table, id, db)
 {
-    Name = data.value(1).toString();
-    data.clearQueries();
+    m_name = m_element.value(1).toString();
+    m_element.clearQueries();
 }
 
 int LookupType::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 int LookupType::submit(DB *)
 {
-    return data.id();
+    return m_element.id();
 }
 
 bool LookupType::erase()

@@ -17,15 +17,15 @@ public:
     int submit(DB *db) override;
     bool erase() override;
 
-    QString getName() const { return Name; }
+    QString name() const { return m_name; }
 
 protected:
     LookupType(const QString &table, int id, const QString &name);
     LookupType(const QString &table, int id, DB *db);
 
 private:
-    QString Name;
-    DBElementData data;
+    QString m_name;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

@@ -11,33 +11,33 @@
 namespace KestrinLab {
 
 Morphology::Morphology()
-    : data(QStringLiteral("Morphology"))
+    : m_element(QStringLiteral("Morphology"))
 {
 }
 
 Morphology::Morphology(int id, DB *db, bool loadImages)
     : m_imagesLoaded(false)
     , m_patternsLoaded(false)
-    , data(QStringLiteral("Morphology"), id, db)
+    , m_element(QStringLiteral("Morphology"), id, db)
 {
-    const QVariant speciesId = data.value(2);
+    const QVariant speciesId = m_element.value(2);
     if (speciesId.isNull() || speciesId.toInt() == 0)
         m_species = new Species();
     else
         m_species = new Species(speciesId.toInt(), db);
-    m_name = data.value(1).toString();
+    m_name = m_element.value(1).toString();
 
     QHash<int, Region *> regionsById;
-    data.selectChildren(QStringLiteral("Region"));
-    while (data.nextChild()) {
-        auto *region = new Region(this, data);
+    m_element.selectChildren(QStringLiteral("Region"));
+    while (m_element.nextChild()) {
+        auto *region = new Region(this, m_element);
         m_regions << region;
         regionsById.insert(region->id(), region);
     }
-    data.selectChildrenThrough(QStringLiteral("RegionsLink"), QStringLiteral("FromRegion"),
+    m_element.selectChildrenThrough(QStringLiteral("RegionsLink"), QStringLiteral("FromRegion"),
                                QStringLiteral("Region"));
-    while (data.nextChild()) {
-        auto *link = new RegionsLink(this, data, regionsById);
+    while (m_element.nextChild()) {
+        auto *link = new RegionsLink(this, m_element, regionsById);
         // A link to a region of another body plan cannot be drawn or kept
         // in order: it is left out.
         if (link->isSound())
@@ -49,11 +49,11 @@ Morphology::Morphology(int id, DB *db, bool loadImages)
     // must not pay for its siblings.
     if (loadImages)
         this->loadImages();
-    data.clearQueries();
+    m_element.clearQueries();
 }
 
 Morphology::Morphology(const Morphology &other, bool copyId)
-    : data(other.data, copyId)
+    : m_element(other.m_element, copyId)
 {
     copyContents(other, copyId);
 }
@@ -65,7 +65,7 @@ Morphology &Morphology::operator=(const Morphology &other)
     other.ensureImagesLoaded();
     other.ensurePatternsLoaded();
     deleteContents();
-    data = other.data;
+    m_element = other.m_element;
     copyContents(other, true);
     return *this;
 }
@@ -120,7 +120,7 @@ void Morphology::copyContents(const Morphology &other, bool copyId)
 
 int Morphology::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 Species *Morphology::speciesToWrite() const
@@ -134,24 +134,24 @@ Species *Morphology::speciesToWrite() const
 int Morphology::submit(DB *db)
 {
     // Saved into another library, it takes along what it has not read yet.
-    if (data.db() && db != data.db()) {
+    if (m_element.db() && db != m_element.db()) {
         ensureImagesLoaded();
         ensurePatternsLoaded();
     }
-    bool ok = data.beginSubmit(db);
-    ok = data.submitFields({{QStringLiteral("Species"), speciesToWrite()}},
+    bool ok = m_element.beginSubmit(db);
+    ok = m_element.submitFields({{QStringLiteral("Species"), speciesToWrite()}},
                            {{QStringLiteral("Name"), m_name}})
             && ok;
-    ok = data.submitAll(m_regions) && ok;
+    ok = m_element.submitAll(m_regions) && ok;
     // The regions' ids exist by now.
-    ok = data.submitAll(m_links) && ok;
+    ok = m_element.submitAll(m_links) && ok;
     if (m_patternsLoaded)
-        ok = data.submitAll(m_expressionPatterns) && ok;
+        ok = m_element.submitAll(m_expressionPatterns) && ok;
     if (m_imagesLoaded)
-        ok = data.submitAll(m_images) && ok;
-    if (!data.endSubmit(ok))
+        ok = m_element.submitAll(m_images) && ok;
+    if (!m_element.endSubmit(ok))
         return 0;
-    return data.id();
+    return m_element.id();
 }
 
 bool Morphology::erase()
@@ -159,7 +159,7 @@ bool Morphology::erase()
     ensureImagesLoaded();
     ensurePatternsLoaded();
     // The species is shared by other morphologies: it stays.
-    return data.erase({}, m_links, m_regions, m_images, m_expressionPatterns);
+    return m_element.erase({}, m_links, m_regions, m_images, m_expressionPatterns);
 }
 
 Region *Morphology::addRegion(RegionType *type)
@@ -229,11 +229,11 @@ void Morphology::loadImages()
 {
     if (m_imagesLoaded)
         return;
-    if (data.id() > 0 && data.db()) {
-        data.selectChildren(QStringLiteral("MorphologyImage"));
-        while (data.nextChild())
-            m_images << new MorphologyImage(this, data);
-        data.clearQueries();
+    if (m_element.id() > 0 && m_element.db()) {
+        m_element.selectChildren(QStringLiteral("MorphologyImage"));
+        while (m_element.nextChild())
+            m_images << new MorphologyImage(this, m_element);
+        m_element.clearQueries();
     }
     m_imagesLoaded = true;
 }
@@ -242,11 +242,11 @@ void Morphology::loadExpressionPatterns()
 {
     if (m_patternsLoaded)
         return;
-    if (data.id() > 0 && data.db()) {
-        data.selectChildren(QStringLiteral("ExpressionPattern"));
-        while (data.nextChild())
-            m_expressionPatterns << new ExpressionPattern(this, data);
-        data.clearQueries();
+    if (m_element.id() > 0 && m_element.db()) {
+        m_element.selectChildren(QStringLiteral("ExpressionPattern"));
+        while (m_element.nextChild())
+            m_expressionPatterns << new ExpressionPattern(this, m_element);
+        m_element.clearQueries();
     }
     m_patternsLoaded = true;
 }
@@ -270,7 +270,7 @@ bool Morphology::removeRegion(Region *region)
     if (!m_regions.removeOne(region))
         return false;
     region->detach();
-    data.addRemovedElement(region);
+    m_element.addRemovedElement(region);
     return true;
 }
 
@@ -279,7 +279,7 @@ bool Morphology::removeLink(RegionsLink *link)
     if (!m_links.removeOne(link))
         return false;
     link->detach();
-    data.addRemovedElement(link);
+    m_element.addRemovedElement(link);
     return true;
 }
 
@@ -289,7 +289,7 @@ bool Morphology::removeExpressionPattern(ExpressionPattern *pattern)
     if (!m_patternsLoaded || !m_expressionPatterns.removeOne(pattern))
         return false;
     pattern->detach();
-    data.addRemovedElement(pattern);
+    m_element.addRemovedElement(pattern);
     return true;
 }
 
@@ -298,7 +298,7 @@ bool Morphology::removeImage(MorphologyImage *image)
     if (!m_imagesLoaded || !m_images.removeOne(image))
         return false;
     image->detach();
-    data.addRemovedElement(image);
+    m_element.addRemovedElement(image);
     return true;
 }
 

@@ -32,7 +32,7 @@ public:
     int id() const override;
     int submit(DB *db) override;
     bool erase() override;
-    DB *db() const { return data.db(); }
+    DB *db() const { return m_element.db(); }
 
     Region *addRegion(RegionType *type);
     RegionsLink *addLink(Region *from, Region *to, double dist, double angle, double ratio);
@@ -86,7 +86,7 @@ private:
     QList<MorphologyImage *> m_images;
     bool m_imagesLoaded = true;
     bool m_patternsLoaded = true;
-    DBElementData data;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

@@ -7,40 +7,40 @@ namespace KestrinLab {
 MorphologyImage::MorphologyImage(Morphology *morphology, const QByteArray &bytes)
     : m_morphology(morphology)
     , m_data(bytes)
-    , element(QStringLiteral("MorphologyImage"))
+    , m_element(QStringLiteral("MorphologyImage"))
 {
 }
 
 MorphologyImage::MorphologyImage(Morphology *morphology, DBElementData &morphologyData)
     : m_morphology(morphology)
-    , element(QStringLiteral("MorphologyImage"), morphologyData)
+    , m_element(QStringLiteral("MorphologyImage"), morphologyData)
 {
-    m_data = element.value(2).toByteArray();
-    element.clearQueries();
+    m_data = m_element.value(2).toByteArray();
+    m_element.clearQueries();
 }
 
 MorphologyImage::MorphologyImage(const MorphologyImage &other, Morphology *morphology,
                                  bool copyId)
     : m_morphology(morphology)
     , m_data(other.m_data)
-    , element(other.element, copyId)
+    , m_element(other.m_element, copyId)
 {
 }
 
 int MorphologyImage::id() const
 {
-    return element.id();
+    return m_element.id();
 }
 
 int MorphologyImage::submit(DB *db)
 {
-    return element.submit(db, {QStringLiteral("Morphology"), m_morphology},
+    return m_element.submit(db, {QStringLiteral("Morphology"), m_morphology},
                           {{QStringLiteral("Data"), m_data}});
 }
 
 bool MorphologyImage::erase()
 {
-    return element.erase();
+    return m_element.erase();
 }
 
 QPixmap MorphologyImage::pixmap() const

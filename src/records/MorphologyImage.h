@@ -39,7 +39,7 @@ public:
 private:
     Morphology *m_morphology;
     QByteArray m_data;
-    DBElementData element;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

@@ -9,22 +9,22 @@ namespace KestrinLab {
 Organ::Organ(Region *region, const QPointF &position)
     : m_region(region)
     , m_position(position)
-    , data(QStringLiteral("Organ"))
+    , m_element(QStringLiteral("Organ"))
 {
 }
 
 Organ::Organ(Region *region, DBElementData &regionData)
     : m_region(region)
-    , data(QStringLiteral("Organ"), regionData)
+    , m_element(QStringLiteral("Organ"), regionData)
 {
-    m_position = QPointF(data.value(2).toDouble(), data.value(3).toDouble());
-    data.clearQueries();
+    m_position = QPointF(m_element.value(2).toDouble(), m_element.value(3).toDouble());
+    m_element.clearQueries();
 }
 
 Organ::Organ(const Organ &other, Region *region, bool copyId)
     : m_region(region)
     , m_position(other.m_position)
-    , data(other.data, copyId)
+    , m_element(other.m_element, copyId)
 {
 }
 
@@ -32,12 +32,12 @@ Organ::~Organ() = default;
 
 int Organ::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 bool Organ::erase()
 {
-    return data.erase();
+    return m_element.erase();
 }
 
 bool Organ::isEqual(const Organ &other) const
@@ -49,7 +49,7 @@ bool Organ::isEqual(const Organ &other) const
 int Organ::submitOrgan(DB *db, int kind, int kindRowId)
 {
     const QVariant none(QVariant::Int);
-    return data.submit(db, {QStringLiteral("Region"), m_region},
+    return m_element.submit(db, {QStringLiteral("Region"), m_region},
                        {{QStringLiteral("VecX"), m_position.x()},
                         {QStringLiteral("VecY"), m_position.y()},
                         {QStringLiteral("SpotOrgan"),

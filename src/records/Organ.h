@@ -33,7 +33,7 @@ public:
     virtual bool isEqual(const Organ &other) const;
     virtual OrganKind kind() const = 0;
 
-    int organId() const { return data.id(); }
+    int organId() const { return m_element.id(); }
     // Saves the Organ row; the column named by kind holds kindRowId, the
     // other NULL. Returns the Organ row's id.
     int submitOrgan(DB *db, int kind, int kindRowId);
@@ -47,7 +47,7 @@ public:
     void setRegion(Region *region) { m_region = region; }
     QPointF position() const { return m_position; }
     void setPosition(const QPointF &position) { m_position = position; }
-    DB *db() const { return data.db(); }
+    DB *db() const { return m_element.db(); }
 
 protected:
     Organ(Region *region, const QPointF &position);
@@ -55,12 +55,12 @@ protected:
     Organ(Region *region, DBElementData &regionData);
     Organ(const Organ &other, Region *region, bool copyId);
 
-    bool eraseOrganRow() { return data.erase(); }
+    bool eraseOrganRow() { return m_element.erase(); }
 
 private:
     Region *m_region;
     QPointF m_position;
-    DBElementData data;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

@@ -3,38 +3,38 @@
 namespace KestrinLab {
 
 OrganExpression::OrganExpression(int id, DB *db)
-    : data(QStringLiteral("OrganExpression"), id, db)
+    : m_element(QStringLiteral("OrganExpression"), id, db)
 {
-    Name = data.value(1).toString();
-    Data = data.value(2).toByteArray();
-    data.clearQueries();
+    m_name = m_element.value(1).toString();
+    m_data = m_element.value(2).toByteArray();
+    m_element.clearQueries();
 }
 
 OrganExpression::OrganExpression(const OrganExpression &other, bool copyId)
-    : Name(other.Name)
-    , data(other.data, copyId)
+    : m_name(other.m_name)
+    , m_element(other.m_element, copyId)
 {
 }
 
 int OrganExpression::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 int OrganExpression::submit(DB *)
 {
-    return data.id();
+    return m_element.id();
 }
 
 bool OrganExpression::erase()
 {
-    return data.erase();
+    return m_element.erase();
 }
 
 QPixmap OrganExpression::pixmap() const
 {
     QPixmap picture;
-    if (Data.isEmpty() || !picture.loadFromData(Data)) {
+    if (m_data.isEmpty() || !picture.loadFromData(m_data)) {
         picture = QPixmap(100, 100);
         picture.fill(Qt::red);
     }

@@ -23,15 +23,15 @@ public:
     int submit(DB *db) override;
     bool erase() override;
 
-    QString getName() const { return Name; }
-    QByteArray getData() const { return Data; }
+    QString name() const { return m_name; }
+    QByteArray data() const { return m_data; }
     // The decoded picture; a red 100 x 100 square when it cannot be decoded.
     QPixmap pixmap() const;
 
 private:
-    QString Name;
-    QByteArray Data;
-    DBElementData data;
+    QString m_name;
+    QByteArray m_data;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

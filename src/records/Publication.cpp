@@ -5,73 +5,73 @@
 namespace KestrinLab {
 
 Publication::Publication()
-    : Year(QDate::currentDate().year())
-    , data(QStringLiteral("Publication"))
+    : m_year(QDate::currentDate().year())
+    , m_element(QStringLiteral("Publication"))
 {
 }
 
 Publication::Publication(int id, DB *db)
-    : data(QStringLiteral("Publication"), id, db)
+    : m_element(QStringLiteral("Publication"), id, db)
 {
-    Title = data.value(1).toString();
-    URL = data.value(2).toString();
-    Year = data.value(3).toInt();
-    data.setStoredValues(values());
-    data.clearQueries();
+    m_title = m_element.value(1).toString();
+    m_url = m_element.value(2).toString();
+    m_year = m_element.value(3).toInt();
+    m_element.setStoredValues(values());
+    m_element.clearQueries();
 }
 
 Publication::Publication(const Publication &other, bool copyId)
-    : Title(other.Title)
-    , URL(other.URL)
-    , Year(other.Year)
-    , data(other.data, copyId)
+    : m_title(other.m_title)
+    , m_url(other.m_url)
+    , m_year(other.m_year)
+    , m_element(other.m_element, copyId)
 {
 }
 
 Publication &Publication::operator=(const Publication &other)
 {
     copyValues(other);
-    data = other.data;
+    m_element = other.m_element;
     return *this;
 }
 
 int Publication::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 int Publication::submit(DB *db)
 {
-    return data.submit(db, values());
+    return m_element.submit(db, values());
 }
 
 bool Publication::needsSubmit(DB *db) const
 {
-    return !data.isStoredAs(db, values());
+    return !m_element.isStoredAs(db, values());
 }
 
 DBElementData::Values Publication::values() const
 {
-    return {{QStringLiteral("Title"), Title},
-            {QStringLiteral("URL"), URL},
-            {QStringLiteral("Year"), Year}};
+    return {{QStringLiteral("Title"), m_title},
+            {QStringLiteral("URL"), m_url},
+            {QStringLiteral("Year"), m_year}};
 }
 
 bool Publication::erase()
 {
-    return data.erase();
+    return m_element.erase();
 }
 
 void Publication::copyValues(const Publication &other)
 {
-    Title = other.Title;
-    URL = other.URL;
-    Year = other.Year;
+    m_title = other.m_title;
+    m_url = other.m_url;
+    m_year = other.m_year;
 }
 
 bool Publication::operator==(const Publication &other) const
 {
-    return Title == other.Title && URL == other.URL && Year == other.Year;
+    return m_title == other.m_title && m_url == other.m_url && m_year == other.m_year;
 }
 
 } // namespace KestrinLab

@@ -20,14 +20,14 @@ public:
     int submit(DB *db) override;
     bool erase() override;
     bool needsSubmit(DB *db) const override;
-    DB *db() const { return data.db(); }
+    DB *db() const { return m_element.db(); }
 
-    QString getTitle() const { return Title; }
-    QString getURL() const { return URL; }
-    qint32 getYear() const { return Year; }
-    void setTitle(const QString &value) { Title = value; }
-    void setURL(const QString &value) { URL = value; }
-    void setYear(qint32 value) { Year = value; }
+    QString title() const { return m_title; }
+    QString url() const { return m_url; }
+    qint32 year() const { return m_year; }
+    void setTitle(const QString &value) { m_title = value; }
+    void setURL(const QString &value) { m_url = value; }
+    void setYear(qint32 value) { m_year = value; }
 
     // Takes the other's values; the id and library stay.
     void copyValues(const Publication &other);
@@ -37,10 +37,10 @@ public:
 private:
     DBElementData::Values values() const;
 
-    QString Title;
-    QString URL;
-    qint32 Year;
-    DBElementData data;
+    QString m_title;
+    QString m_url;
+    qint32 m_year;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

@@ -36,7 +36,7 @@ bool sameType(const RegionType *a, const RegionType *b)
 Region::Region(Morphology *morphology, RegionType *type)
     : m_morphology(morphology)
     , m_type(type)
-    , data(QStringLiteral("Region"))
+    , m_element(QStringLiteral("Region"))
 {
     for (int i = 0; i < 4; ++i)
         m_params << new RegionParam(this, i);
@@ -45,7 +45,7 @@ Region::Region(Morphology *morphology, RegionType *type)
 Region::Region(const Region &other, Morphology *morphology, bool copyId)
     : m_morphology(morphology)
     , m_type(other.m_type)
-    , data(other.data, copyId)
+    , m_element(other.m_element, copyId)
 {
     for (const RegionParam *param : other.m_params)
         m_params << new RegionParam(*param, this, copyId);
@@ -59,25 +59,25 @@ Region::Region(const Region &other, Morphology *morphology, bool copyId)
 
 Region::Region(Morphology *morphology, DBElementData &morphologyData)
     : m_morphology(morphology)
-    , data(QStringLiteral("Region"), morphologyData)
+    , m_element(QStringLiteral("Region"), morphologyData)
 {
-    m_type = TypeRegistry::instance()->regionType(data.value(2).toInt());
+    m_type = TypeRegistry::instance()->regionType(m_element.value(2).toInt());
     // Stored parameters are kept as they are, even when their count does not
     // fit the links: the adjustments fit it first.
-    data.selectChildren(QStringLiteral("RegionParam"), QStringLiteral("ParamInd"));
-    while (data.nextChild())
-        m_params << new RegionParam(this, data);
-    data.selectChildren(QStringLiteral("Organ"));
-    while (data.nextChild()) {
-        const int spotOrgan = data.childValue(4).toInt();
-        const int lineOrgan = data.childValue(5).toInt();
+    m_element.selectChildren(QStringLiteral("RegionParam"), QStringLiteral("ParamInd"));
+    while (m_element.nextChild())
+        m_params << new RegionParam(this, m_element);
+    m_element.selectChildren(QStringLiteral("Organ"));
+    while (m_element.nextChild()) {
+        const int spotOrgan = m_element.childValue(4).toInt();
+        const int lineOrgan = m_element.childValue(5).toInt();
         // A row of neither kind has nothing to show: it is skipped.
         if (spotOrgan != 0)
-            m_organs << new SpotOrgan(spotOrgan, this, data);
+            m_organs << new SpotOrgan(spotOrgan, this, m_element);
         else if (lineOrgan != 0)
-            m_organs << new LineOrgan(lineOrgan, this, data);
+            m_organs << new LineOrgan(lineOrgan, this, m_element);
     }
-    data.clearQueries();
+    m_element.clearQueries();
 }
 
 Region::~Region()
@@ -88,27 +88,27 @@ Region::~Region()
 
 int Region::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 int Region::submit(DB *db)
 {
-    bool ok = data.beginSubmit(db);
+    bool ok = m_element.beginSubmit(db);
     // The type is a lookup row: only its id is written.
     const QVariant type = m_type ? QVariant(m_type->id()) : QVariant(QVariant::Int);
-    ok = data.submitFields({QStringLiteral("Morphology"), m_morphology},
+    ok = m_element.submitFields({QStringLiteral("Morphology"), m_morphology},
                            {{QStringLiteral("Type"), type}})
             && ok;
-    ok = data.submitAll(m_params) && ok;
-    ok = data.submitAll(m_organs) && ok;
-    if (!data.endSubmit(ok))
+    ok = m_element.submitAll(m_params) && ok;
+    ok = m_element.submitAll(m_organs) && ok;
+    if (!m_element.endSubmit(ok))
         return 0;
-    return data.id();
+    return m_element.id();
 }
 
 bool Region::erase()
 {
-    return data.erase({}, m_params, m_organs);
+    return m_element.erase({}, m_params, m_organs);
 }
 
 int Region::expectedParamCount(int linkCount)
@@ -142,7 +142,7 @@ void Region::takeParam(int index)
 {
     if (index < 0 || index >= m_params.size())
         return;
-    data.addRemovedElement(m_params.takeAt(index));
+    m_element.addRemovedElement(m_params.takeAt(index));
 }
 
 void Region::renumberParams()
@@ -264,7 +264,7 @@ bool Region::removeOrgan(Organ *organ)
     if (!m_organs.removeOne(organ))
         return false;
     organ->setRegion(nullptr);
-    data.addRemovedElement(organ);
+    m_element.addRemovedElement(organ);
     return true;
 }
 

@@ -61,7 +61,7 @@ public:
     QList<Organ *> organs() const { return m_organs; }
     RegionType *type() const { return m_type; }
     Morphology *morphology() const { return m_morphology; }
-    DB *db() const { return data.db(); }
+    DB *db() const { return m_element.db(); }
 
     // The parameter count the links call for.
     static int expectedParamCount(int linkCount);
@@ -77,7 +77,7 @@ private:
     QList<RegionParam *> m_params;
     QList<RegionsLink *> m_links;
     QList<Organ *> m_organs;
-    DBElementData data;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

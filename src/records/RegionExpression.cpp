@@ -11,17 +11,17 @@ RegionExpression::RegionExpression(ExpressionPattern *pattern, RegionType *regio
     : m_pattern(pattern)
     , m_regionType(regionType)
     , m_percentage(percentage)
-    , data(QStringLiteral("RegionExpression"))
+    , m_element(QStringLiteral("RegionExpression"))
 {
 }
 
 RegionExpression::RegionExpression(ExpressionPattern *pattern, DBElementData &patternData)
     : m_pattern(pattern)
-    , data(QStringLiteral("RegionExpression"), patternData)
+    , m_element(QStringLiteral("RegionExpression"), patternData)
 {
-    m_percentage = data.value(3).toInt();
-    m_regionType = TypeRegistry::instance()->regionType(data.value(2).toInt());
-    data.clearQueries();
+    m_percentage = m_element.value(3).toInt();
+    m_regionType = TypeRegistry::instance()->regionType(m_element.value(2).toInt());
+    m_element.clearQueries();
 }
 
 RegionExpression::RegionExpression(const RegionExpression &other, ExpressionPattern *pattern,
@@ -29,27 +29,27 @@ RegionExpression::RegionExpression(const RegionExpression &other, ExpressionPatt
     : m_pattern(pattern)
     , m_regionType(other.m_regionType)
     , m_percentage(other.m_percentage)
-    , data(other.data, copyIds)
+    , m_element(other.m_element, copyIds)
 {
 }
 
 int RegionExpression::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 int RegionExpression::submit(DB *db)
 {
     const QVariant regionType =
             m_regionType ? QVariant(m_regionType->id()) : QVariant(QVariant::Int);
-    return data.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
+    return m_element.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
                        {{QStringLiteral("RegionType"), regionType},
                         {QStringLiteral("Percentage"), m_percentage}});
 }
 
 bool RegionExpression::erase()
 {
-    return data.erase();
+    return m_element.erase();
 }
 
 void RegionExpression::detach()
@@ -67,7 +67,7 @@ bool RegionExpression::operator==(const RegionExpression &other) const
         return false;
     if (!m_regionType || !other.m_regionType)
         return m_regionType == other.m_regionType;
-    return m_regionType->getName() == other.m_regionType->getName();
+    return m_regionType->name() == other.m_regionType->name();
 }
 
 } // namespace KestrinLab

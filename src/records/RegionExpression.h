@@ -39,7 +39,7 @@ private:
     ExpressionPattern *m_pattern;
     RegionType *m_regionType = nullptr;
     qint32 m_percentage = 0;
-    DBElementData data;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

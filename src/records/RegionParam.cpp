@@ -7,7 +7,7 @@ namespace KestrinLab {
 RegionParam::RegionParam(Region *region, int paramInd)
     : m_region(region)
     , m_paramInd(paramInd)
-    , data(QStringLiteral("RegionParam"))
+    , m_element(QStringLiteral("RegionParam"))
 {
 }
 
@@ -15,42 +15,42 @@ RegionParam::RegionParam(Region *region, int paramInd, double value)
     : m_region(region)
     , m_paramInd(paramInd)
     , m_value(value)
-    , data(QStringLiteral("RegionParam"))
+    , m_element(QStringLiteral("RegionParam"))
 {
 }
 
 RegionParam::RegionParam(Region *region, DBElementData &regionData)
     : m_region(region)
-    , data(QStringLiteral("RegionParam"), regionData)
+    , m_element(QStringLiteral("RegionParam"), regionData)
 {
-    m_paramInd = data.value(2).toInt();
-    m_value = data.value(3).toDouble();
-    data.clearQueries();
+    m_paramInd = m_element.value(2).toInt();
+    m_value = m_element.value(3).toDouble();
+    m_element.clearQueries();
 }
 
 RegionParam::RegionParam(const RegionParam &other, Region *region, bool copyId)
     : m_region(region)
     , m_paramInd(other.m_paramInd)
     , m_value(other.m_value)
-    , data(other.data, copyId)
+    , m_element(other.m_element, copyId)
 {
 }
 
 int RegionParam::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 int RegionParam::submit(DB *db)
 {
-    return data.submit(db, {QStringLiteral("Region"), m_region},
+    return m_element.submit(db, {QStringLiteral("Region"), m_region},
                        {{QStringLiteral("ParamInd"), m_paramInd},
                         {QStringLiteral("Value"), m_value}});
 }
 
 bool RegionParam::erase()
 {
-    return data.erase();
+    return m_element.erase();
 }
 
 } // namespace KestrinLab

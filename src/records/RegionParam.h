@@ -35,7 +35,7 @@ private:
     Region *m_region;
     int m_paramInd = 0;
     double m_value = defaultValue;
-    DBElementData data;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

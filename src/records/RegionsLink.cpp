@@ -13,7 +13,7 @@ RegionsLink::RegionsLink(Region *from, Region *to, double dist, double angle, do
     , m_dist(dist)
     , m_ang(normalizedAngle(angle))
     , m_ratio(ratio)
-    , data(QStringLiteral("RegionsLink"))
+    , m_element(QStringLiteral("RegionsLink"))
 {
     if (m_fromRegion)
         m_fromRegion->insertLink(this, true);
@@ -29,7 +29,7 @@ RegionsLink::RegionsLink(const RegionsLink &other, Morphology *morphology, Regio
     , m_dist(other.m_dist)
     , m_ang(other.m_ang)
     , m_ratio(other.m_ratio)
-    , data(other.data, copyId)
+    , m_element(other.m_element, copyId)
 {
     if (m_fromRegion)
         m_fromRegion->insertLink(this, false);
@@ -40,16 +40,16 @@ RegionsLink::RegionsLink(const RegionsLink &other, Morphology *morphology, Regio
 RegionsLink::RegionsLink(Morphology *morphology, DBElementData &morphologyData,
                          const QHash<int, Region *> &regions)
     : m_morphology(morphology)
-    , data(QStringLiteral("RegionsLink"), morphologyData)
+    , m_element(QStringLiteral("RegionsLink"), morphologyData)
 {
-    m_fromRegion = regions.value(data.value(1).toInt(), nullptr);
-    m_toRegion = regions.value(data.value(2).toInt(), nullptr);
-    m_dist = data.value(3).toDouble();
-    m_ratio = data.value(4).toDouble();
+    m_fromRegion = regions.value(m_element.value(1).toInt(), nullptr);
+    m_toRegion = regions.value(m_element.value(2).toInt(), nullptr);
+    m_dist = m_element.value(3).toDouble();
+    m_ratio = m_element.value(4).toDouble();
     // Kept as stored unless it lies outside [0, 2 pi), which would break
     // the angle order around the regions.
-    m_ang = normalizedAngle(data.value(5).toDouble());
-    data.clearQueries();
+    m_ang = normalizedAngle(m_element.value(5).toDouble());
+    m_element.clearQueries();
     if (isSound()) {
         m_fromRegion->insertLink(this, false);
         m_toRegion->insertLink(this, false);
@@ -58,7 +58,7 @@ RegionsLink::RegionsLink(Morphology *morphology, DBElementData &morphologyData,
 
 int RegionsLink::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 bool RegionsLink::isSound() const
@@ -68,7 +68,7 @@ bool RegionsLink::isSound() const
 
 int RegionsLink::submit(DB *db)
 {
-    return data.submit(db, {{QStringLiteral("FromRegion"), m_fromRegion ? m_fromRegion->id() : 0},
+    return m_element.submit(db, {{QStringLiteral("FromRegion"), m_fromRegion ? m_fromRegion->id() : 0},
                             {QStringLiteral("ToRegion"), m_toRegion ? m_toRegion->id() : 0},
                             {QStringLiteral("Dist"), m_dist},
                             {QStringLiteral("Ratio"), m_ratio},
@@ -77,7 +77,7 @@ int RegionsLink::submit(DB *db)
 
 bool RegionsLink::erase()
 {
-    return data.erase();
+    return m_element.erase();
 }
 
 double RegionsLink::angleFrom(const Region *region) const

@@ -63,7 +63,7 @@ private:
     double m_dist = 0.0;
     double m_ang = 0.0;
     double m_ratio = 0.5;
-    DBElementData data;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

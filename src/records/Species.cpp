@@ -3,58 +3,58 @@
 namespace KestrinLab {
 
 Species::Species()
-    : data(QStringLiteral("Species"))
+    : m_element(QStringLiteral("Species"))
 {
 }
 
 Species::Species(int id, DB *db)
-    : data(QStringLiteral("Species"), id, db)
+    : m_element(QStringLiteral("Species"), id, db)
 {
-    m_name = data.value(1).toString();
-    m_uniprotId = data.value(2).toString();
-    m_planMineId = data.value(3).toString();
-    data.setStoredValues(values());
-    data.clearQueries();
+    m_name = m_element.value(1).toString();
+    m_uniprotId = m_element.value(2).toString();
+    m_planMineId = m_element.value(3).toString();
+    m_element.setStoredValues(values());
+    m_element.clearQueries();
 }
 
 Species::Species(const Species &other, bool copyId)
     : m_name(other.m_name)
     , m_uniprotId(other.m_uniprotId)
     , m_planMineId(other.m_planMineId)
-    , data(other.data, copyId)
+    , m_element(other.m_element, copyId)
 {
 }
 
 Species &Species::operator=(const Species &other)
 {
     copyValues(other);
-    data = other.data;
+    m_element = other.m_element;
     return *this;
 }
 
 int Species::id() const
 {
-    return data.id();
+    return m_element.id();
 }
 
 int Species::submit(DB *db)
 {
-    return data.submit(db, values());
+    return m_element.submit(db, values());
 }
 
 bool Species::needsSubmit(DB *db) const
 {
-    return !data.isStoredAs(db, values());
+    return !m_element.isStoredAs(db, values());
 }
 
 bool Species::erase()
 {
-    return data.erase();
+    return m_element.erase();
 }
 
 bool Species::isBlank() const
 {
-    return data.id() <= 0 && m_name.isEmpty() && m_uniprotId.isEmpty() && m_planMineId.isEmpty();
+    return m_element.id() <= 0 && m_name.isEmpty() && m_uniprotId.isEmpty() && m_planMineId.isEmpty();
 }
 
 DBElementData::Values Species::values() const

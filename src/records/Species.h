@@ -21,7 +21,7 @@ public:
     int submit(DB *db) override;
     bool erase() override;
     bool needsSubmit(DB *db) const override;
-    DB *db() const { return data.db(); }
+    DB *db() const { return m_element.db(); }
 
     // Not stored and without any value: a morphology writes no species.
     bool isBlank() const;
@@ -29,9 +29,6 @@ public:
     QString name() const { return m_name; }
     QString uniprotId() const { return m_uniprotId; }
     QString planMineId() const { return m_planMineId; }
-    QString getName() const { return m_name; }
-    QString getUniprotId() const { return m_uniprotId; }
-    QString getPlanMineId() const { return m_planMineId; }
     void setName(const QString &value) { m_name = value; }
     void setUniprotId(const QString &value) { m_uniprotId = value; }
     void setPlanMineId(const QString &value) { m_planMineId = value; }
@@ -47,7 +44,7 @@ private:
     QString m_name;
     QString m_uniprotId;
     QString m_planMineId;
-    DBElementData data;
+    DBElementData m_element;
 };
 
 } // namespace KestrinLab

@@ -10,31 +10,31 @@ SpotOrgan::SpotOrgan(SpotOrganType *type, Region *region, const QPointF &positio
     : Organ(region, position)
     , m_type(type)
     , m_rot(rot)
-    , kindData(QStringLiteral("SpotOrgan"))
+    , m_kindElement(QStringLiteral("SpotOrgan"))
 {
 }
 
 SpotOrgan::SpotOrgan(int kindRowId, Region *region, DBElementData &regionData)
     : Organ(region, regionData)
     , m_type(nullptr)
-    , kindData(QStringLiteral("SpotOrgan"), kindRowId, region ? region->db() : nullptr)
+    , m_kindElement(QStringLiteral("SpotOrgan"), kindRowId, region ? region->db() : nullptr)
 {
-    m_type = TypeRegistry::instance()->spotOrganType(kindData.value(1).toInt());
-    m_rot = kindData.value(2).toDouble();
-    kindData.clearQueries();
+    m_type = TypeRegistry::instance()->spotOrganType(m_kindElement.value(1).toInt());
+    m_rot = m_kindElement.value(2).toDouble();
+    m_kindElement.clearQueries();
 }
 
 SpotOrgan::SpotOrgan(const SpotOrgan &other, Region *region, bool copyId)
     : Organ(other, region, copyId)
     , m_type(other.m_type)
     , m_rot(other.m_rot)
-    , kindData(other.kindData, copyId)
+    , m_kindElement(other.m_kindElement, copyId)
 {
 }
 
 int SpotOrgan::id() const
 {
-    return kindData.id();
+    return m_kindElement.id();
 }
 
 int SpotOrgan::submit(DB *db)
@@ -42,11 +42,11 @@ int SpotOrgan::submit(DB *db)
     // The kind row first, so that the Organ row can point to it; both in one
     // level, so that a failed Organ row takes the kind row back.
     const QVariant type = m_type ? QVariant(m_type->id()) : QVariant(QVariant::Int);
-    bool ok = kindData.beginSubmit(db);
-    ok = kindData.submitFields({{QStringLiteral("Type"), type}, {QStringLiteral("Rot"), m_rot}})
+    bool ok = m_kindElement.beginSubmit(db);
+    ok = m_kindElement.submitFields({{QStringLiteral("Type"), type}, {QStringLiteral("Rot"), m_rot}})
             && ok;
-    const int organRowId = submitOrgan(db, OrganKind::SpotOrgan, kindData.id());
-    if (!kindData.endSubmit(ok && organRowId > 0))
+    const int organRowId = submitOrgan(db, OrganKind::SpotOrgan, m_kindElement.id());
+    if (!m_kindElement.endSubmit(ok && organRowId > 0))
         return 0;
     return organRowId;
 }
@@ -56,12 +56,12 @@ bool SpotOrgan::erase()
     // The Organ row points to the kind row: it goes first.
     if (!eraseOrganRow())
         return false;
-    return kindData.erase();
+    return m_kindElement.erase();
 }
 
 QString SpotOrgan::typeName() const
 {
-    return m_type ? m_type->getName() : QString();
+    return m_type ? m_type->name() : QString();
 }
 
 bool SpotOrgan::isEqual(const Organ &other) const

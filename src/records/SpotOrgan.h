@@ -31,7 +31,7 @@ public:
 private:
     SpotOrganType *m_type;
     double m_rot = 0.0;
-    DBElementData kindData;
+    DBElementData m_kindElement;
 };
 
 } // namespace KestrinLab

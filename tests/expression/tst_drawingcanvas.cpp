@@ -458,7 +458,7 @@ void TestDrawingCanvas::organStamp()
     // The last organ's button; its data is its index in the registry's list.
     const int index = organs.size() - 1;
     QToolBar toolBar;
-    QAction *action = toolBar.addAction(organs.at(index)->getName());
+    QAction *action = toolBar.addAction(organs.at(index)->name());
     action->setCheckable(true);
     action->setData(index);
     QObject::connect(&toolBar, SIGNAL(actionTriggered(QAction *)), &editor.view,
@@ -473,7 +473,7 @@ void TestDrawingCanvas::organStamp()
     click(toolBar.widgetForAction(action));
     QVERIFY(action->isChecked());
     QCOMPARE(pattern.organs().size(), 1);
-    QCOMPARE(pattern.organs().first()->organExpression()->getName(), organs.at(index)->getName());
+    QCOMPARE(pattern.organs().first()->organExpression()->name(), organs.at(index)->name());
 
     // Twice the picture's size, from row 0, centred; gray becomes coverage.
     const QImage mask = editor.mask();
@@ -521,7 +521,7 @@ void TestDrawingCanvas::uncheckingRemovesEveryEntryOfTheOrgan()
     Editor editor(&pattern);
     QToolBar toolBar;
     for (int i = 0; i < 2; ++i) {
-        QAction *action = toolBar.addAction(organs.at(i)->getName());
+        QAction *action = toolBar.addAction(organs.at(i)->name());
         action->setCheckable(true);
         action->setData(i);
     }
@@ -544,7 +544,7 @@ void TestDrawingCanvas::uncheckingRemovesEveryEntryOfTheOrgan()
     QCOMPARE(pattern.organs().size(), 2);
     click(first);
     QCOMPARE(pattern.organs().size(), 1);
-    QCOMPARE(pattern.organs().first()->organExpression()->getName(), organs.at(1)->getName());
+    QCOMPARE(pattern.organs().first()->organExpression()->name(), organs.at(1)->name());
     // The first organ's picture is taken out, wherever the second one overlaps it.
     const QImage mask = editor.mask();
     const QImage firstPicture = organs.at(0)->pixmap().toImage().convertToFormat(
@@ -610,7 +610,7 @@ void TestDrawingCanvas::unreadableDrawing()
     if (action == QLatin1String("paint-undo"))
         click(&editor.undoButton);
     if (action == QLatin1String("stamp")) {
-        QAction organ(TypeRegistry::instance()->organExpressions().first()->getName(), nullptr);
+        QAction organ(TypeRegistry::instance()->organExpressions().first()->name(), nullptr);
         organ.setCheckable(true);
         organ.setChecked(true);
         organ.setData(0);

@@ -41,7 +41,7 @@ GeneForm::GeneForm(Gene *gene, DB *db, Species *species, QWidget *parent)
         setWindowTitle(tr("New gene"));
     } else {
         setWindowTitle(tr("Edit gene"));
-        openingName = gene->getName();
+        openingName = gene->name();
     }
     createWidgets();
     // The layout's size, not a blank window's, is what a first run shows.
@@ -64,10 +64,10 @@ void GeneForm::createWidgets()
         return label;
     };
 
-    nameEdit = new QLineEdit(gene->getName(), this);
-    uniprotIdEdit = new QLineEdit(gene->getUniprotId(), this);
-    smedGDEdit = new QLineEdit(gene->getSmedGD(), this);
-    genBankIdEdit = new QLineEdit(gene->getGenBankId(), this);
+    nameEdit = new QLineEdit(gene->name(), this);
+    uniprotIdEdit = new QLineEdit(gene->uniprotId(), this);
+    smedGDEdit = new QLineEdit(gene->smedGD(), this);
+    genBankIdEdit = new QLineEdit(gene->genBankId(), this);
     uniprotLink = makeLink();
     smedGDLink = makeLink();
     genBankLink = makeLink();
@@ -139,9 +139,9 @@ void GeneForm::updateUniprotLink()
     } else {
         url += QStringLiteral("?query=");
         if (hasSpecies())
-            url += QStringLiteral("organism%3A") + encodedForLink(species->getUniprotId())
+            url += QStringLiteral("organism%3A") + encodedForLink(species->uniprotId())
                     + QLatin1Char('+');
-        url += encodedForLink(gene->getName()) + QStringLiteral("&sort=score");
+        url += encodedForLink(gene->name()) + QStringLiteral("&sort=score");
     }
     setLink(uniprotLink, url);
 }
@@ -167,12 +167,12 @@ void GeneForm::updateGenBankLink()
         url += QStringLiteral("?term=");
         if (hasSpecies()) {
             // Blanks of the species name become the "+" between search words.
-            QStringList words = species->getName().split(QLatin1Char(' '));
+            QStringList words = species->name().split(QLatin1Char(' '));
             for (QString &word : words)
                 word = encodedForLink(word);
             url += words.join(QLatin1Char('+')) + QLatin1Char('+');
         }
-        url += encodedForLink(gene->getName());
+        url += encodedForLink(gene->name());
     }
     setLink(genBankLink, url);
 }
@@ -180,7 +180,7 @@ void GeneForm::updateGenBankLink()
 void GeneForm::formAccepted()
 {
     if (!checkRecordName(this, nameEdit, db, QStringLiteral("Gene"), QStringLiteral("Name"),
-                         gene->getName(), openingName, QStringLiteral("Name is empty"),
+                         gene->name(), openingName, QStringLiteral("Name is empty"),
                          QStringLiteral("The name of a gene cannot be left blank. Please, "
                                         "specify a name for the gene."),
                          QStringLiteral("Gene with same name found"),

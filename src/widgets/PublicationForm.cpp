@@ -20,7 +20,7 @@ PublicationForm::PublicationForm(Publication *publication, DB *db, QWidget *pare
         setWindowTitle(tr("New publication"));
     } else {
         setWindowTitle(tr("Edit publication"));
-        openingTitle = publication->getTitle();
+        openingTitle = publication->title();
     }
     createWidgets();
     readSettings();
@@ -33,9 +33,9 @@ PublicationForm::~PublicationForm()
 
 void PublicationForm::createWidgets()
 {
-    titleEdit = new QLineEdit(publication->getTitle(), this);
+    titleEdit = new QLineEdit(publication->title(), this);
     connect(titleEdit, SIGNAL(editingFinished()), this, SLOT(titleChanged()));
-    urlEdit = new QLineEdit(publication->getURL(), this);
+    urlEdit = new QLineEdit(publication->url(), this);
     connect(urlEdit, SIGNAL(editingFinished()), this, SLOT(urlChanged()));
 
     // Range, then connection, then value: a year above the range is written
@@ -43,7 +43,7 @@ void PublicationForm::createWidgets()
     yearSpinBox = new QSpinBox(this);
     yearSpinBox->setRange(1, 9999);
     connect(yearSpinBox, SIGNAL(valueChanged(int)), this, SLOT(yearChanged(int)));
-    yearSpinBox->setValue(publication->getYear());
+    yearSpinBox->setValue(publication->year());
 
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -78,7 +78,7 @@ void PublicationForm::yearChanged(int year)
 void PublicationForm::formAccepted()
 {
     if (!checkRecordName(this, titleEdit, db, QStringLiteral("Publication"),
-                         QStringLiteral("Title"), publication->getTitle(), openingTitle,
+                         QStringLiteral("Title"), publication->title(), openingTitle,
                          QStringLiteral("Title is empty"),
                          QStringLiteral("The title of a publication cannot be left blank. "
                                         "Please, specify a title for the publication."),

@@ -128,14 +128,14 @@ void TestExpressionPattern::loadReadsRowsAndChildren()
     QVERIFY(pattern.morphology());
     QCOMPARE(pattern.morphology()->id(), 79);
     QCOMPARE(pattern.gene()->id(), 1);
-    QCOMPARE(pattern.gene()->getName(), QStringLiteral("piwi-1"));
-    QCOMPARE(pattern.publication()->getTitle(), QStringLiteral("Stem cells"));
+    QCOMPARE(pattern.gene()->name(), QStringLiteral("piwi-1"));
+    QCOMPARE(pattern.publication()->title(), QStringLiteral("Stem cells"));
     QCOMPARE(pattern.comment(), QStringLiteral("pattern 2"));
     QCOMPARE(pattern.color(), QColor(255, 0, 0));
     QVERIFY(pattern.hasDrawing());
     QCOMPARE(pattern.drawing(), pngBytes(Qt::blue));
     QCOMPARE(pattern.organs().size(), 1);
-    QCOMPARE(pattern.organs().first()->organExpression()->getName(),
+    QCOMPARE(pattern.organs().first()->organExpression()->name(),
              QStringLiteral("Definitive Pharynx"));
     QCOMPARE(pattern.images().size(), 1);
     const ExpressionImage *image = pattern.images().first();

@@ -110,14 +110,14 @@ RecordDialog openRecordDialog(const QString &kind, DB *db, int id, const QString
             gene->setName(preset);
         opened.record.reset(gene);
         opened.dialog.reset(new GeneForm(gene, db, nullptr));
-        opened.name = [gene]() { return gene->getName(); };
+        opened.name = [gene]() { return gene->name(); };
     } else if (kind == QLatin1String("species")) {
         auto *species = id ? new Species(id, db) : new Species;
         if (!preset.isNull())
             species->setName(preset);
         opened.record.reset(species);
         opened.dialog.reset(new SpeciesForm(species, db));
-        opened.name = [species]() { return species->getName(); };
+        opened.name = [species]() { return species->name(); };
     } else if (kind == QLatin1String("publication")) {
         auto *publication = id ? new Publication(id, db) : new Publication;
         if (!preset.isNull())
@@ -125,14 +125,14 @@ RecordDialog openRecordDialog(const QString &kind, DB *db, int id, const QString
         opened.record.reset(publication);
         opened.dialog.reset(new PublicationForm(publication, db));
         opened.nameLabel = QStringLiteral("&Title:");
-        opened.name = [publication]() { return publication->getTitle(); };
+        opened.name = [publication]() { return publication->title(); };
     } else {
         auto *evidence = id ? new Evidence(id, db) : new Evidence;
         if (!preset.isNull())
             evidence->setName(preset);
         opened.record.reset(evidence);
         opened.dialog.reset(new EvidenceForm(evidence, db));
-        opened.name = [evidence]() { return evidence->getName(); };
+        opened.name = [evidence]() { return evidence->name(); };
     }
     return opened;
 }
@@ -385,7 +385,7 @@ void TestRecordDialogs::cancelKeepsLibrary()
         QCOMPARE(form.result(), int(QDialog::Rejected));
     }
     // The object was edited in memory only; nothing reached the file.
-    QCOMPARE(gene.getName(), QStringLiteral("renamed"));
+    QCOMPARE(gene.name(), QStringLiteral("renamed"));
     QCOMPARE(library->dump(QStringLiteral("Gene")), before);
 }
 
@@ -435,7 +435,7 @@ void TestRecordDialogs::geneLinks()
     QFETCH(QStringList, links);
 
     Species species(2, db);
-    QCOMPARE(species.getName(), QStringLiteral("Schmidtea mediterranea"));
+    QCOMPARE(species.name(), QStringLiteral("Schmidtea mediterranea"));
     Gene gene;
     std::unique_ptr<GeneForm> form;
     if (speciesMode == 0)
@@ -463,7 +463,7 @@ void TestRecordDialogs::geneLinks()
         QCOMPARE(shown.first().href, links.at(i));
         QCOMPARE(shown.first().text, links.at(i));
     }
-    QCOMPARE(gene.getName(), name.trimmed());
+    QCOMPARE(gene.name(), name.trimmed());
 }
 
 void TestRecordDialogs::geneIdSwitchesLink()
@@ -478,7 +478,7 @@ void TestRecordDialogs::geneIdSwitchesLink()
 
     QTest::keyClicks(edit, QStringLiteral("P1"));
     QCOMPARE(anchors(label->text()).first().href, origin(TARVEL_UNIPROT_URL) + "/uniprot/P1");
-    QCOMPARE(gene.getUniprotId(), QStringLiteral("P1"));
+    QCOMPARE(gene.uniprotId(), QStringLiteral("P1"));
     QTest::keyClick(edit, Qt::Key_Backspace);
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(anchors(label->text()).first().href, search);
@@ -537,10 +537,10 @@ void TestRecordDialogs::publicationYear()
     QCOMPARE(year->minimum(), 1);
     QCOMPARE(year->maximum(), 9999);
     QCOMPARE(year->value(), shown);
-    QCOMPARE(publication.getYear(), kept);
+    QCOMPARE(publication.year(), kept);
 
     QTest::keyClick(year, Qt::Key_Up);
-    QCOMPARE(publication.getYear(), qMin(9999, shown + 1));
+    QCOMPARE(publication.year(), qMin(9999, shown + 1));
 }
 
 void TestRecordDialogs::settings_data()
@@ -646,7 +646,7 @@ void TestRecordDialogs::selectMorphology()
     Morphology *chosen = pattern.morphology();
     QCOMPARE(chosen->id(), 79);
     QCOMPARE(chosen->name(), QStringLiteral("Wild type"));
-    QCOMPARE(chosen->species()->getName(), QStringLiteral("Schmidtea mediterranea"));
+    QCOMPARE(chosen->species()->name(), QStringLiteral("Schmidtea mediterranea"));
     QVERIFY(!chosen->imagesLoaded());
 
     // Escape is swallowed; Return presses Ok.

@@ -19,7 +19,7 @@ SpeciesForm::SpeciesForm(Species *species, DB *db, QWidget *parent)
         setWindowTitle(tr("New species"));
     } else {
         setWindowTitle(tr("Edit species"));
-        openingName = species->getName();
+        openingName = species->name();
     }
     createWidgets();
     // The layout's size, not a blank window's, is what a first run shows.
@@ -34,11 +34,11 @@ SpeciesForm::~SpeciesForm()
 
 void SpeciesForm::createWidgets()
 {
-    nameEdit = new QLineEdit(species->getName(), this);
+    nameEdit = new QLineEdit(species->name(), this);
     connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
-    uniprotIdEdit = new QLineEdit(species->getUniprotId(), this);
+    uniprotIdEdit = new QLineEdit(species->uniprotId(), this);
     connect(uniprotIdEdit, SIGNAL(editingFinished()), this, SLOT(UniprotIdChanged()));
-    planMineIdEdit = new QLineEdit(species->getPlanMineId(), this);
+    planMineIdEdit = new QLineEdit(species->planMineId(), this);
     connect(planMineIdEdit, SIGNAL(editingFinished()), this, SLOT(PlanMineIdChanged()));
 
     auto *form = new QFormLayout;
@@ -73,7 +73,7 @@ void SpeciesForm::PlanMineIdChanged()
 void SpeciesForm::formAccepted()
 {
     if (!checkRecordName(this, nameEdit, db, QStringLiteral("Species"), QStringLiteral("Name"),
-                         species->getName(), openingName, QStringLiteral("Name is empty"),
+                         species->name(), openingName, QStringLiteral("Name is empty"),
                          QStringLiteral("The name of a species cannot be left blank. Please, "
                                         "specify a name for the species."),
                          QStringLiteral("Species with same name found"),

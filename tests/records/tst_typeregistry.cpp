@@ -48,7 +48,7 @@ QList<Row> rows(const QList<T *> &list)
 {
     QList<Row> result;
     for (const T *record : list)
-        result << Row {record->id(), record->getName()};
+        result << Row {record->id(), record->name()};
     return result;
 }
 
@@ -77,7 +77,7 @@ QStringList ontologyIds(const QList<Evidence *> &list)
 {
     QStringList result;
     for (const Evidence *evidence : list)
-        result << evidence->getOntologyId();
+        result << evidence->ontologyId();
     return result;
 }
 
@@ -196,7 +196,7 @@ void TestTypeRegistry::defaultsBeforeAnyLoad()
     QCOMPARE(rows(registry->lineOrganTypes()), numbered({"VNC"}));
     QVERIFY(registry->evidences().isEmpty());
     QVERIFY(registry->organExpressions().isEmpty());
-    QCOMPARE(registry->spotOrganType(2)->getName(), QStringLiteral("Brain"));
+    QCOMPARE(registry->spotOrganType(2)->name(), QStringLiteral("Brain"));
     QVERIFY(!registry->regionType(4));
 }
 
@@ -210,7 +210,7 @@ void TestTypeRegistry::loadReadsLibraryRows()
 
     QCOMPARE(rows(registry->regionTypes()), numbered({"Head", "Trunk", "Tail", "Neck", "Blast."}));
     QCOMPARE(rows(registry->spotOrganTypes()), numbered({"Eye", "RBrain", "Phar.", "LBrain"}));
-    QCOMPARE(registry->spotOrganTypes().at(1)->getName(), QStringLiteral("RBrain"));
+    QCOMPARE(registry->spotOrganTypes().at(1)->name(), QStringLiteral("RBrain"));
     QCOMPARE(rows(registry->lineOrganTypes()), numbered({"VNC"}));
     QCOMPARE(rows(registry->evidences()),
              numbered({"Unknown", "spatial pattern of protein expression evidence",
@@ -219,7 +219,7 @@ void TestTypeRegistry::loadReadsLibraryRows()
              (QStringList {"unknown", "ECO:0000045", "ECO:0000047"}));
     QCOMPARE(rows(registry->organExpressions()), numbered(organNames));
     for (const OrganExpression *organ : registry->organExpressions())
-        QVERIFY2(!organ->getData().isEmpty(), qPrintable(organ->getName()));
+        QVERIFY2(!organ->data().isEmpty(), qPrintable(organ->name()));
 }
 
 void TestTypeRegistry::loadingAgainMakesNewObjects()
@@ -331,23 +331,23 @@ void TestTypeRegistry::lookupById()
     if (kind == "region") {
         RegionType *type = registry->regionType(id);
         record = type;
-        found = type ? type->getName() : QString();
+        found = type ? type->name() : QString();
     } else if (kind == "spot") {
         SpotOrganType *type = registry->spotOrganType(id);
         record = type;
-        found = type ? type->getName() : QString();
+        found = type ? type->name() : QString();
     } else if (kind == "line") {
         LineOrganType *type = registry->lineOrganType(id);
         record = type;
-        found = type ? type->getName() : QString();
+        found = type ? type->name() : QString();
     } else if (kind == "evidence") {
         Evidence *evidence = registry->evidence(id);
         record = evidence;
-        found = evidence ? evidence->getName() : QString();
+        found = evidence ? evidence->name() : QString();
     } else {
         OrganExpression *organ = registry->organExpression(id);
         record = organ;
-        found = organ ? organ->getName() : QString();
+        found = organ ? organ->name() : QString();
     }
     if (name.isNull()) {
         QVERIFY(!record);
@@ -399,7 +399,7 @@ void TestTypeRegistry::undecodablePictureIsRed()
     QCOMPARE(db.open(path), int(DB::Opened));
 
     const OrganExpression organ(4, &db);
-    QCOMPARE(organ.getName(), QStringLiteral("Ventral Nerve Cord"));
+    QCOMPARE(organ.name(), QStringLiteral("Ventral Nerve Cord"));
     const QPixmap picture = organ.pixmap();
     QCOMPARE(picture.size(), QSize(100, 100));
     QVERIFY(allRed(picture));
@@ -422,9 +422,9 @@ void TestTypeRegistry::seedPicturesDecodeToMaskSize()
         QVERIFY(!mask.isNull());
         const QPixmap picture = organ->pixmap();
         QCOMPARE(picture.size(), mask.size());
-        QVERIFY2(picture.width() >= 240 && picture.width() <= 344, qPrintable(organ->getName()));
+        QVERIFY2(picture.width() >= 240 && picture.width() <= 344, qPrintable(organ->name()));
         QVERIFY2(picture.height() >= 1120 && picture.height() <= 1182,
-                 qPrintable(organ->getName()));
+                 qPrintable(organ->name()));
         QVERIFY(!allRed(picture));
     }
 }
@@ -454,12 +454,12 @@ void TestTypeRegistry::newEvidenceIsStoredAndRegistered()
     Evidence *registered = registry->evidence(id);
     QVERIFY(registered);
     QCOMPARE(registered->id(), id);
-    QCOMPARE(registered->getName(), QStringLiteral("in situ hybridization evidence"));
-    QCOMPARE(registered->getOntologyId(), QStringLiteral("ECO:0000049"));
+    QCOMPARE(registered->name(), QStringLiteral("in situ hybridization evidence"));
+    QCOMPARE(registered->ontologyId(), QStringLiteral("ECO:0000049"));
     QCOMPARE(registry->evidences().size(), 4);
     QCOMPARE(registry->evidence(2), before);
-    QCOMPARE(before->getName(), QStringLiteral("spatial pattern of protein expression evidence"));
-    QCOMPARE(before->getOntologyId(), QStringLiteral("ECO:0000045"));
+    QCOMPARE(before->name(), QStringLiteral("spatial pattern of protein expression evidence"));
+    QCOMPARE(before->ontologyId(), QStringLiteral("ECO:0000045"));
 }
 
 void TestTypeRegistry::editedEvidenceUpdatesRegistryInPlace_data()
@@ -499,8 +499,8 @@ void TestTypeRegistry::editedEvidenceUpdatesRegistryInPlace()
     QCOMPARE(evidenceRow(path, 3), QStringLiteral("RNA in situ|ECO:0000046"));
     QCOMPARE(count(path, "Evidence"), 3);
     QCOMPARE(registry->evidences(), list);
-    QCOMPARE(held->getName(), QStringLiteral("RNA in situ"));
-    QCOMPARE(held->getOntologyId(), QStringLiteral("ECO:0000046"));
+    QCOMPARE(held->name(), QStringLiteral("RNA in situ"));
+    QCOMPARE(held->ontologyId(), QStringLiteral("ECO:0000046"));
     QCOMPARE(held->id(), 3);
 }
 
@@ -535,8 +535,8 @@ void TestTypeRegistry::evidenceOfAnotherLibraryStaysOut()
     QCOMPARE(registry->evidences(), list);
     QVERIFY(!registry->evidence(4));
     QVERIFY(!registry->evidence(5));
-    QCOMPARE(registry->evidence(1)->getName(), QStringLiteral("Unknown"));
-    QCOMPARE(registry->evidence(2)->getName(),
+    QCOMPARE(registry->evidence(1)->name(), QStringLiteral("Unknown"));
+    QCOMPARE(registry->evidence(2)->name(),
              QStringLiteral("spatial pattern of protein expression evidence"));
 }
 

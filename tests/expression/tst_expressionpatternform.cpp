@@ -558,7 +558,7 @@ void TestExpressionPatternForm::newGeneStaysWhenDialogCancelled()
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QVERIFY(pattern.gene());
-    QCOMPARE(pattern.gene()->getName(), QStringLiteral("wnt-1"));
+    QCOMPARE(pattern.gene()->name(), QStringLiteral("wnt-1"));
     QVERIFY(pattern.gene()->id() > 0);
     QCOMPARE(shown.geneCombo()->currentText(), QStringLiteral("wnt-1"));
     QCOMPARE(shown.geneCombo()->count(), 2);
@@ -596,7 +596,7 @@ void TestExpressionPatternForm::sameGeneKeepsObject()
     choose(combo, rowOf(combo, QStringLiteral("smedwi-2")));
     QVERIFY(pattern.gene() != gene);
     QCOMPARE(pattern.gene()->id(), 2);
-    QCOMPARE(pattern.gene()->getName(), QStringLiteral("smedwi-2"));
+    QCOMPARE(pattern.gene()->name(), QStringLiteral("smedwi-2"));
     Gene *second = pattern.gene();
     shown.form->geneComboChanged(combo->currentIndex());
     QCOMPARE(pattern.gene(), second);
@@ -752,7 +752,7 @@ void TestExpressionPatternForm::organIcons()
     QAction *found = nullptr;
     for (QAction *action : organActions) {
         QVERIFY(action->isCheckable());
-        QCOMPARE(action->text(), registered.at(action->data().toInt())->getName());
+        QCOMPARE(action->text(), registered.at(action->data().toInt())->name());
         if (action->text() == name)
             found = action;
     }
@@ -772,7 +772,7 @@ void TestExpressionPatternForm::organToolBarReachesViewAndOntology()
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     ExpressionPattern pattern(1, library.db());
     QCOMPARE(pattern.organs().size(), 1);
-    const QString checkedName = pattern.organs().first()->organExpression()->getName();
+    const QString checkedName = pattern.organs().first()->organExpression()->name();
     const int terms = pattern.annotatedTerms().size();
 
     ShownForm shown(&pattern, library.db());
@@ -793,7 +793,7 @@ void TestExpressionPatternForm::organToolBarReachesViewAndOntology()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(brain->isChecked());
     QCOMPARE(pattern.organs().size(), 2);
-    QCOMPARE(pattern.organs().last()->organExpression()->getName(), QStringLiteral("Brain"));
+    QCOMPARE(pattern.organs().last()->organExpression()->name(), QStringLiteral("Brain"));
     QCOMPARE(pattern.annotatedTerms().size(), terms + 1);
     QCOMPARE(pattern.annotatedTerms().last()->termName(), QStringLiteral("brain"));
 
@@ -984,8 +984,8 @@ void TestExpressionPatternForm::failedReferenceSave()
     // The pattern keeps the objects it had, with their values.
     QCOMPARE(pattern.gene(), gene);
     QCOMPARE(pattern.publication(), publication);
-    QCOMPARE(gene->getName(), QStringLiteral("piwi-1"));
-    QCOMPARE(publication->getTitle(), QStringLiteral("Stem cells"));
+    QCOMPARE(gene->name(), QStringLiteral("piwi-1"));
+    QCOMPARE(publication->title(), QStringLiteral("Stem cells"));
     QCOMPARE(shown.geneCombo()->currentText(), QStringLiteral("piwi-1"));
     QCOMPARE(shown.publicationCombo()->currentText(), QStringLiteral("Stem cells"));
     QCOMPARE(shown.label("uniprotLabel")->text(), uniprotText);
@@ -1000,7 +1000,7 @@ void TestExpressionPatternForm::failedReferenceSave()
     shown.click(qPrintable(button));
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     const bool isGene = table == QLatin1String("Gene");
-    QCOMPARE(isGene ? pattern.gene()->getName() : pattern.publication()->getTitle(),
+    QCOMPARE(isGene ? pattern.gene()->name() : pattern.publication()->title(),
              QStringLiteral("now stored"));
     QCOMPARE((isGene ? shown.geneCombo() : shown.publicationCombo())->currentText(),
              QStringLiteral("now stored"));

@@ -453,7 +453,7 @@ void TestPatternImages::evidenceThroughDialog()
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(1).at(1).toString(), QString::fromUtf8(proteinName));
         QCOMPARE(image->evidence(), before);
-        QCOMPARE(before->getName(), QString::fromUtf8(proteinName));
+        QCOMPARE(before->name(), QString::fromUtf8(proteinName));
         QCOMPARE(shown.evidence->currentText(), QString::fromUtf8(proteinName));
         QCOMPARE(shown.evidence->count(), 3);
         return;
@@ -467,9 +467,9 @@ void TestPatternImages::evidenceThroughDialog()
         QCOMPARE(shown.evidence->currentText(), typed);
         QVERIFY(image->evidence());
         QCOMPARE(image->evidence(), registry->evidence(id));
-        QCOMPARE(image->evidence()->getName(), typed);
+        QCOMPARE(image->evidence()->name(), typed);
         // The other pattern keeps its type.
-        QCOMPARE(before->getName(), QString::fromUtf8(proteinName));
+        QCOMPARE(before->name(), QString::fromUtf8(proteinName));
         QCOMPARE(other.images().first()->evidence(), before);
     } else {
         // The same row and the same object, renamed for every image using it.
@@ -479,8 +479,8 @@ void TestPatternImages::evidenceThroughDialog()
         QCOMPARE(shown.evidence->count(), 3);
         QCOMPARE(shown.evidence->currentText(), typed);
         QCOMPARE(image->evidence(), before);
-        QCOMPARE(before->getName(), typed);
-        QCOMPARE(other.images().first()->evidence()->getName(), typed);
+        QCOMPARE(before->name(), typed);
+        QCOMPARE(other.images().first()->evidence()->name(), typed);
     }
     // The type stays even though the pattern is never saved.
     QCOMPARE(library.value(QStringLiteral("SELECT Evidence FROM ExpressionImage WHERE "
@@ -754,7 +754,7 @@ void TestPatternImages::savedPatternHoldsCard()
     pattern.reset();
     ExpressionPattern reread(1, library.db());
     QCOMPARE(reread.images().size(), 2);
-    QCOMPARE(reread.images().at(1)->evidence()->getName(), QStringLiteral("northern blot"));
+    QCOMPARE(reread.images().at(1)->evidence()->name(), QStringLiteral("northern blot"));
 }
 
 void TestPatternImages::pictureMenuSavesOwnSize()

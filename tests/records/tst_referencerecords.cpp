@@ -24,7 +24,7 @@ struct Kind<Drug>
 {
     static QString table() { return QStringLiteral("Drug"); }
     static QString key() { return QStringLiteral("Name"); }
-    static QStringList members(const Drug &r) { return {r.getName()}; }
+    static QStringList members(const Drug &r) { return {r.name()}; }
     static void setKey(Drug &r, const QString &value) { r.setName(value); }
 };
 
@@ -35,7 +35,7 @@ struct Kind<Gene>
     static QString key() { return QStringLiteral("Name"); }
     static QStringList members(const Gene &r)
     {
-        return {r.getName(), r.getUniprotId(), r.getSmedGD(), r.getGenBankId()};
+        return {r.name(), r.uniprotId(), r.smedGD(), r.genBankId()};
     }
     static void setKey(Gene &r, const QString &value) { r.setName(value); }
 };
@@ -47,7 +47,7 @@ struct Kind<Publication>
     static QString key() { return QStringLiteral("Title"); }
     static QStringList members(const Publication &r)
     {
-        return {r.getTitle(), r.getURL(), QString::number(r.getYear())};
+        return {r.title(), r.url(), QString::number(r.year())};
     }
     static void setKey(Publication &r, const QString &value) { r.setTitle(value); }
 };
@@ -262,11 +262,11 @@ void TestReferenceRecords::newPublicationHasCurrentYear()
 {
     Publication publication;
     const int year = QDate::currentDate().year();
-    QCOMPARE(publication.getYear(), year);
+    QCOMPARE(publication.year(), year);
     publication.setTitle(QStringLiteral("New"));
     const int id = publication.submit(db);
     QVERIFY(id > 0);
-    QCOMPARE(Publication(id, db).getYear(), year);
+    QCOMPARE(Publication(id, db).year(), year);
     QCOMPARE(TestLibrary::column(
                      path,
                      QStringLiteral("SELECT typeof(Year) FROM Publication WHERE Id = %1").arg(id)),
@@ -717,7 +717,7 @@ void TestReferenceRecords::saveInCallersTransactionCommitsOnce()
     QVERIFY(writes.at(2).startsWith(QLatin1String("UPDATE Gene SET ")));
     QVERIFY(writes.at(3).startsWith(QLatin1String("INSERT INTO Publication ")));
     QCOMPARE(writes.last(), QStringLiteral("COMMIT;"));
-    QCOMPARE(Gene(1, db).getSmedGD(), QStringLiteral("SMED_99999"));
+    QCOMPARE(Gene(1, db).smedGD(), QStringLiteral("SMED_99999"));
 }
 
 QTEST_MAIN(TestReferenceRecords)

@@ -19,7 +19,7 @@ EvidenceForm::EvidenceForm(Evidence *evidence, DB *db, QWidget *parent)
         setWindowTitle(tr("New assay type"));
     } else {
         setWindowTitle(tr("Edit assay type"));
-        openingName = evidence->getName();
+        openingName = evidence->name();
     }
     createWidgets();
     // The layout's size, not a blank window's, is what a first run shows.
@@ -35,7 +35,7 @@ EvidenceForm::~EvidenceForm()
 void EvidenceForm::createWidgets()
 {
     auto *form = new QFormLayout;
-    nameEdit = new QLineEdit(evidence->getName(), this);
+    nameEdit = new QLineEdit(evidence->name(), this);
     connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
     form->addRow(tr("&Name:"), nameEdit);
 
@@ -56,7 +56,7 @@ void EvidenceForm::nameChanged()
 void EvidenceForm::formAccepted()
 {
     if (!checkRecordName(this, nameEdit, db, QStringLiteral("Evidence"), QStringLiteral("Name"),
-                         evidence->getName(), openingName, QStringLiteral("Name is empty"),
+                         evidence->name(), openingName, QStringLiteral("Name is empty"),
                          QStringLiteral("The name of an assay type cannot be left blank. "
                                         "Please, specify a name for the assay type."),
                          QStringLiteral("Assay type with same name found"),

@@ -446,12 +446,12 @@ void TestPersistence::unchangedReferenceIsNotRewritten()
     QVERIFY(second.submit(db) > 0);
     QCOMPARE(signatures(trace.writes()),
              (QStringList {"BEGIN TRANSACTION;", "INSERT ExpressionPattern", "COMMIT;"}));
-    QCOMPARE(Gene(geneId, db).getUniprotId(), QStringLiteral("new"));
+    QCOMPARE(Gene(geneId, db).uniprotId(), QStringLiteral("new"));
 
     // An edit made through the second copy is saved.
     second.gene->setSmedGD("SMED1");
     QVERIFY(second.submit(db) > 0);
-    QCOMPARE(Gene(geneId, db).getSmedGD(), QStringLiteral("SMED1"));
+    QCOMPARE(Gene(geneId, db).smedGD(), QStringLiteral("SMED1"));
     // A gene saved into another library is written there.
     makeLibrary("b.trd");
     DB other;
@@ -475,10 +475,10 @@ void TestPersistence::referenceOfUndoneSaveIsWrittenAgain()
     TestPattern pattern(new Gene(geneId, db), publication);
     pattern.gene->setGenBankId("AB123");
     QCOMPARE(pattern.submit(db), 0); // the publication's title is taken
-    QVERIFY(Gene(geneId, db).getGenBankId().isEmpty());
+    QVERIFY(Gene(geneId, db).genBankId().isEmpty());
     publication->setTitle("Free");
     QVERIFY(pattern.submit(db) > 0);
-    QCOMPARE(Gene(geneId, db).getGenBankId(), QStringLiteral("AB123"));
+    QCOMPARE(Gene(geneId, db).genBankId(), QStringLiteral("AB123"));
 }
 
 QTEST_GUILESS_MAIN(TestPersistence)
