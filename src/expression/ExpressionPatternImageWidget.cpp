@@ -5,8 +5,11 @@
 #include "EvidenceForm.h"
 #include "ExpressionImage.h"
 #include "ExpressionImageWidget.h"
-#include "submitOrReport.h"
 #include "TypeRegistry.h"
+#include "submitOrReport.h"
+
+#include <memory>
+#include <vector>
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -23,9 +26,6 @@
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QVBoxLayout>
-
-#include <memory>
-#include <vector>
 
 namespace KestrinLab {
 
@@ -53,7 +53,9 @@ Qt::CheckState republishState(int value)
 
 ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *image, DB *db,
                                                            QWidget *parent)
-    : QGroupBox(parent), image(image), db(db)
+    : QGroupBox(parent)
+    , image(image)
+    , db(db)
 {
     setMinimumWidth(250);
 
@@ -83,10 +85,9 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     evidenceCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     evidenceCombo->setModel(evidenceModel);
     evidenceCombo->setModelColumn(1);
-    connect(evidenceCombo, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(evidenceComboChanged(int)));
-    evidenceCombo->setCurrentIndex(image->evidence() ? DB::findRow(evidenceModel, image->evidence()->id())
-                                                     : -1);
+    connect(evidenceCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(evidenceComboChanged(int)));
+    evidenceCombo->setCurrentIndex(
+            image->evidence() ? DB::findRow(evidenceModel, image->evidence()->id()) : -1);
     evidenceCombo->view()->setMinimumWidth(400);
 
     newEvidenceButton = new QPushButton(tr("New..."), this);
@@ -193,9 +194,9 @@ void ExpressionPatternImageWidget::setImageEvidence(int id)
 
 void ExpressionPatternImageWidget::newImage()
 {
-    const QString fileName = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Add image"), QString(),
-            QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
+    const QString fileName
+            = QFileDialog::getOpenFileName(this, QStringLiteral("Add image"), QString(),
+                                           QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
     if (fileName.isEmpty())
         return;
     QFile file(fileName);

@@ -7,6 +7,7 @@
 #include "LineOrganType.h"
 #include "Morphology.h"
 #include "Region.h"
+#include "RegionLayout.h"
 #include "RegionParam.h"
 #include "RegionType.h"
 #include "RegionsLink.h"
@@ -354,40 +355,13 @@ QGraphicsPathItem *MorphologyItem::createRegionItem(Region *region, int speciesI
     return item;
 }
 
-// Each connected group of regions is walked from its first region, then the
-// groups are set side by side, 25 units apart and centred on y = 0.
 void MorphologyItem::layOutRegions(const QList<Region *> &regions)
 {
-    QList<QRectF> groups;
-    QList<Region *> unplaced = regions;
-    while (!unplaced.isEmpty()) {
-        Region *first = unplaced.takeFirst();
-        groups << placeRegion(first, QPointF(0, 0), unplaced);
-    }
-
-    unplaced = regions;
-    double x = 0.0;
-    for (int k = 0; k < groups.size() && !unplaced.isEmpty(); ++k) {
-        Region *first = unplaced.takeFirst();
-        placeRegion(first, QPointF(x, -groups.at(k).center().y()), unplaced);
-        if (k + 1 < groups.size())
-            x += groups.at(k).right() - groups.at(k + 1).left() + 25;
-    }
-}
-
-QRectF MorphologyItem::placeRegion(Region *region, const QPointF &at, QList<Region *> &unplaced)
-{
-    QGraphicsPathItem *item = regionItems.value(region);
-    item->setPos(at);
-    QRectF rect = item->boundingRect().translated(at);
-    for (const RegionsLink *link : region->links()) {
-        Region *other = link->otherRegion(region);
-        if (!unplaced.removeOne(other))
-            continue;
-        const QPointF next = at + link->dist() * direction(link->angleFrom(region));
-        rect |= placeRegion(other, next, unplaced);
-    }
-    return rect;
+    RegionLayout::layOut(regions, [this](Region *region, const QPointF &at) {
+        QGraphicsPathItem *item = regionItems.value(region);
+        item->setPos(at);
+        return item->boundingRect().translated(at);
+    });
 }
 
 void MorphologyItem::centerOnRegions()

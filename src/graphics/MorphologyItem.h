@@ -33,7 +33,6 @@ public:
 private:
     QGraphicsPathItem *createRegionItem(Region *region, int speciesId);
     void layOutRegions(const QList<Region *> &regions);
-    QRectF placeRegion(Region *region, const QPointF &at, QList<Region *> &unplaced);
     void centerOnRegions();
     void moveParts(const QPointF &offset);
     void updateShape();

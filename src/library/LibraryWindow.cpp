@@ -5,6 +5,8 @@
 #include "DrugsWidget.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
+#include "MorphologiesWidget.h"
+#include "MorphologyListViewerForm.h"
 #include "PublicationsWidget.h"
 #include "SpeciesWidget.h"
 #include "TypeRegistry.h"
@@ -77,6 +79,7 @@ void LibraryWindow::createWidgets()
 {
     setWindowIcon(QIcon(QStringLiteral(":/Images/quadrupleHeadBrown32.png")));
 
+    morphologiesWidget = new MorphologiesWidget(db, this);
     drugsWidget = new DrugsWidget(db, this);
     drugsWidget->hide();
     genesWidget = new GenesWidget(db, this);
@@ -95,6 +98,7 @@ void LibraryWindow::createWidgets()
     tabWidget = new QTabWidget(this);
     tabWidget->setObjectName(QStringLiteral("tabWidget"));
     tabWidget->addTab(expressionPatternsTabWidget, tr("Expression Patterns"));
+    tabWidget->addTab(morphologiesWidget, tr("Morphologies"));
     tabWidget->addTab(genesWidget, tr("Genes"));
     tabWidget->addTab(speciesWidget, tr("Species"));
     tabWidget->addTab(publicationsWidget, tr("Publications"));
@@ -192,9 +196,9 @@ void LibraryWindow::createActions()
     connect(newExpressionPatternAct, SIGNAL(triggered()), expressionPatternsTabWidget,
             SLOT(newExpressionPattern()));
 
-    // The morphologies tab that answers it is not part of this build yet.
     newMorphologyAct = make("newMorphologyAct", tr("&New morphology..."), QString(),
                             tr("Create a new morphology"), QStringLiteral("add.png"));
+    connect(newMorphologyAct, SIGNAL(triggered()), morphologiesWidget, SLOT(newMorphology()));
 
     newGeneAct = make("newGeneAct", tr("&New gene..."), QString(), tr("Create a new gene"),
                       QStringLiteral("add.png"));
@@ -603,7 +607,13 @@ void LibraryWindow::morDistComp() { }
 
 void LibraryWindow::morDistSearch() { }
 
-void LibraryWindow::morListViewer() { }
+void LibraryWindow::morListViewer()
+{
+    auto *viewer = new MorphologyListViewerForm(db, this);
+    if (!viewer->aborted)
+        viewer->exec();
+    delete viewer;
+}
 
 void LibraryWindow::updateTab()
 {
@@ -615,8 +625,8 @@ void LibraryWindow::updateTab()
 
 QList<RecordTableWidget *> LibraryWindow::recordLists() const
 {
-    return {expressionPatternsTabWidget, drugsWidget, genesWidget, speciesWidget,
-            publicationsWidget};
+    return {expressionPatternsTabWidget, morphologiesWidget, drugsWidget, genesWidget,
+            speciesWidget, publicationsWidget};
 }
 
 void LibraryWindow::searchRequestedFromWidget()
@@ -728,6 +738,7 @@ void LibraryWindow::deleteAll()
     if (fileName.isEmpty())
         return;
     expressionPatternsTabWidget->updateModel(0);
+    morphologiesWidget->updateModel(0);
     genesWidget->updateModel(0);
     publicationsWidget->updateModel(0);
     speciesWidget->updateModel(0);

@@ -14,6 +14,7 @@ class DB;
 class DrugsWidget;
 class ExpressionPatternsTabWidget;
 class GenesWidget;
+class MorphologiesWidget;
 class PublicationsWidget;
 class RecordTableWidget;
 class SpeciesWidget;
@@ -107,6 +108,7 @@ private:
     QLabel *statusLabel = nullptr;
 
     QTabWidget *tabWidget = nullptr;
+    MorphologiesWidget *morphologiesWidget = nullptr;
     DrugsWidget *drugsWidget = nullptr;
     GenesWidget *genesWidget = nullptr;
     SpeciesWidget *speciesWidget = nullptr;

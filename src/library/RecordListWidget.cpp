@@ -67,7 +67,8 @@ void RecordListWidget::contextMenuCalled(const QPoint &pos)
 {
     Q_UNUSED(pos);
     contextMenu->clear();
-    if (!tableView->currentIndex().isValid())
+    // A list without searches shows no menu at all.
+    if (!tableView->currentIndex().isValid() || searchActions.isEmpty())
         return;
     contextMenu->addActions(searchActions);
     contextMenu->popup(QCursor::pos());

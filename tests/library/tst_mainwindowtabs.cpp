@@ -231,7 +231,8 @@ void TestMainWindowTabs::tabsWithoutLibrary()
 
     QTabWidget *tabWidget = tabs(window.get());
     QVERIFY(tabWidget);
-    const QStringList titles = {"Expression Patterns", "Genes", "Species", "Publications"};
+    const QStringList titles = {"Expression Patterns", "Morphologies", "Genes", "Species",
+                                "Publications"};
     QCOMPARE(tabWidget->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
         QCOMPARE(tabWidget->tabText(i), titles.at(i));
@@ -420,17 +421,17 @@ void TestMainWindowTabs::switchingTabsReportsCount()
 
     QTabWidget *tabWidget = tabs(window.get());
     QTabBar *bar = tabWidget->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QCOMPARE(tabWidget->currentIndex(), 1);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    QCOMPARE(tabWidget->currentIndex(), 2);
     QCOMPARE(statusText(window.get()), status);
-    QCOMPARE(shownRows(tabWidget->widget(1)), genes);
+    QCOMPARE(shownRows(tabWidget->widget(2)), genes);
 
     // A gene added behind the window's back shows at the next switch.
     QVERIFY(TestLibrary::exec(path, QStringLiteral("INSERT INTO Gene (Name) VALUES ('late');")));
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
     QVERIFY(statusText(window.get()).endsWith(QStringLiteral(" species in the database")));
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QCOMPARE(shownRows(tabWidget->widget(1)), genes + 1);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    QCOMPARE(shownRows(tabWidget->widget(2)), genes + 1);
     QCOMPARE(statusText(window.get()),
              genes == 0 ? QStringLiteral("1 gene in the database")
                         : QStringLiteral("%1 genes in the database").arg(genes + 1));

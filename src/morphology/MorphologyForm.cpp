@@ -1,0 +1,370 @@
+#include "MorphologyForm.h"
+
+#include "DB.h"
+#include "DialogSettings.h"
+#include "ExpressionPatternsWidget.h"
+#include "MorphoGraphView.h"
+#include "Morphology.h"
+#include "MorphologyImage.h"
+#include "MorphologyImageWidget.h"
+#include "MorphologyView.h"
+#include "Species.h"
+#include "SpeciesForm.h"
+#include "submitOrReport.h"
+
+#include <memory>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
+#include <QSqlQueryModel>
+#include <QVBoxLayout>
+
+namespace KestrinLab {
+
+namespace {
+
+const char *const SettingsGroup = "MorphologyForm";
+
+// A species never stored (a NULL column reads as one) is no species.
+int storedSpeciesIdOf(const Morphology *morphology)
+{
+    const Species *species = morphology->species();
+    return species && species->id() > 0 ? species->id() : 0;
+}
+
+} // namespace
+
+MorphologyForm::MorphologyForm(Morphology *morphology, DB *db, QWidget *parent)
+    : QDialog(parent)
+    , morphology(morphology)
+    , db(db)
+{
+    createWidgets();
+    readSettings();
+}
+
+MorphologyForm::~MorphologyForm()
+{
+    writeSettings();
+    // The combo lets go of the model before it goes.
+    m_speciesCombo->disconnect(this);
+    m_speciesCombo->setModel(new QSqlQueryModel(m_speciesCombo));
+    delete speciesModel;
+}
+
+void MorphologyForm::createWidgets()
+{
+    setWindowFlags(Qt::Window);
+    resize(800, 700);
+    if (morphology->id() != 0) {
+        setWindowTitle(tr("Edit morphology"));
+        storedName = morphology->name();
+        storedSpeciesId = storedSpeciesIdOf(morphology);
+    } else {
+        setWindowTitle(tr("New morphology"));
+    }
+
+    m_patternsWidget = new ExpressionPatternsWidget(morphology, db, this);
+    m_patternsWidget->setObjectName(QStringLiteral("patternsWidget"));
+    m_patternsWidget->setMinimumWidth(200);
+
+    m_graphView = new MorphoGraphView(morphology, this);
+    m_graphView->setObjectName(QStringLiteral("graphView"));
+    m_graphView->setMinimumSize(200, 100);
+    m_graphView->setMaximumWidth(600);
+    m_morphologyView = new MorphologyView(morphology, this);
+    m_morphologyView->setObjectName(QStringLiteral("morphologyView"));
+    m_morphologyView->setMinimumSize(200, 100);
+    m_morphologyView->setMaximumWidth(600);
+    connect(m_graphView, SIGNAL(signMorphologyChanged()), m_morphologyView,
+            SLOT(morphologyChanged()));
+
+    m_nameEdit = new QLineEdit(morphology->name(), this);
+    m_nameEdit->setObjectName(QStringLiteral("nameEdit"));
+    connect(m_nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
+    auto *nameLabel = new QLabel(tr("Name:"), this);
+    nameLabel->setBuddy(m_nameEdit);
+
+    speciesModel = db->newOrderedTableModel(QStringLiteral("Species"), QStringLiteral("Name"));
+    m_speciesCombo = new QComboBox(this);
+    m_speciesCombo->setObjectName(QStringLiteral("speciesCombo"));
+    m_speciesCombo->setMinimumContentsLength(5);
+    m_speciesCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (speciesModel) {
+        m_speciesCombo->setModel(speciesModel);
+        m_speciesCombo->setModelColumn(1);
+    }
+    // The combo shows the record's species before anything listens to it.
+    const int speciesId = storedSpeciesIdOf(morphology);
+    if (speciesId > 0) {
+        m_speciesCombo->setCurrentIndex(DB::findRow(speciesModel, speciesId));
+    } else {
+        m_speciesCombo->setCurrentIndex(m_speciesCombo->count() > 0 ? 0 : -1);
+        const int firstId = m_speciesCombo->count() > 0 ? DB::getModelRowId(speciesModel, 0) : 0;
+        if (firstId > 0)
+            morphology->setSpecies(new Species(firstId, db));
+    }
+    connect(m_speciesCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(speciesComboChanged(int)));
+    connect(m_speciesCombo, SIGNAL(currentIndexChanged(int)), m_morphologyView,
+            SLOT(morphologyChanged()));
+    connect(m_speciesCombo, SIGNAL(currentIndexChanged(int)), m_patternsWidget,
+            SLOT(morphologyChanged()));
+    auto *speciesLabel = new QLabel(tr("Species:"), this);
+    speciesLabel->setBuddy(m_speciesCombo);
+    auto *editSpeciesButton = new QPushButton(tr("Edit"), this);
+    editSpeciesButton->setObjectName(QStringLiteral("editSpeciesButton"));
+    connect(editSpeciesButton, SIGNAL(clicked()), this, SLOT(editSpecies()));
+    auto *newSpeciesButton = new QPushButton(tr("New"), this);
+    newSpeciesButton->setObjectName(QStringLiteral("newSpeciesButton"));
+    connect(newSpeciesButton, SIGNAL(clicked()), this, SLOT(newSpecies()));
+
+    m_imagesColumn = new QWidget(this);
+    m_imagesColumn->setObjectName(QStringLiteral("imagesColumn"));
+    m_imagesColumn->setFixedWidth(100);
+    imagesLayout = new QVBoxLayout(m_imagesColumn);
+    imagesLayout->setContentsMargins(0, 0, 0, 0);
+    const int nImages = morphology->nImages();
+    for (int i = 0; i < nImages; ++i)
+        addImageWidget(morphology->image(i));
+    m_imagesColumn->setVisible(nImages > 0);
+
+    auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    connect(buttonBox, SIGNAL(accepted()), this, SLOT(formAccepted()));
+    connect(buttonBox, SIGNAL(rejected()), this, SLOT(reject()));
+
+    auto *newPatternButton = new QPushButton(tr("New Expression Pattern"), this);
+    newPatternButton->setObjectName(QStringLiteral("newPatternButton"));
+    connect(newPatternButton, SIGNAL(clicked()), m_patternsWidget,
+            SLOT(newExpressionPatternWidget()));
+
+    auto *menuBar = new QMenuBar(this);
+    QMenu *viewMenu = menuBar->addMenu(tr("&View"));
+    m_allParametersAction
+            = new QAction(QIcon(QStringLiteral(":/Images/silkicons/application_view_detail.png")),
+                          tr("&All parameters"), this);
+    m_allParametersAction->setObjectName(QStringLiteral("allParametersAction"));
+    m_allParametersAction->setShortcut(QKeySequence(tr("Ctrl+A")));
+    m_allParametersAction->setStatusTip(tr("Show all the parameters in the graph."));
+    m_allParametersAction->setCheckable(true);
+    connect(m_allParametersAction, SIGNAL(toggled(bool)), m_graphView,
+            SLOT(updateParamsVisibility(bool)));
+    connect(m_allParametersAction, SIGNAL(toggled(bool)), m_morphologyView,
+            SLOT(updateParamsVisibility(bool)));
+    viewMenu->addAction(m_allParametersAction);
+    QMenu *editMenu = menuBar->addMenu(tr("&Edit"));
+    m_newPatternAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/add.png")),
+                                     tr("&New expression pattern..."), this);
+    m_newPatternAction->setObjectName(QStringLiteral("newPatternAction"));
+    m_newPatternAction->setStatusTip(tr("Create a new expression pattern"));
+    connect(m_newPatternAction, SIGNAL(triggered()), m_patternsWidget,
+            SLOT(newExpressionPatternWidget()));
+    editMenu->addAction(m_newPatternAction);
+
+    auto *splitter = new QSplitter(this);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->addWidget(m_graphView);
+    splitter->addWidget(m_morphologyView);
+    splitter->addWidget(m_patternsWidget);
+    splitter->addWidget(m_imagesColumn);
+
+    auto *nameRow = new QHBoxLayout;
+    nameRow->addWidget(nameLabel);
+    nameRow->addWidget(m_nameEdit);
+    auto *speciesRow = new QHBoxLayout;
+    speciesRow->addWidget(speciesLabel);
+    speciesRow->addWidget(m_speciesCombo, 1);
+    speciesRow->addWidget(editSpeciesButton);
+    speciesRow->addWidget(newSpeciesButton);
+    auto *bottomRow = new QHBoxLayout;
+    bottomRow->addWidget(newPatternButton);
+    bottomRow->addStretch();
+    bottomRow->addWidget(buttonBox);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(nameRow);
+    layout->addLayout(speciesRow);
+    layout->addSpacing(10);
+    layout->addWidget(splitter, 1);
+    layout->addSpacing(10);
+    layout->addLayout(bottomRow);
+    layout->setMenuBar(menuBar);
+}
+
+void MorphologyForm::readSettings()
+{
+    DialogSettings::read(this, QLatin1String(SettingsGroup), QSize(800, 700));
+    QSettings settings;
+    settings.beginGroup(QLatin1String(SettingsGroup));
+    if (settings.value(QStringLiteral("showAllParameters"), false).toBool())
+        m_allParametersAction->setChecked(true);
+    settings.endGroup();
+}
+
+void MorphologyForm::writeSettings()
+{
+    DialogSettings::write(this, QLatin1String(SettingsGroup));
+    QSettings settings;
+    settings.beginGroup(QLatin1String(SettingsGroup));
+    settings.setValue(QStringLiteral("showAllParameters"), m_allParametersAction->isChecked());
+    settings.endGroup();
+}
+
+void MorphologyForm::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void MorphologyForm::nameChanged()
+{
+    morphology->setName(m_nameEdit->text());
+}
+
+void MorphologyForm::speciesComboChanged(int index)
+{
+    if (index < 0)
+        return;
+    const int id = DB::getModelRowId(speciesModel, index);
+    if (id <= 0 || storedSpeciesIdOf(morphology) == id)
+        return;
+    morphology->setSpecies(new Species(id, db));
+}
+
+void MorphologyForm::runSpeciesForm(Species *edited)
+{
+    std::unique_ptr<Species> species(edited);
+    {
+        SpeciesForm form(species.get(), db, this);
+        if (form.exec() != QDialog::Accepted)
+            return;
+    }
+    const int id = submitOrReport(species.get(), db, QStringLiteral("species"), this);
+    if (id <= 0)
+        return;
+    // Quietly: the morphology takes the saved object itself, and the views
+    // redraw once below.
+    m_speciesCombo->blockSignals(true);
+    db->refreshModel(speciesModel);
+    m_speciesCombo->setCurrentIndex(DB::findRow(speciesModel, id));
+    m_speciesCombo->blockSignals(false);
+    morphology->setSpecies(species.release());
+    m_morphologyView->morphologyChanged();
+    m_patternsWidget->morphologyChanged();
+}
+
+void MorphologyForm::editSpecies()
+{
+    const int row = m_speciesCombo->currentIndex();
+    if (row < 0)
+        return;
+    const int id = DB::getModelRowId(speciesModel, row);
+    if (id <= 0)
+        return;
+    runSpeciesForm(new Species(id, db));
+}
+
+void MorphologyForm::newSpecies()
+{
+    runSpeciesForm(new Species());
+}
+
+void MorphologyForm::addImageWidget(MorphologyImage *image)
+{
+    if (!image)
+        return;
+    auto *widget = new MorphologyImageWidget(image, m_imagesColumn);
+    connect(widget, SIGNAL(deleted()), this, SLOT(imageDeleted()));
+    imagesLayout->addWidget(widget, 1);
+}
+
+void MorphologyForm::addImage()
+{
+    const QString fileName
+            = QFileDialog::getOpenFileName(this, QStringLiteral("Add image"), QString(),
+                                           QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::critical(this, QStringLiteral("Cannot open file"),
+                              QStringLiteral("Unable to open the file."), QMessageBox::Cancel);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QPixmap decoded;
+    if (!decoded.loadFromData(bytes)) {
+        QMessageBox::critical(this, QStringLiteral("Cannot understand file"),
+                              QStringLiteral("Unable to understand the format of the image file."),
+                              QMessageBox::Cancel);
+        return;
+    }
+    addImageWidget(morphology->addImage(bytes));
+    m_imagesColumn->show();
+}
+
+void MorphologyForm::imageDeleted()
+{
+    if (morphology->nImages() == 0)
+        m_imagesColumn->hide();
+}
+
+void MorphologyForm::formAccepted()
+{
+    // The edit may still hold a name typed since it last lost the focus.
+    nameChanged();
+    if (morphology->name().isEmpty()) {
+        QMessageBox::warning(this, QStringLiteral("Name is empty"),
+                             QStringLiteral("The name of a morphology cannot be left blank. "
+                                            "Please, specify a name for the morphology."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        m_nameEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const int speciesId = storedSpeciesIdOf(morphology);
+    if (speciesId == 0) {
+        QMessageBox::warning(this, QStringLiteral("Species is empty"),
+                             QStringLiteral("The species of a morphology cannot be left blank. "
+                                            "Please, specify a species for the morphology."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        m_speciesCombo->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const bool unchanged = morphology->id() != 0 && morphology->name() == storedName
+            && speciesId == storedSpeciesId;
+    if (!unchanged
+        && db->existsPair(QStringLiteral("Morphology"), QStringLiteral("Name"), morphology->name(),
+                          QStringLiteral("Species"), speciesId)) {
+        QMessageBox::warning(this, QStringLiteral("Morphology with same name found"),
+                             QStringLiteral("The database already contains a morphology with the "
+                                            "same name and species. Please, specify a different "
+                                            "name for this morphology."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        m_nameEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (!m_patternsWidget->isAcceptable())
+        return;
+    accept();
+}
+
+} // namespace KestrinLab
