@@ -148,9 +148,9 @@ void TestAreaDesigners::kinds_data()
                           << "Remove points" << false << QColor(255, 255, 255, 200);
     QTest::newRow("remove") << int(ManipulationActionKind::RemoveAction) << "Create &square cut"
                             << "&Remove points" << true << QColor(255, 255, 255, 200);
-    QTest::newRow("irradiation")
-            << int(ManipulationActionKind::IrradiationAction) << "Create &square irradiation"
-            << "Remove points" << true << QColor(255, 254, 2, 150);
+    QTest::newRow("irradiation") << int(ManipulationActionKind::IrradiationAction)
+                                 << "Create &square irradiation"
+                                 << "Remove points" << true << QColor(255, 254, 2, 150);
 }
 
 void TestAreaDesigners::squareArrives()
@@ -195,8 +195,8 @@ void TestAreaDesigners::addPoint()
     QSignalSpy changed(bench.view.data(), SIGNAL(cropChanged()));
     click(bench.view->viewport(), bench.pixelOf(square.at(selected)));
     QVERIFY(bench.view->handleItems().at(selected)->isSelected());
-    QCOMPARE(bench.menu(), QStringList({QStringLiteral("&Add point"),
-                                        QStringLiteral("&Remove point")}));
+    QCOMPARE(bench.menu(),
+             QStringList({QStringLiteral("&Add point"), QStringLiteral("&Remove point")}));
     entry(bench.view.data(), QStringLiteral("&Add point"))->trigger();
 
     QCOMPARE(bench.stored().size(), 5);
@@ -230,8 +230,8 @@ void TestAreaDesigners::dragHandle()
     const QPoint from = bench.pixelOf(QPointF(50, 50));
     // 30 pixels right and 40 up on the screen.
     const QPoint to = from + QPoint(30, -40);
-    const QPointF expected = QPointF(50, 50) + bench.view->mapToScene(to)
-            - bench.view->mapToScene(from);
+    const QPointF expected
+            = QPointF(50, 50) + bench.view->mapToScene(to) - bench.view->mapToScene(from);
     QVERIFY(qAbs(expected.x() - 80) < 1.01 && qAbs(expected.y() - 90) < 1.01);
 
     drag(bench.view->viewport(), from, to);
