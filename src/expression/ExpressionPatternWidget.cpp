@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -64,7 +65,9 @@ ExpressionPatternWidget::ExpressionPatternWidget(ExpressionPattern *pattern, DB 
 
     viewLayout = new QVBoxLayout;
     viewLayout->setContentsMargins(0, 0, 0, 0);
-    createView();
+    placeholder = new QWidget(this);
+    placeholder->setMinimumHeight(100);
+    viewLayout->addWidget(placeholder, 1);
 
     auto *editButton = new QPushButton(tr("Edit"), this);
     connect(editButton, SIGNAL(clicked()), this, SLOT(editExpressionPattern()));
@@ -99,7 +102,44 @@ void ExpressionPatternWidget::createView()
     if (m_view->morphologyItem())
         m_view->setDrawingItem(
                 new ExpressionPatternDrawingItem(m_pattern, m_view->morphologyItem(), false));
+    placeholder->hide();
     viewLayout->addWidget(m_view, 1);
+    emit viewCreated(this);
+}
+
+ExpressionPatternView *ExpressionPatternWidget::view()
+{
+    if (!m_view)
+        createView();
+    return m_view;
+}
+
+void ExpressionPatternWidget::releaseView()
+{
+    if (!m_view)
+        return;
+    delete m_view;
+    m_view = nullptr;
+    viewRequested = false;
+    placeholder->show();
+}
+
+void ExpressionPatternWidget::paintEvent(QPaintEvent *event)
+{
+    QGroupBox::paintEvent(event);
+    // Painted means in sight: the view follows from the event loop, not
+    // from inside a paint.
+    if (!m_view && !viewRequested) {
+        viewRequested = true;
+        QTimer::singleShot(0, this, SLOT(createViewWhenShown()));
+    }
+}
+
+void ExpressionPatternWidget::createViewWhenShown()
+{
+    viewRequested = false;
+    if (!m_view && isVisible())
+        createView();
 }
 
 void ExpressionPatternWidget::showReferences()
@@ -159,8 +199,8 @@ void ExpressionPatternWidget::editExpressionPattern()
         if (takeEdits(&edited))
             break;
     }
-    delete m_view;
-    m_view = nullptr;
+    // Drawn afresh from the saved pattern.
+    releaseView();
     createView();
     showReferences();
 }

@@ -16,7 +16,9 @@ class Morphology;
 
 // One pattern of the morphology dialog as a card: its gene, publication and
 // drawing over the worm, with Edit, Copy and Remove. The pattern belongs to
-// the morphology.
+// the morphology. The drawing's view is built when the card is first
+// painted (or asked for) and may be let go while the card is out of sight:
+// a morphology's row may hold thousands of cards.
 class ExpressionPatternWidget : public QGroupBox
 {
     Q_OBJECT
@@ -25,13 +27,17 @@ public:
     ExpressionPatternWidget(ExpressionPattern *pattern, DB *db, QWidget *parent = nullptr);
 
     ExpressionPattern *pattern() const { return m_pattern; }
-    ExpressionPatternView *view() const { return m_view; }
+    // Built when missing.
+    ExpressionPatternView *view();
+    bool hasView() const { return m_view != nullptr; }
+    void releaseView();
 
 signals:
     void removeMe(ExpressionPatternWidget *card);
     void removeMeWidget(ExpressionPatternWidget *card);
     void copyMe(ExpressionPatternWidget *card);
     void newMe();
+    void viewCreated(ExpressionPatternWidget *card);
 
 public slots:
     bool isAcceptable();
@@ -41,6 +47,12 @@ public slots:
     void removeExpressionPatternWidget();
     void newExpressionPattern();
     void morphologyChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private slots:
+    void createViewWhenShown();
 
 private:
     void createView();
@@ -56,6 +68,9 @@ private:
     QLabel *publicationLabel = nullptr;
     QTextEdit *publicationEdit = nullptr;
     ExpressionPatternView *m_view = nullptr;
+    // Holds the view's place while there is none.
+    QWidget *placeholder = nullptr;
+    bool viewRequested = false;
     QVBoxLayout *viewLayout = nullptr;
 };
 

@@ -43,6 +43,8 @@ ExpressionPatternWidget *ExpressionPatternsWidget::addPatternWidget(ExpressionPa
     connect(card, SIGNAL(removeMeWidget(ExpressionPatternWidget *)), this,
             SLOT(removeExpressionPatternWidget(ExpressionPatternWidget *)));
     connect(card, SIGNAL(newMe()), this, SLOT(newExpressionPatternWidget()));
+    connect(card, SIGNAL(viewCreated(ExpressionPatternWidget *)), this,
+            SLOT(limitViews(ExpressionPatternWidget *)));
     m_patternWidgets << card;
     return card;
 }
@@ -137,6 +139,31 @@ void ExpressionPatternsWidget::removeExpressionPatternWidget(ExpressionPatternWi
         return;
     delete card;
     updateExpressionPatternWidgets();
+}
+
+void ExpressionPatternsWidget::limitViews(ExpressionPatternWidget *created)
+{
+    // A drawing's view holds its canvas at four times the scene's size.
+    const int maxViews = 16;
+    int live = 0;
+    for (ExpressionPatternWidget *card : qAsConst(m_patternWidgets)) {
+        if (card->hasView())
+            ++live;
+    }
+    if (live <= maxViews)
+        return;
+    const QRect sight = viewport()->rect();
+    for (ExpressionPatternWidget *card : qAsConst(m_patternWidgets)) {
+        if (live <= maxViews)
+            break;
+        if (card == created || !card->hasView())
+            continue;
+        const QRect place(card->mapTo(viewport(), QPoint(0, 0)), card->size());
+        if (!place.intersects(sight)) {
+            card->releaseView();
+            --live;
+        }
+    }
 }
 
 void ExpressionPatternsWidget::scrollToBottom()

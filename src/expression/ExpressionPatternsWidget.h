@@ -39,6 +39,11 @@ public slots:
     void updateExpressionPatternWidgets();
     void scrollToBottom();
 
+private slots:
+    // Views of cards out of sight are let go once more than a screenful
+    // of them exists.
+    void limitViews(ExpressionPatternWidget *created);
+
 private:
     ExpressionPatternWidget *addPatternWidget(ExpressionPattern *pattern);
     // Runs the pattern dialog on a pattern not yet in the morphology; on OK

@@ -98,6 +98,7 @@ void ExpressionPattern::load(DB *db)
     while (m_element.nextChild())
         m_regionExpressions << new RegionExpression(this, m_element);
     m_element.clearQueries();
+    m_untouched = true;
 }
 
 ExpressionPattern::ExpressionPattern(const ExpressionPattern &other, Morphology *morphology,
@@ -116,6 +117,7 @@ ExpressionPattern &ExpressionPattern::operator=(const ExpressionPattern &other)
     m_element = other.m_element;
     takeMorphology(other.m_morphology, other.m_ownedMorphology);
     copyContents(other, true);
+    m_untouched = false;
     return *this;
 }
 
@@ -177,8 +179,16 @@ int ExpressionPattern::id() const
     return m_element.id();
 }
 
+bool ExpressionPattern::needsSubmit(DB *db) const
+{
+    return !(m_untouched && m_element.id() > 0 && db == m_element.db());
+}
+
 int ExpressionPattern::submit(DB *db)
 {
+    // What is saved may be rolled back with an outer transaction: from now
+    // on the pattern is written whenever its morphology is.
+    m_untouched = false;
     bool ok = m_element.beginSubmit(db);
     DBElementData::Values values{{QStringLiteral("Comment"), m_comment},
                                  {QStringLiteral("Drawing"), m_drawing},
@@ -211,11 +221,13 @@ bool ExpressionPattern::erase()
 
 void ExpressionPattern::setMorphology(Morphology *morphology)
 {
+    m_untouched = false;
     takeMorphology(morphology, nullptr);
 }
 
 void ExpressionPattern::setGene(Gene *gene)
 {
+    m_untouched = false;
     if (gene == m_gene)
         return;
     delete m_gene;
@@ -224,6 +236,7 @@ void ExpressionPattern::setGene(Gene *gene)
 
 void ExpressionPattern::setPublication(Publication *publication)
 {
+    m_untouched = false;
     if (publication == m_publication)
         return;
     delete m_publication;
@@ -232,6 +245,7 @@ void ExpressionPattern::setPublication(Publication *publication)
 
 void ExpressionPattern::setDrawing(const QPixmap &drawing)
 {
+    m_untouched = false;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -242,12 +256,14 @@ void ExpressionPattern::setDrawing(const QPixmap &drawing)
 
 void ExpressionPattern::setDrawingBytes(const QByteArray &bytes)
 {
+    m_untouched = false;
     m_drawing = bytes;
     m_hasDrawing = true;
 }
 
 ExpressionPatternOrgan *ExpressionPattern::addOrgan(OrganExpression *organExpression)
 {
+    m_untouched = false;
     auto *organ = new ExpressionPatternOrgan(this, organExpression);
     m_organs << organ;
     return organ;
@@ -255,6 +271,7 @@ ExpressionPatternOrgan *ExpressionPattern::addOrgan(OrganExpression *organExpres
 
 void ExpressionPattern::addExpressionImage(ExpressionImage *image)
 {
+    m_untouched = false;
     if (!image || m_images.contains(image))
         return;
     image->setPattern(this);
@@ -264,6 +281,7 @@ void ExpressionPattern::addExpressionImage(ExpressionImage *image)
 AnnotatedOntologyTerm *ExpressionPattern::addAnnotatedTerm(const QString &ontologyTerm,
                                                            const QString &termName)
 {
+    m_untouched = false;
     auto *term = new AnnotatedOntologyTerm(this, ontologyTerm, termName);
     m_annotatedTerms << term;
     return term;
@@ -272,6 +290,7 @@ AnnotatedOntologyTerm *ExpressionPattern::addAnnotatedTerm(const QString &ontolo
 RegionExpression *ExpressionPattern::addRegionExpression(RegionType *regionType,
                                                          qint32 percentage)
 {
+    m_untouched = false;
     auto *regionExpression = new RegionExpression(this, regionType, percentage);
     m_regionExpressions << regionExpression;
     return regionExpression;
@@ -279,6 +298,7 @@ RegionExpression *ExpressionPattern::addRegionExpression(RegionType *regionType,
 
 bool ExpressionPattern::removeOrgan(ExpressionPatternOrgan *organ)
 {
+    m_untouched = false;
     if (!m_organs.removeOne(organ))
         return false;
     organ->setPattern(nullptr);
@@ -288,6 +308,7 @@ bool ExpressionPattern::removeOrgan(ExpressionPatternOrgan *organ)
 
 bool ExpressionPattern::removeExpressionImage(ExpressionImage *image)
 {
+    m_untouched = false;
     if (!m_images.removeOne(image))
         return false;
     image->setPattern(nullptr);
@@ -297,6 +318,7 @@ bool ExpressionPattern::removeExpressionImage(ExpressionImage *image)
 
 bool ExpressionPattern::removeAnnotatedTerm(AnnotatedOntologyTerm *term)
 {
+    m_untouched = false;
     if (!m_annotatedTerms.removeOne(term))
         return false;
     term->setPattern(nullptr);
@@ -306,6 +328,7 @@ bool ExpressionPattern::removeAnnotatedTerm(AnnotatedOntologyTerm *term)
 
 bool ExpressionPattern::removeRegionExpression(RegionExpression *regionExpression)
 {
+    m_untouched = false;
     if (!m_regionExpressions.removeOne(regionExpression))
         return false;
     regionExpression->setPattern(nullptr);
@@ -315,6 +338,7 @@ bool ExpressionPattern::removeRegionExpression(RegionExpression *regionExpressio
 
 void ExpressionPattern::detach()
 {
+    m_untouched = false;
     Morphology *morphology = m_morphology;
     if (!morphology)
         return;
@@ -327,6 +351,7 @@ void ExpressionPattern::detach()
 
 void ExpressionPattern::replaceContents(const ExpressionPattern &other)
 {
+    m_untouched = false;
     if (this == &other)
         return;
     for (ExpressionPatternOrgan *organ : qAsConst(m_organs)) {

@@ -145,8 +145,14 @@ int Morphology::submit(DB *db)
     ok = m_element.submitAll(m_regions) && ok;
     // The regions' ids exist by now.
     ok = m_element.submitAll(m_links) && ok;
-    if (m_patternsLoaded)
-        ok = m_element.submitAll(m_expressionPatterns) && ok;
+    if (m_patternsLoaded) {
+        // Patterns read for showing and never changed stay as stored: a
+        // morphology with thousands of them saves as fast as one without.
+        for (ExpressionPattern *pattern : qAsConst(m_expressionPatterns)) {
+            if (pattern->needsSubmit(db) && pattern->submit(db) <= 0)
+                ok = false;
+        }
+    }
     if (m_imagesLoaded)
         ok = m_element.submitAll(m_images) && ok;
     if (!m_element.endSubmit(ok))

@@ -7,6 +7,7 @@
 #include "ModalDriver.h"
 #include "Morphology.h"
 #include "MorphologyForm.h"
+#include "MorphologyItem.h"
 #include "RecordFixtures.h"
 
 #include <memory>
@@ -103,6 +104,7 @@ private slots:
     void newPattern_data();
     void newPattern();
     void speciesChangeRedrawsCards();
+    void viewsFollowSight();
 
 private:
     void openForm(const QString &edits, bool stored = true);
@@ -418,16 +420,40 @@ void TestPatternCards::newPattern()
 void TestPatternCards::speciesChangeRedrawsCards()
 {
     openForm(cardRows(2));
-    QList<void *> before;
+    // Species 1 has a head of its own; species 2 the plain end cap.
+    QList<QPainterPath> before;
     for (ExpressionPatternWidget *card : cards())
-        before << static_cast<void *>(card->view()->morphologyItem());
+        before << card->view()->morphologyItem()->path();
     const QStringList stored = snapshot(*library, recordTables());
     QComboBox *combo = form->speciesCombo();
     QTest::keyClick(combo, Qt::Key_Down);
     QCOMPARE(combo->currentText(), QStringLiteral("Schmidtea mediterranea"));
-    for (int i = 0; i < cards().size(); ++i)
-        QVERIFY(static_cast<void *>(cards().at(i)->view()->morphologyItem()) != before.at(i));
+    for (int i = 0; i < cards().size(); ++i) {
+        MorphologyItem *worm = cards().at(i)->view()->morphologyItem();
+        QVERIFY(worm->path() != before.at(i));
+        QCOMPARE(worm->path(), MorphologyItem(morphology.get(), nullptr, false, false).path());
+    }
     QCOMPARE(snapshot(*library, recordTables()), stored);
+}
+
+// Thousands of cards must not hold thousands of canvases: a card draws
+// its pattern once it comes into sight.
+void TestPatternCards::viewsFollowSight()
+{
+    openForm(patternRowsSql(1, 40, 20));
+    form->resize(900, 600);
+    QCOMPARE(cards().size(), 40);
+    QTRY_VERIFY(cards().first()->hasView());
+    QVERIFY(!cards().last()->hasView());
+    QScrollBar *bar = form->patternsWidget()->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(cards().last()->hasView());
+    int live = 0;
+    for (ExpressionPatternWidget *card : cards())
+        live += card->hasView() ? 1 : 0;
+    QVERIFY2(live <= 17, qPrintable(QString::number(live)));
+    bar->setValue(0);
+    QTRY_VERIFY(cards().first()->hasView());
 }
 
 QTEST_MAIN(TestPatternCards)

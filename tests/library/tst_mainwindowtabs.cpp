@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -163,6 +165,8 @@ private slots:
     void switchingTabsReportsCount_data();
     void switchingTabsReportsCount();
     void newGeneFromEditMenu();
+    void newMorphologyFromEditMenu();
+    void listViewerFromItsAction();
     void deleteAllCancelled();
     void deleteAll();
     void bulkDeletes_data();
@@ -231,8 +235,8 @@ void TestMainWindowTabs::tabsWithoutLibrary()
 
     QTabWidget *tabWidget = tabs(window.get());
     QVERIFY(tabWidget);
-    const QStringList titles = {"Expression Patterns", "Morphologies", "Genes", "Species",
-                                "Publications"};
+    const QStringList titles
+            = {"Expression Patterns", "Morphologies", "Genes", "Species", "Publications"};
     QCOMPARE(tabWidget->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
         QCOMPARE(tabWidget->tabText(i), titles.at(i));
@@ -457,6 +461,54 @@ void TestMainWindowTabs::newGeneFromEditMenu()
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT Name FROM Gene")),
              QVariantList {QStringLiteral("piwi-1")});
+}
+
+void TestMainWindowTabs::newMorphologyFromEditMenu()
+{
+    const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
+    ModalDriver driver;
+    auto window = startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QTabWidget *tabWidget = tabs(window.get());
+    QTabBar *bar = tabWidget->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QCOMPARE(statusText(window.get()), QStringLiteral("3 morphologies in the database"));
+
+    driver.expectDialog(QStringLiteral("New morphology"), [](QDialog *form) {
+        auto *name = form->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+        QVERIFY(name);
+        ModalDriver::typeInto(name, QStringLiteral("Two heads"));
+        auto *box = form->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(box);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QMenu *edit = window->menuBar()->actions().at(1)->menu();
+    edit->actions().at(1)->trigger();
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(TestLibrary::column(path,
+                                 QStringLiteral("SELECT Name FROM Morphology WHERE Name = "
+                                                "'Two heads'")),
+             QVariantList {QStringLiteral("Two heads")});
+    QCOMPARE(statusText(window.get()), QStringLiteral("4 morphologies in the database"));
+    QCOMPARE(shownRows(tabWidget->widget(1)), 4);
+}
+
+void TestMainWindowTabs::listViewerFromItsAction()
+{
+    const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
+    ModalDriver driver;
+    auto window = startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+
+    int rows = 0;
+    driver.expectDialog(QStringLiteral("Morphology list viewer"), [&rows](QDialog *viewer) {
+        rows = viewer->findChild<QGraphicsView *>()->scene()->items().isEmpty() ? 0 : 1;
+        auto *box = viewer->findChild<QDialogButtonBox *>();
+        QTest::mouseClick(box->button(QDialogButtonBox::Close), Qt::LeftButton);
+    });
+    action(window.get(), "morListViewerAct")->trigger();
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(rows, 1);
 }
 
 void TestMainWindowTabs::deleteAllCancelled()
