@@ -1,10 +1,12 @@
 #include "LibraryWindow.h"
 
 #include "BuildSettings.h"
+#include "BulkDelete.h"
 #include "DB.h"
 #include "DrugsWidget.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
+#include "LibraryImporterForm.h"
 #include "MorphologiesWidget.h"
 #include "MorphologyListViewerForm.h"
 #include "PublicationsWidget.h"
@@ -30,6 +32,9 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
+
+#include <filesystem>
+#include <memory>
 
 namespace KestrinLab {
 
@@ -528,7 +533,14 @@ void LibraryWindow::saveAsDB()
 bool LibraryWindow::isSameFile(const QString &a, const QString &b)
 {
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+    if (canonicalA.isEmpty())
+        return false;
+    if (canonicalA == QFileInfo(b).canonicalFilePath())
+        return true;
+    // Hard links name one file under two paths.
+    std::error_code error;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                       QFile::encodeName(b).toStdString(), error);
 }
 
 bool LibraryWindow::copyDBFile(const QString &from, const QString &to)
@@ -596,7 +608,55 @@ void LibraryWindow::exportToCSV()
 
 void LibraryWindow::importDB()
 {
-    // The library importer joins here.
+    if (fileName.isEmpty())
+        return;
+    const QString name = askDBFileName(tr("Open database to import"), true);
+    if (name.isEmpty())
+        return;
+    // Read and written at once, the open library would import into itself.
+    if (isSameFile(name, fileName)) {
+        showBox(QMessageBox::Critical, tr("Cannot import database"),
+                tr("The database to import (%1) is the open database itself.")
+                        .arg(QFileInfo(name).absoluteFilePath().toHtmlEscaped()),
+                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        return;
+    }
+
+    auto source = std::make_unique<DB>();
+    switch (source->open(name)) {
+    case DB::Opened:
+        if (checkDBVersion(source.get(), !QFileInfo(name).isWritable())) {
+            QString reason;
+            if (!LibraryImporterForm::isReadableLibrary(source.get(), &reason)) {
+                showBox(QMessageBox::Critical, tr("Cannot import database"),
+                        tr("The file %1 is not a complete library: %2")
+                                .arg(QFileInfo(name).fileName(), reason),
+                        QMessageBox::Cancel);
+                break;
+            }
+            {
+                LibraryImporterForm importer(source.get(), db, this);
+                importer.exec();
+            }
+            updateDBState();
+        }
+        break;
+    case DB::FileMissing:
+        showBox(QMessageBox::Critical, tr("Cannot find database file"),
+                tr("Unable to find the database file (%1).")
+                        .arg(QFileInfo(name).absoluteFilePath().toHtmlEscaped()),
+                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        break;
+    default:
+        if (source->isCorrupt()) {
+            reportCorrupted();
+            break;
+        }
+        showBox(QMessageBox::Critical, tr("Cannot open database"),
+                tr("Unable to establish a database connection."), QMessageBox::Cancel);
+        break;
+    }
+    source->close();
 }
 
 void LibraryWindow::morDistCalc() { }
@@ -644,39 +704,8 @@ void LibraryWindow::updateStatusText(int nEle, QString eleName, QString eleNameP
         statusLabel->setText(tr("%1 ").arg(nEle) + eleNamePlural + tr(" in the database"));
 }
 
-bool LibraryWindow::clearExperimentTables()
-{
-    return db->clearTables({QStringLiteral("ExperimentDrug"), QStringLiteral("ExperimentGene"),
-                            QStringLiteral("ResultantMorphology"), QStringLiteral("ResultSet"),
-                            QStringLiteral("Experiment")});
-}
-
-bool LibraryWindow::clearManipulationTables()
-{
-    const bool cleared = db->clearTables(
-            {QStringLiteral("Manipulation"), QStringLiteral("RemoveActionAreaPoint"),
-             QStringLiteral("CropActionAreaPoint"), QStringLiteral("IrradiationActionAreaPoint")});
-    // The action tables point at one another.
-    const bool actionsCleared = db->clearTablesWithoutFK(
-            {QStringLiteral("ManipulationAction"), QStringLiteral("MorphologyAction"),
-             QStringLiteral("RemoveAction"), QStringLiteral("CropAction"),
-             QStringLiteral("JoinAction"), QStringLiteral("IrradiationAction")});
-    return cleared && actionsCleared;
-}
-
-bool LibraryWindow::clearMorphologyTables()
-{
-    return db->clearTables({QStringLiteral("Organ"), QStringLiteral("LineOrgan"),
-                            QStringLiteral("SpotOrgan"), QStringLiteral("RegionsLink"),
-                            QStringLiteral("RegionParam"), QStringLiteral("MorphologyImage"),
-                            QStringLiteral("Region"), QStringLiteral("ExpressionPatternOrgan"),
-                            QStringLiteral("ExpressionImage"), QStringLiteral("RegionExpression"),
-                            QStringLiteral("AnnotatedOntologyTerm"),
-                            QStringLiteral("ExpressionPattern"), QStringLiteral("Morphology")});
-}
-
 bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardButton confirm,
-                               const QList<bool (LibraryWindow::*)()> &steps)
+                               const QList<bool (*)(DB *)> &steps)
 {
     if (fileName.isEmpty())
         return false;
@@ -689,7 +718,7 @@ bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardBut
     // either every table goes or none.
     bool ok = db->beginTransaction();
     for (auto step : steps) {
-        if (!(this->*step)())
+        if (!step(db))
             ok = false;
     }
     if (ok)
@@ -710,7 +739,7 @@ void LibraryWindow::deleteAllExperiments()
 {
     bulkDelete(tr("This action will delete ALL the experiments stored in the database! Are you "
                   "sure?"),
-               QMessageBox::Ok, {&LibraryWindow::clearExperimentTables});
+               QMessageBox::Ok, {&BulkDelete::clearExperiments});
     // The experiments list joins here.
 }
 
@@ -718,8 +747,7 @@ void LibraryWindow::deleteAllExpAndManipulations()
 {
     bulkDelete(tr("This action will delete ALL the experiments and ALL the manipulations stored "
                   "in the database! Are you sure?"),
-               QMessageBox::Yes,
-               {&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables});
+               QMessageBox::Yes, {&BulkDelete::clearExperiments, &BulkDelete::clearManipulations});
     // The experiments and manipulations lists join here.
 }
 
@@ -728,8 +756,8 @@ void LibraryWindow::deleteAll()
     if (!bulkDelete(tr("This action will delete ALL the expression patterns, and morphologies "
                        "stored in the database! Are you sure?"),
                     QMessageBox::Yes,
-                    {&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables,
-                     &LibraryWindow::clearMorphologyTables}))
+                    {&BulkDelete::clearExperiments, &BulkDelete::clearManipulations,
+                     &BulkDelete::clearMorphologies}))
         return;
     // A damaged file was closed on the way.
     if (fileName.isEmpty())

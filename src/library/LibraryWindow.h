@@ -69,14 +69,11 @@ private:
     void reportCorrupted();
     // Every record list, shown or hidden, in the order they are connected.
     QList<RecordTableWidget *> recordLists() const;
-    bool clearExperimentTables();
-    bool clearManipulationTables();
-    bool clearMorphologyTables();
     // Asks the question; once confirmed, runs the clearing steps in one
     // transaction, where a failure rolls all of them back and is reported.
     // False when nothing was asked or it was not confirmed.
     bool bulkDelete(const QString &question, QMessageBox::StandardButton confirm,
-                    const QList<bool (LibraryWindow::*)()> &steps);
+                    const QList<bool (*)(DB *)> &steps);
     int showBox(QMessageBox::Icon icon, const QString &title, const QString &text,
                 QMessageBox::StandardButtons buttons,
                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,

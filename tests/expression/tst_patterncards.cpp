@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "DB.h"
 #include "DialogFields.h"
 #include "ExpressionPattern.h"
@@ -456,5 +457,5 @@ void TestPatternCards::viewsFollowSight()
     QTRY_VERIFY(cards().first()->hasView());
 }
 
-QTEST_MAIN(TestPatternCards)
+TARVEL_TEST_MAIN(TestPatternCards)
 #include "tst_patterncards.moc"

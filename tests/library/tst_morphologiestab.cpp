@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "DB.h"
 #include "DataTableView.h"
 #include "DialogFields.h"
@@ -375,5 +376,5 @@ void TestMorphologiesTab::refusedSaveBringsTheDialogBack()
     QCOMPARE(snapshot(*library, recordTables()), before);
 }
 
-QTEST_MAIN(TestMorphologiesTab)
+TARVEL_TEST_MAIN(TestMorphologiesTab)
 #include "tst_morphologiestab.moc"

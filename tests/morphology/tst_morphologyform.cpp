@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "DB.h"
 #include "DialogFields.h"
 #include "ExpressionPatternsWidget.h"
@@ -404,5 +405,5 @@ void TestMorphologyForm::settingsAreKept()
     QVERIFY(!form->allParametersAction()->isChecked());
 }
 
-QTEST_MAIN(TestMorphologyForm)
+TARVEL_TEST_MAIN(TestMorphologyForm)
 #include "tst_morphologyform.moc"

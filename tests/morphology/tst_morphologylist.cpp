@@ -1,3 +1,4 @@
+#include "TestMain.h"
 #include "DB.h"
 #include "MGRegion.h"
 #include "MorphoGraphView.h"
@@ -208,5 +209,5 @@ void TestMorphologyList::viewerShowsEveryMorphology()
     QCOMPARE(viewer.result(), int(QDialog::Accepted));
 }
 
-QTEST_MAIN(TestMorphologyList)
+TARVEL_TEST_MAIN(TestMorphologyList)
 #include "tst_morphologylist.moc"
