@@ -6,6 +6,7 @@
 #include "MorphologyForm.h"
 #include "SortKeysProxyModel.h"
 #include "Species.h"
+#include "showCritical.h"
 #include "submitOrReport.h"
 
 #include <memory>
@@ -172,12 +173,8 @@ void MorphologiesWidget::deleteMorphology(int id)
 
 void MorphologiesWidget::showInUse(const QString &name, const QString &after)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Morphology in use"),
-                    QStringLiteral("The morphology \"") + name.toHtmlEscaped()
-                            + QStringLiteral("\"") + after,
-                    QMessageBox::Cancel, this);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
+    showCritical(this, QStringLiteral("Morphology in use"),
+                 QStringLiteral("The morphology \"%1\"") + after, {name});
 }
 
 } // namespace KestrinLab

@@ -2,14 +2,15 @@
 #include "DB.h"
 #include "DialogFields.h"
 #include "ExpressionPattern.h"
+#include "ExpressionPatternsWidget.h"
 #include "ExpressionPatternView.h"
 #include "ExpressionPatternWidget.h"
-#include "ExpressionPatternsWidget.h"
 #include "ModalDriver.h"
 #include "Morphology.h"
 #include "MorphologyForm.h"
 #include "MorphologyItem.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 
 #include <memory>
 

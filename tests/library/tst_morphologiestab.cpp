@@ -1,11 +1,11 @@
-#include "TestMain.h"
-#include "DB.h"
 #include "DataTableView.h"
+#include "DB.h"
 #include "DialogFields.h"
 #include "ModalDriver.h"
 #include "MorphologiesWidget.h"
 #include "MorphologyForm.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 
 #include <memory>
 

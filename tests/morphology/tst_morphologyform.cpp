@@ -9,7 +9,9 @@
 #include "MorphologyImageWidget.h"
 #include "MorphologyView.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "Species.h"
+#include "TestMain.h"
 
 #include <memory>
 
