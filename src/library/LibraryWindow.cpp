@@ -7,6 +7,9 @@
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
 #include "MorphologiesWidget.h"
+#include "MorphologyDistCompForm.h"
+#include "MorphologyDistForm.h"
+#include "MorphologyDistSearchForm.h"
 #include "MorphologyListViewerForm.h"
 #include "LibraryImporterForm.h"
 #include "PublicationsWidget.h"
@@ -659,11 +662,32 @@ void LibraryWindow::importDB()
     source->close();
 }
 
-void LibraryWindow::morDistCalc() { }
+// The distance dialogs save the morphologies edited in them at once, so the
+// current tab is refreshed after each.
+void LibraryWindow::morDistCalc()
+{
+    auto *dialog = new MorphologyDistForm(db, this);
+    dialog->exec();
+    delete dialog;
+    updateTab();
+}
 
-void LibraryWindow::morDistComp() { }
+void LibraryWindow::morDistComp()
+{
+    auto *dialog = new MorphologyDistCompForm(db, this);
+    if (!dialog->aborted)
+        dialog->exec();
+    delete dialog;
+    updateTab();
+}
 
-void LibraryWindow::morDistSearch() { }
+void LibraryWindow::morDistSearch()
+{
+    auto *dialog = new MorphologyDistSearchForm(db, this);
+    dialog->exec();
+    delete dialog;
+    updateTab();
+}
 
 void LibraryWindow::morListViewer()
 {
