@@ -1,4 +1,3 @@
-#include "TestMain.h"
 #include "DB.h"
 #include "DialogFields.h"
 #include "ExpressionPatternsWidget.h"
