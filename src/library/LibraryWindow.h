@@ -17,6 +17,7 @@ class GenesWidget;
 class MorphologiesWidget;
 class PublicationsWidget;
 class RecordTableWidget;
+class SearchWidget;
 class SpeciesWidget;
 
 // The main window: owns the connection to the open library, the record tabs
@@ -69,6 +70,8 @@ private:
     void reportCorrupted();
     // Every record list, shown or hidden, in the order they are connected.
     QList<RecordTableWidget *> recordLists() const;
+    // The files and pictures the last export could not write, in one box.
+    void reportExportFailures();
     // Asks the question; once confirmed, runs the clearing steps in one
     // transaction, where a failure rolls all of them back and is reported.
     // False when nothing was asked or it was not confirmed.
@@ -110,6 +113,7 @@ private:
     GenesWidget *genesWidget = nullptr;
     SpeciesWidget *speciesWidget = nullptr;
     PublicationsWidget *publicationsWidget = nullptr;
+    SearchWidget *searchWidget = nullptr;
     ExpressionPatternsTabWidget *expressionPatternsTabWidget = nullptr;
 
     bool readOnly = false;
