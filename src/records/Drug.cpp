@@ -11,6 +11,7 @@ Drug::Drug(int id, DB *db)
     : m_element(QStringLiteral("Drug"), id, db)
 {
     m_name = m_element.value(1).toString();
+    m_element.setStoredValues(values());
     m_element.clearQueries();
 }
 
@@ -27,7 +28,17 @@ int Drug::id() const
 
 int Drug::submit(DB *db)
 {
-    return m_element.submit(db, {{QStringLiteral("Name"), m_name}});
+    return m_element.submit(db, values());
+}
+
+bool Drug::needsSubmit(DB *db) const
+{
+    return !m_element.isStoredAs(db, values());
+}
+
+DBElementData::Values Drug::values() const
+{
+    return {{QStringLiteral("Name"), m_name}};
 }
 
 bool Drug::erase()
