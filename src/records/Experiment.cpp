@@ -13,8 +13,7 @@ namespace KestrinLab {
 
 Experiment::Experiment()
     : m_element(QStringLiteral("Experiment"))
-{
-}
+{ }
 
 Experiment::Experiment(int id, DB *db)
     : m_element(QStringLiteral("Experiment"), id, db)
@@ -164,9 +163,10 @@ int Experiment::submit(DB *db)
     const int publicationId = referenceId(m_publication, db);
     const int manipulationId = m_manipulation ? m_manipulation->submit(db) : 0;
     ok = ok && (!m_publication || publicationId > 0) && (!m_manipulation || manipulationId > 0);
-    const bool row = m_element.submitFields({{QStringLiteral("Name"), m_name},
-                                             {QStringLiteral("Manipulation"), idOrNull(manipulationId)},
-                                             {QStringLiteral("Publication"), idOrNull(publicationId)}});
+    const bool row
+            = m_element.submitFields({{QStringLiteral("Name"), m_name},
+                                      {QStringLiteral("Manipulation"), idOrNull(manipulationId)},
+                                      {QStringLiteral("Publication"), idOrNull(publicationId)}});
     ok = row && ok;
     // Without its row the children would only add failures of their own.
     if (row) {

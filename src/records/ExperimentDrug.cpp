@@ -9,8 +9,7 @@ ExperimentDrug::ExperimentDrug(Experiment *experiment, Drug *drug)
     : m_experiment(experiment)
     , m_drug(drug)
     , m_element(QStringLiteral("ExperimentDrug"))
-{
-}
+{ }
 
 ExperimentDrug::ExperimentDrug(Experiment *experiment, DBElementData &experimentData)
     : m_experiment(experiment)
@@ -54,10 +53,9 @@ void ExperimentDrug::setDrug(Drug *drug)
 
 int ExperimentDrug::submit(DB *db)
 {
-    return m_element.submit(db, {QStringLiteral("Experiment"), m_experiment},
-                            {{QStringLiteral("Drug"), m_drug}},
-                            {{QStringLiteral("StartTime"), m_startTime},
-                             {QStringLiteral("EndTime"), m_endTime}});
+    return m_element.submit(
+            db, {QStringLiteral("Experiment"), m_experiment}, {{QStringLiteral("Drug"), m_drug}},
+            {{QStringLiteral("StartTime"), m_startTime}, {QStringLiteral("EndTime"), m_endTime}});
 }
 
 bool ExperimentDrug::erase()

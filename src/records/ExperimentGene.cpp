@@ -9,8 +9,7 @@ ExperimentGene::ExperimentGene(Experiment *experiment, Gene *gene)
     : m_experiment(experiment)
     , m_gene(gene)
     , m_element(QStringLiteral("ExperimentGene"))
-{
-}
+{ }
 
 ExperimentGene::ExperimentGene(Experiment *experiment, DBElementData &experimentData)
     : m_experiment(experiment)

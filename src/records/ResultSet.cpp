@@ -9,8 +9,7 @@ namespace KestrinLab {
 ResultSet::ResultSet(Experiment *experiment)
     : m_experiment(experiment)
     , m_element(QStringLiteral("ResultSet"))
-{
-}
+{ }
 
 ResultSet::ResultSet(Experiment *experiment, DBElementData &experimentData)
     : m_experiment(experiment)
@@ -63,9 +62,9 @@ bool ResultSet::removeResultantMorphology(ResultantMorphology *resultantMorpholo
 int ResultSet::submit(DB *db)
 {
     bool ok = m_element.beginSubmit(db);
-    ok = m_element.submitFields({QStringLiteral("Experiment"), m_experiment},
-                                {{QStringLiteral("Num"), m_num},
-                                 {QStringLiteral("RegenPeriod"), m_regenPeriod}})
+    ok = m_element.submitFields(
+                 {QStringLiteral("Experiment"), m_experiment},
+                 {{QStringLiteral("Num"), m_num}, {QStringLiteral("RegenPeriod"), m_regenPeriod}})
             && ok;
     ok = m_element.submitAll(m_resultantMorphologies) && ok;
     if (!m_element.endSubmit(ok))

@@ -19,8 +19,7 @@ ResultantMorphology::ResultantMorphology(Morphology *morphology, ResultSet *resu
     : m_resultSet(resultSet)
     , m_morphology(morphology)
     , m_element(QStringLiteral("ResultantMorphology"))
-{
-}
+{ }
 
 ResultantMorphology::ResultantMorphology(ResultSet *resultSet, DBElementData &resultSetData)
     : m_resultSet(resultSet)
@@ -75,10 +74,11 @@ int ResultantMorphology::submit(DB *db)
     if (m_morphology)
         morphologyId = isStoredIn(m_morphology, db) ? m_morphology->id() : m_morphology->submit(db);
     ok = ok && (!m_morphology || morphologyId > 0);
-    ok = m_element.submitFields({QStringLiteral("ResultSet"), m_resultSet},
-                                {{QStringLiteral("Morphology"),
-                                  morphologyId > 0 ? QVariant(morphologyId) : QVariant(QVariant::Int)},
-                                 {QStringLiteral("Frequency"), m_frequency}})
+    ok = m_element.submitFields(
+                 {QStringLiteral("ResultSet"), m_resultSet},
+                 {{QStringLiteral("Morphology"),
+                   morphologyId > 0 ? QVariant(morphologyId) : QVariant(QVariant::Int)},
+                  {QStringLiteral("Frequency"), m_frequency}})
             && ok;
     if (!m_element.endSubmit(ok))
         return 0;
