@@ -3,8 +3,10 @@
 #include "BuildSettings.h"
 #include "DB.h"
 #include "DrugsWidget.h"
+#include "ExperimentsWidget.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
+#include "ManipulationsWidget.h"
 #include "MorphologiesWidget.h"
 #include "MorphologyListViewerForm.h"
 #include "PublicationsWidget.h"
@@ -82,6 +84,10 @@ void LibraryWindow::createWidgets()
     morphologiesWidget = new MorphologiesWidget(db, this);
     drugsWidget = new DrugsWidget(db, this);
     drugsWidget->hide();
+    manipulationsWidget = new ManipulationsWidget(db, this);
+    manipulationsWidget->hide();
+    experimentsWidget = new ExperimentsWidget(db, this);
+    experimentsWidget->hide();
     genesWidget = new GenesWidget(db, this);
     speciesWidget = new SpeciesWidget(db, this);
     publicationsWidget = new PublicationsWidget(db, this);
@@ -626,7 +632,7 @@ void LibraryWindow::updateTab()
 QList<RecordTableWidget *> LibraryWindow::recordLists() const
 {
     return {expressionPatternsTabWidget, morphologiesWidget, drugsWidget, genesWidget,
-            speciesWidget, publicationsWidget};
+            speciesWidget, publicationsWidget, manipulationsWidget, experimentsWidget};
 }
 
 void LibraryWindow::searchRequestedFromWidget()
@@ -711,10 +717,14 @@ bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardBut
 
 void LibraryWindow::deleteAllExperiments()
 {
-    bulkDelete(tr("This action will delete ALL the experiments stored in the database! Are you "
-                  "sure?"),
-               QMessageBox::Ok, {&LibraryWindow::clearExperimentTables});
-    // The experiments list joins here.
+    if (!bulkDelete(tr("This action will delete ALL the experiments stored in the database! Are "
+                       "you sure?"),
+                    QMessageBox::Ok, {&LibraryWindow::clearExperimentTables})
+        || fileName.isEmpty())
+        return;
+    experimentsWidget->updateModel(0);
+    // The status line speaks of the tab shown.
+    updateTab();
 }
 
 void LibraryWindow::deleteAllExpAndManipulations()
@@ -723,7 +733,11 @@ void LibraryWindow::deleteAllExpAndManipulations()
                   "in the database! Are you sure?"),
                QMessageBox::Yes,
                {&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables});
-    // The experiments and manipulations lists join here.
+    if (fileName.isEmpty())
+        return;
+    experimentsWidget->updateModel(0);
+    manipulationsWidget->updateModel(0);
+    updateTab();
 }
 
 void LibraryWindow::deleteAll()
@@ -737,6 +751,8 @@ void LibraryWindow::deleteAll()
     // A damaged file was closed on the way.
     if (fileName.isEmpty())
         return;
+    experimentsWidget->updateModel(0);
+    manipulationsWidget->updateModel(0);
     expressionPatternsTabWidget->updateModel(0);
     morphologiesWidget->updateModel(0);
     genesWidget->updateModel(0);
