@@ -142,7 +142,8 @@ void TestExperiment::saveAndLoad()
     QCOMPARE(three->num(), 20);
     QCOMPARE(three->regenPeriod(), 3.0);
     QCOMPARE(three->resultantMorphologies().size(), 2);
-    QCOMPARE(three->resultantMorphologies().at(1)->morphology()->name(), QStringLiteral("Headless"));
+    QCOMPARE(three->resultantMorphologies().at(1)->morphology()->name(),
+             QStringLiteral("Headless"));
     QCOMPARE(three->resultantMorphologies().at(1)->frequency(), 0.75);
     QCOMPARE(three->resultantMorphologies().at(1)->resultSet(), three);
     // Shown, not saved: the result morphologies come without their patterns.
@@ -220,8 +221,8 @@ void TestExperiment::copies()
     QCOMPARE(library.count(QStringLiteral("ResultantMorphology")), copyIds ? 3 : 6);
     // The manipulation is updated in place; nothing else it refers to is new.
     QCOMPARE(snapshot(library, referenceTables), references);
-    const QStringList manipulationWrites = touching(signatures(trace.writes()),
-                                                    {QStringLiteral("Manipulation")});
+    const QStringList manipulationWrites
+            = touching(signatures(trace.writes()), {QStringLiteral("Manipulation")});
     QCOMPARE(manipulationWrites, QStringList({QStringLiteral("UPDATE Manipulation 1")}));
     QCOMPARE(foreignKeyFaults(library), 0);
 }
@@ -336,13 +337,17 @@ void TestExperiment::unchangedReferencesWrittenById()
     Experiment loaded(id, library.db());
     StatementTrace trace(library.db());
     QVERIFY(loaded.submit(library.db()) > 0);
-    const QStringList written = touching(signatures(trace.writes()),
-                                         {QStringLiteral("Morphology"), QStringLiteral("Region"),
-                                          QStringLiteral("ExpressionPattern"),
-                                          QStringLiteral("Drug"), QStringLiteral("Gene"),
-                                          QStringLiteral("Publication")});
+    const QStringList written
+            = touching(signatures(trace.writes()),
+                       {QStringLiteral("Morphology"), QStringLiteral("Region"),
+                        QStringLiteral("ExpressionPattern"), QStringLiteral("Drug"),
+                        QStringLiteral("Gene"), QStringLiteral("Publication")});
     QCOMPARE(written, QStringList());
-    QVERIFY(!loaded.resultSets().at(0)->resultantMorphologies().at(0)->morphology()
+    QVERIFY(!loaded.resultSets()
+                     .at(0)
+                     ->resultantMorphologies()
+                     .at(0)
+                     ->morphology()
                      ->patternsLoaded());
 }
 
