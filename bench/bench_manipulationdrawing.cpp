@@ -31,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -164,9 +165,29 @@ void handleDrag(benchmark::State &state)
 class DrawingRatioReporter : public TimingReporter
 {
 public:
+    // On a busy machine the wall clock counts other programs' turns too, so
+    // the summary sets the CPU times side by side.
+    void ReportRuns(const std::vector<Run> &reports) override
+    {
+        TimingReporter::ReportRuns(reports);
+        for (const Run &run : reports) {
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                cpu[run.run_name.str()] = run.GetAdjustedCPUTime();
+        }
+    }
+
     void Finalize() override
     {
         TimingReporter::Finalize();
+        summary("wall", [this](const std::string &name) { return time(name); });
+        summary("CPU", [this](const std::string &name) { return cpu[name]; });
+    }
+
+private:
+    template<typename Time>
+    void summary(const char *clock, Time time)
+    {
+        std::printf("\n%s time\n", clock);
         const double plain = time("PlainWorm");
         std::printf("\n%-36s %10s %10s %8s %8s\n", "comparison", "ms", "baseline", "ratio",
                     "target");
@@ -187,6 +208,8 @@ public:
         std::printf("%-36s %10.3f %10.3f %7.2fx %8s\n", "handle move, 50 points, 3 levels", drag,
                     repaint, repaint > 0 ? drag / repaint : 0.0, "<= 3x");
     }
+
+    std::map<std::string, double> cpu;
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "OrganExpression.h"
 #include "Publication.h"
 #include "PublicationForm.h"
+#include "RecordChooser.h"
 #include "Species.h"
 #include "TypeRegistry.h"
 #include "serviceAddress.h"
@@ -45,7 +46,6 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QSqlError>
-#include <QSqlQueryModel>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -55,8 +55,6 @@
 namespace KestrinLab {
 
 namespace {
-
-const char *const SettingsGroup = "ExpressionPatternForm";
 
 // An empty identifier gives a link without address.
 QString linkText(const QString &label, const QString &base, const QString &path, const QString &id)
@@ -102,7 +100,7 @@ ExpressionPatternForm::ExpressionPatternForm(ExpressionPattern *pattern, DB *db,
     , db(db)
 {
     createWidgets();
-    readSettings();
+    DialogSettings::keep(this, QSize(800, 700));
 }
 
 ExpressionPatternForm::ExpressionPatternForm(ExpressionPattern *pattern, bool addImage, DB *db,
@@ -113,22 +111,23 @@ ExpressionPatternForm::ExpressionPatternForm(ExpressionPattern *pattern, bool ad
         QTimer::singleShot(0, this, SLOT(addExpImage()));
 }
 
-ExpressionPatternForm::~ExpressionPatternForm()
-{
-    // The combos drop the models before they go.
-    geneCombo->disconnect(this);
-    publicationCombo->disconnect(this);
-    delete publicationModel;
-    delete geneModel;
-    writeSettings();
-}
-
 void ExpressionPatternForm::createWidgets()
 {
     setWindowFlags(Qt::Window);
     setWindowTitle(pattern->id() != 0 ? tr("Edit expression pattern")
                                       : tr("New expression pattern"));
+    QFormLayout *references = createReferenceRows();
+    createViews();
+    QGroupBox *organsGroup = createOrganToolBar();
+    QGroupBox *imagesGroup = createImageStrip();
+    QGroupBox *patternGroup = createPenTools();
+    QHBoxLayout *bottom = createButtons();
+    layOutScreens(references, patternGroup, imagesGroup, organsGroup, bottom);
+}
 
+// The morphology, publication, gene and comment rows above the drawing.
+QFormLayout *ExpressionPatternForm::createReferenceRows()
+{
     QString morphologyText;
     if (morphology) {
         morphologyText = morphology->name() + QStringLiteral(" - ");
@@ -139,46 +138,72 @@ void ExpressionPatternForm::createWidgets()
     morphologyEdit->setObjectName(QStringLiteral("morphologyEdit"));
     morphologyEdit->setEnabled(false);
 
-    publicationModel
-            = db->newOrderedTableModel(QStringLiteral("Publication"), QStringLiteral("Title"));
-    publicationCombo = new QComboBox(this);
-    publicationCombo->setObjectName(QStringLiteral("publicationCombo"));
-    publicationCombo->setMinimumContentsLength(5);
-    publicationCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    publicationCombo->setModel(publicationModel);
-    publicationCombo->setModelColumn(1);
-    connect(publicationCombo, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(publicationComboChanged(int)));
-    publicationCombo->setCurrentIndex(
-            pattern->publication() ? DB::findRow(publicationModel, pattern->publication()->id())
-                                   : -1);
-    auto *editPublicationButton = new QPushButton(tr("Edit"), this);
-    editPublicationButton->setObjectName(QStringLiteral("editPublicationButton"));
-    connect(editPublicationButton, SIGNAL(clicked()), this, SLOT(editPublication()));
-    auto *newPublicationButton = new QPushButton(tr("New"), this);
-    newPublicationButton->setObjectName(QStringLiteral("newPublicationButton"));
-    connect(newPublicationButton, SIGNAL(clicked()), this, SLOT(newPublication()));
+    createPublicationRow();
+    createGeneRow();
+
+    commentEdit = new QTextEdit(this);
+    commentEdit->setObjectName(QStringLiteral("commentEdit"));
+    commentEdit->setPlainText(pattern->comment());
+    commentEdit->setFixedHeight(40);
+    connect(commentEdit, SIGNAL(textChanged()), this, SLOT(commentChanged()));
+
+    auto *form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->addRow(tr("Morphology:"), morphologyEdit);
+    publicationLabel->setBuddy(publicationChooser->comboBox());
+    form->addRow(publicationLabel, publicationChooser);
+    // The links stand between the combo and its buttons.
+    QHBoxLayout *geneRow = geneChooser->rowLayout();
+    geneRow->insertWidget(1, uniprotLabel);
+    geneRow->insertWidget(2, smedgdLabel);
+    geneRow->insertWidget(3, genbankLabel);
+    auto *geneLabel = new QLabel(tr("Gene:"), this);
+    geneLabel->setBuddy(geneChooser->comboBox());
+    form->addRow(geneLabel, geneChooser);
+    auto *commentLabel = new QLabel(tr("Comments:"), this);
+    commentLabel->setBuddy(commentEdit);
+    form->addRow(commentLabel, commentEdit);
+    return form;
+}
+
+// The publication combo with its buttons, and its label that links to it.
+void ExpressionPatternForm::createPublicationRow()
+{
+    publicationChooser
+            = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton, this);
+    publicationChooser->setSource(db, QStringLiteral("Publication"), QStringLiteral("Title"));
+    publicationChooser->comboBox()->setObjectName(QStringLiteral("publicationCombo"));
+    publicationChooser->button(RecordChooser::EditButton)
+            ->setObjectName(QStringLiteral("editPublicationButton"));
+    publicationChooser->button(RecordChooser::NewButton)
+            ->setObjectName(QStringLiteral("newPublicationButton"));
+    publicationChooser->setCurrentId(pattern->publication() ? pattern->publication()->id() : 0);
+    publicationChooser->setEditor([this](RecordChooser::Action action, int id) {
+        return runPublicationForm(action == RecordChooser::New ? new Publication
+                                                               : new Publication(id, db));
+    });
+    connect(publicationChooser, &RecordChooser::currentIdChanged, this,
+            &ExpressionPatternForm::choosePatternPublication);
     publicationLabel = new QLabel(tr("Publications"), this);
     publicationLabel->setObjectName(QStringLiteral("publicationLabel"));
     publicationLabel->setOpenExternalLinks(true);
     updatePublicationLink();
+}
 
-    geneModel = db->newOrderedTableModel(QStringLiteral("Gene"), QStringLiteral("Name"));
-    geneCombo = new QComboBox(this);
-    geneCombo->setObjectName(QStringLiteral("geneCombo"));
-    geneCombo->setMinimumContentsLength(5);
-    geneCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    geneCombo->setModel(geneModel);
-    geneCombo->setModelColumn(1);
-    connect(geneCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(geneComboChanged(int)));
-    geneCombo->setCurrentIndex(pattern->gene() ? DB::findRow(geneModel, pattern->gene()->id())
-                                               : -1);
-    auto *editGeneButton = new QPushButton(tr("Edit"), this);
-    editGeneButton->setObjectName(QStringLiteral("editGeneButton"));
-    connect(editGeneButton, SIGNAL(clicked()), this, SLOT(editGene()));
-    auto *newGeneButton = new QPushButton(tr("New"), this);
-    newGeneButton->setObjectName(QStringLiteral("newGeneButton"));
-    connect(newGeneButton, SIGNAL(clicked()), this, SLOT(newGene()));
+// The gene combo with its buttons and the links to outside databases.
+void ExpressionPatternForm::createGeneRow()
+{
+    geneChooser = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton, this);
+    geneChooser->setSource(db, QStringLiteral("Gene"), QStringLiteral("Name"));
+    geneChooser->comboBox()->setObjectName(QStringLiteral("geneCombo"));
+    geneChooser->button(RecordChooser::EditButton)->setObjectName(QStringLiteral("editGeneButton"));
+    geneChooser->button(RecordChooser::NewButton)->setObjectName(QStringLiteral("newGeneButton"));
+    geneChooser->setCurrentId(pattern->gene() ? pattern->gene()->id() : 0);
+    geneChooser->setEditor([this](RecordChooser::Action action, int id) {
+        return runGeneForm(action == RecordChooser::New ? new Gene : new Gene(id, db));
+    });
+    connect(geneChooser, &RecordChooser::currentIdChanged, this,
+            &ExpressionPatternForm::choosePatternGene);
     uniprotLabel = new QLabel(QStringLiteral("Uniprot"), this);
     uniprotLabel->setObjectName(QStringLiteral("uniprotLabel"));
     uniprotLabel->setOpenExternalLinks(true);
@@ -189,13 +214,11 @@ void ExpressionPatternForm::createWidgets()
     genbankLabel->setObjectName(QStringLiteral("genbankLabel"));
     genbankLabel->setOpenExternalLinks(true);
     updateGeneLinks();
+}
 
-    commentEdit = new QTextEdit(this);
-    commentEdit->setObjectName(QStringLiteral("commentEdit"));
-    commentEdit->setPlainText(pattern->comment());
-    commentEdit->setFixedHeight(40);
-    connect(commentEdit, SIGNAL(textChanged()), this, SLOT(commentChanged()));
-
+// The worm the pattern is drawn on, and the ontology panel that reads it.
+void ExpressionPatternForm::createViews()
+{
     view = new ExpressionPatternView(pattern, this);
     view->setObjectName(QStringLiteral("patternView"));
     view->setFixedWidth(200);
@@ -205,7 +228,10 @@ void ExpressionPatternForm::createWidgets()
     connect(ontologyWidgets, SIGNAL(scanMe()), this, SLOT(scanExpression()));
     connect(ontologyWidgets, SIGNAL(geneSelected(QString)), this,
             SLOT(geneSelectedInOntWidget(QString)));
+}
 
+QGroupBox *ExpressionPatternForm::createOrganToolBar()
+{
     auto *organToolBar = new QToolBar(this);
     organToolBar->setObjectName(QStringLiteral("organToolBar"));
     organToolBar->setOrientation(Qt::Horizontal);
@@ -232,6 +258,15 @@ void ExpressionPatternForm::createWidgets()
     connect(organToolBar, SIGNAL(actionTriggered(QAction *)), ontologyWidgets,
             SLOT(organMenuTriggered(QAction *)));
 
+    auto *organsGroup = new QGroupBox(tr("Organs"), this);
+    auto *organsLayout = new QVBoxLayout(organsGroup);
+    organsLayout->addWidget(organToolBar);
+    return organsGroup;
+}
+
+// One card per image of the pattern, in a strip that scrolls.
+QGroupBox *ExpressionPatternForm::createImageStrip()
+{
     const QList<ExpressionImage *> images = pattern->images();
     for (ExpressionImage *image : images)
         addImageWidget(image);
@@ -251,7 +286,13 @@ void ExpressionPatternForm::createWidgets()
     auto *imagesGroup = new QGroupBox(tr("Expression Images"), this);
     auto *imagesGroupLayout = new QVBoxLayout(imagesGroup);
     imagesGroupLayout->addWidget(imagesArea);
+    return imagesGroup;
+}
 
+// Size, opacity, erase, clear and undo beside the view, and the drawing item
+// they steer.
+QGroupBox *ExpressionPatternForm::createPenTools()
+{
     auto *sizeLabel = new QLabel(tr("Size"), this);
     auto *sizeSlider = new QSlider(this);
     sizeSlider->setObjectName(QStringLiteral("sizeSlider"));
@@ -286,41 +327,6 @@ void ExpressionPatternForm::createWidgets()
                                                    opacitySlider, eraseButton, true);
     view->setDrawingItem(drawingItem);
 
-    auto *colorButton = new QPushButton(tr("Change Expression Color"), this);
-    colorButton->setObjectName(QStringLiteral("colorButton"));
-    connect(colorButton, SIGNAL(clicked()), this, SLOT(selectColorButtonClicked()));
-    auto *addImageButton = new QPushButton(tr("Add Image"), this);
-    addImageButton->setObjectName(QStringLiteral("addImageButton"));
-    addImageButton->setToolTip(tr("Add an image from a publication"));
-    connect(addImageButton, SIGNAL(clicked()), this, SLOT(addExpImage()));
-    auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    connect(buttonBox, SIGNAL(accepted()), this, SLOT(formAccepted()));
-    connect(buttonBox, SIGNAL(rejected()), this, SLOT(reject()));
-
-    auto *form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->addRow(tr("Morphology:"), morphologyEdit);
-    auto *publicationRow = new QHBoxLayout;
-    publicationRow->addWidget(publicationCombo, 1);
-    publicationRow->addWidget(editPublicationButton);
-    publicationRow->addWidget(newPublicationButton);
-    publicationLabel->setBuddy(publicationCombo);
-    form->addRow(publicationLabel, publicationRow);
-    auto *geneRow = new QHBoxLayout;
-    geneRow->addWidget(geneCombo, 1);
-    geneRow->addWidget(uniprotLabel);
-    geneRow->addWidget(smedgdLabel);
-    geneRow->addWidget(genbankLabel);
-    geneRow->addWidget(editGeneButton);
-    geneRow->addWidget(newGeneButton);
-    auto *geneLabel = new QLabel(tr("Gene:"), this);
-    geneLabel->setBuddy(geneCombo);
-    form->addRow(geneLabel, geneRow);
-    auto *commentLabel = new QLabel(tr("Comments:"), this);
-    commentLabel->setBuddy(commentEdit);
-    form->addRow(commentLabel, commentEdit);
-
     auto *penTools = new QVBoxLayout;
     penTools->addWidget(sizeLabel);
     penTools->addWidget(sizeSlider, 1);
@@ -335,11 +341,35 @@ void ExpressionPatternForm::createWidgets()
     patternLayout->addWidget(view);
     patternLayout->addLayout(penTools);
     patternGroup->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
+    return patternGroup;
+}
 
-    auto *organsGroup = new QGroupBox(tr("Organs"), this);
-    auto *organsLayout = new QVBoxLayout(organsGroup);
-    organsLayout->addWidget(organToolBar);
+QHBoxLayout *ExpressionPatternForm::createButtons()
+{
+    auto *colorButton = new QPushButton(tr("Change Expression Color"), this);
+    colorButton->setObjectName(QStringLiteral("colorButton"));
+    connect(colorButton, SIGNAL(clicked()), this, SLOT(selectColorButtonClicked()));
+    auto *addImageButton = new QPushButton(tr("Add Image"), this);
+    addImageButton->setObjectName(QStringLiteral("addImageButton"));
+    addImageButton->setToolTip(tr("Add an image from a publication"));
+    connect(addImageButton, SIGNAL(clicked()), this, SLOT(addExpImage()));
+    auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    connect(buttonBox, SIGNAL(accepted()), this, SLOT(formAccepted()));
+    connect(buttonBox, SIGNAL(rejected()), this, SLOT(reject()));
 
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(addImageButton);
+    bottom->addWidget(colorButton);
+    bottom->addStretch();
+    bottom->addWidget(buttonBox);
+    return bottom;
+}
+
+void ExpressionPatternForm::layOutScreens(QFormLayout *references, QGroupBox *patternGroup,
+                                          QGroupBox *imagesGroup, QGroupBox *organsGroup,
+                                          QHBoxLayout *bottom)
+{
     auto *left = new QWidget(this);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
@@ -353,14 +383,8 @@ void ExpressionPatternForm::createWidgets()
     splitter->addWidget(left);
     splitter->addWidget(ontologyWidgets);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(addImageButton);
-    bottom->addWidget(colorButton);
-    bottom->addStretch();
-    bottom->addWidget(buttonBox);
-
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
+    layout->addLayout(references);
     layout->addWidget(splitter, 1);
     layout->addLayout(bottom);
 }
@@ -407,21 +431,10 @@ void ExpressionPatternForm::updatePublicationLink()
     if (pattern->publication() && !pattern->publication()->url().isEmpty()) {
         // A stored address is taken as typed, but encoded so that it stays one
         // attribute of the link.
-        url = QUrl(pattern->publication()->url(), QUrl::TolerantMode)
-                      .toString(QUrl::FullyEncoded);
+        url = QUrl(pattern->publication()->url(), QUrl::TolerantMode).toString(QUrl::FullyEncoded);
     }
     publicationLabel->setText(
             QStringLiteral("<a href=\"%1\">Publication</a>:").arg(url.toHtmlEscaped()));
-}
-
-void ExpressionPatternForm::readSettings()
-{
-    DialogSettings::read(this, QLatin1String(SettingsGroup), QSize(800, 700));
-}
-
-void ExpressionPatternForm::writeSettings()
-{
-    DialogSettings::write(this, QLatin1String(SettingsGroup));
 }
 
 void ExpressionPatternForm::formAccepted()
@@ -432,7 +445,7 @@ void ExpressionPatternForm::formAccepted()
                                             "blank. Please, specify a gene for the expression "
                                             "pattern."),
                              QMessageBox::Ok, QMessageBox::Ok);
-        geneCombo->setFocus(Qt::OtherFocusReason);
+        geneChooser->comboBox()->setFocus(Qt::OtherFocusReason);
         return;
     }
     if (!pattern->publication()) {
@@ -441,7 +454,7 @@ void ExpressionPatternForm::formAccepted()
                                             "left blank. Please, specify a publication for the "
                                             "expression pattern."),
                              QMessageBox::Ok, QMessageBox::Ok);
-        publicationCombo->setFocus(Qt::OtherFocusReason);
+        publicationChooser->comboBox()->setFocus(Qt::OtherFocusReason);
         return;
     }
     for (ExpressionPatternImageWidget *card : qAsConst(imageWidgets)) {
@@ -460,50 +473,50 @@ void ExpressionPatternForm::commentChanged()
 
 void ExpressionPatternForm::publicationComboChanged(int index)
 {
-    if (index < 0)
-        return;
-    const int id = DB::getModelRowId(publicationModel, index);
-    if (pattern->publication() && pattern->publication()->id() == id)
-        return;
-    pattern->setPublication(new Publication(id, db));
-    updatePublicationLink();
+    choosePatternPublication(publicationChooser->idAt(index));
 }
 
 void ExpressionPatternForm::geneComboChanged(int index)
 {
-    if (index < 0)
+    choosePatternGene(geneChooser->idAt(index));
+}
+
+void ExpressionPatternForm::choosePatternPublication(int id)
+{
+    if (id <= 0)
         return;
-    const int id = DB::getModelRowId(geneModel, index);
-    if (pattern->gene() && pattern->gene()->id() == id)
+    if (!pattern->publication() || pattern->publication()->id() != id)
+        pattern->setPublication(new Publication(id, db));
+    updatePublicationLink();
+}
+
+void ExpressionPatternForm::choosePatternGene(int id)
+{
+    if (id <= 0)
         return;
-    pattern->setGene(new Gene(id, db));
+    if (!pattern->gene() || pattern->gene()->id() != id)
+        pattern->setGene(new Gene(id, db));
     updateGeneLinks();
 }
 
 void ExpressionPatternForm::editPublication()
 {
-    const int row = publicationCombo->currentIndex();
-    if (row < 0)
-        return;
-    runPublicationForm(new Publication(DB::getModelRowId(publicationModel, row), db));
+    publicationChooser->run(RecordChooser::Edit);
 }
 
 void ExpressionPatternForm::newPublication()
 {
-    runPublicationForm(new Publication);
+    publicationChooser->run(RecordChooser::New);
 }
 
 void ExpressionPatternForm::editGene()
 {
-    const int row = geneCombo->currentIndex();
-    if (row < 0)
-        return;
-    runGeneForm(new Gene(DB::getModelRowId(geneModel, row), db));
+    geneChooser->run(RecordChooser::Edit);
 }
 
 void ExpressionPatternForm::newGene()
 {
-    newGene(QString());
+    geneChooser->run(RecordChooser::New);
 }
 
 void ExpressionPatternForm::newGene(QString s)
@@ -511,55 +524,38 @@ void ExpressionPatternForm::newGene(QString s)
     auto *gene = new Gene;
     if (!s.isNull())
         gene->setName(s);
-    runGeneForm(gene);
+    geneChooser->selectSaved(runGeneForm(gene));
 }
 
-void ExpressionPatternForm::runGeneForm(Gene *edited)
+int ExpressionPatternForm::runGeneForm(Gene *edited)
 {
     std::unique_ptr<Gene> gene(edited);
     {
         GeneForm form(gene.get(), db, morphology ? morphology->species() : nullptr, this);
         if (form.exec() != QDialog::Accepted)
-            return;
+            return 0;
     }
-    if (submitOrReport(gene.get(), db, QStringLiteral("gene"), this) <= 0)
-        return;
-    takeGene(gene.release());
+    const int id = submitOrReport(gene.get(), db, QStringLiteral("gene"), this);
+    if (id <= 0)
+        return 0;
+    // The pattern takes this object; the combo then finds it there.
+    pattern->setGene(gene.release());
+    return id;
 }
 
-void ExpressionPatternForm::runPublicationForm(Publication *edited)
+int ExpressionPatternForm::runPublicationForm(Publication *edited)
 {
     std::unique_ptr<Publication> publication(edited);
     {
         PublicationForm form(publication.get(), db, this);
         if (form.exec() != QDialog::Accepted)
-            return;
+            return 0;
     }
-    if (submitOrReport(publication.get(), db, QStringLiteral("publication"), this) <= 0)
-        return;
-    takePublication(publication.release());
-}
-
-void ExpressionPatternForm::takeGene(Gene *gene)
-{
-    reselect(geneCombo, geneModel, gene->id());
-    pattern->setGene(gene);
-    updateGeneLinks();
-}
-
-void ExpressionPatternForm::takePublication(Publication *publication)
-{
-    reselect(publicationCombo, publicationModel, publication->id());
-    pattern->setPublication(publication);
-    updatePublicationLink();
-}
-
-void ExpressionPatternForm::reselect(QComboBox *combo, QSqlQueryModel *model, int id)
-{
-    // The pattern takes the caller's object; the combo must not load another.
-    const QSignalBlocker blocker(combo);
-    db->refreshModel(model);
-    combo->setCurrentIndex(DB::findRow(model, id));
+    const int id = submitOrReport(publication.get(), db, QStringLiteral("publication"), this);
+    if (id <= 0)
+        return 0;
+    pattern->setPublication(publication.release());
+    return id;
 }
 
 void ExpressionPatternForm::addExpImage()
@@ -624,7 +620,9 @@ void ExpressionPatternForm::geneSelectedInOntWidget(QString s)
         newGene(s);
         return;
     }
-    takeGene(new Gene(db->findId(QStringLiteral("Gene"), QStringLiteral("Name"), s), db));
+    auto *gene = new Gene(db->findId(QStringLiteral("Gene"), QStringLiteral("Name"), s), db);
+    pattern->setGene(gene);
+    geneChooser->selectSaved(gene->id());
 }
 
 void ExpressionPatternForm::keyPressEvent(QKeyEvent *e)

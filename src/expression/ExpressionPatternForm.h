@@ -6,12 +6,12 @@
 #include <QString>
 
 class QAction;
-class QComboBox;
+class QFormLayout;
+class QGroupBox;
 class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
 class QScrollArea;
-class QSqlQueryModel;
 class QTextEdit;
 
 namespace KestrinLab {
@@ -27,6 +27,7 @@ class Morphology;
 class OntologyWidgets;
 class OrganExpression;
 class Publication;
+class RecordChooser;
 
 // Edits one expression pattern in memory: gene and publication, comment,
 // drawing and colour, organs, images, ontology terms and region expression.
@@ -42,7 +43,6 @@ public:
     // dialog runs.
     ExpressionPatternForm(ExpressionPattern *pattern, bool addImage, DB *db,
                           QWidget *parent = nullptr);
-    ~ExpressionPatternForm() override;
 
 public slots:
     void formAccepted();
@@ -64,21 +64,30 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // Built in this order, each a part of the screen.
     void createWidgets();
+    QFormLayout *createReferenceRows();
+    void createPublicationRow();
+    void createGeneRow();
+    void createViews();
+    QGroupBox *createOrganToolBar();
+    QGroupBox *createImageStrip();
+    QGroupBox *createPenTools();
+    QHBoxLayout *createButtons();
+    void layOutScreens(QFormLayout *references, QGroupBox *patternGroup, QGroupBox *imagesGroup,
+                       QGroupBox *organsGroup, QHBoxLayout *bottom);
     void updateImagesLayout();
     void updateGeneLinks();
     void updatePublicationLink();
-    void readSettings();
-    void writeSettings();
     ExpressionPatternImageWidget *addImageWidget(ExpressionImage *image);
-    // Run the reference dialog on an object it takes; saved at once on OK.
-    void runGeneForm(Gene *edited);
-    void runPublicationForm(Publication *edited);
-    // The pattern takes a stored gene or publication, which the combo shows.
-    void takeGene(Gene *gene);
-    void takePublication(Publication *publication);
-    void reselect(QComboBox *combo, QSqlQueryModel *model, int id);
-    // The id, or 0 after telling the curator why the library refused it.
+    // Run the reference dialog on an object it takes; saved at once on OK
+    // and handed to the pattern. The saved id, or 0 when cancelled or after
+    // telling the curator why the library refused it.
+    int runGeneForm(Gene *edited);
+    int runPublicationForm(Publication *edited);
+    // The record chosen in a combo goes to the pattern, unless it has it.
+    void choosePatternGene(int id);
+    void choosePatternPublication(int id);
 
     Morphology *morphology = nullptr;
     ExpressionPattern *pattern = nullptr;
@@ -90,11 +99,9 @@ private:
     DB *db = nullptr;
     QHBoxLayout *imagesLayout = nullptr;
     QScrollArea *imagesArea = nullptr;
-    QComboBox *publicationCombo = nullptr;
-    QSqlQueryModel *publicationModel = nullptr;
+    RecordChooser *publicationChooser = nullptr;
     QLabel *publicationLabel = nullptr;
-    QComboBox *geneCombo = nullptr;
-    QSqlQueryModel *geneModel = nullptr;
+    RecordChooser *geneChooser = nullptr;
     QLabel *uniprotLabel = nullptr;
     QLabel *smedgdLabel = nullptr;
     QLabel *genbankLabel = nullptr;

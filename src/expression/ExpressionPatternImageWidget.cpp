@@ -5,6 +5,7 @@
 #include "EvidenceForm.h"
 #include "ExpressionImage.h"
 #include "ExpressionImageWidget.h"
+#include "RecordChooser.h"
 #include "TypeRegistry.h"
 #include "submitOrReport.h"
 
@@ -24,7 +25,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlQueryModel>
 #include <QVBoxLayout>
 
 namespace KestrinLab {
@@ -53,9 +53,7 @@ Qt::CheckState republishState(int value)
 
 ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *image, DB *db,
                                                            QWidget *parent)
-    : QGroupBox(parent)
-    , image(image)
-    , db(db)
+    : QGroupBox(parent), image(image), db(db)
 {
     setMinimumWidth(250);
 
@@ -78,37 +76,35 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
 
     imageView = new ExpressionImageWidget(image, this);
 
-    evidenceModel = db->newOrderedTableModel(QStringLiteral("Evidence"), QStringLiteral("Name"));
-    evidenceModel->setParent(this);
-    evidenceCombo = new QComboBox(this);
-    evidenceCombo->setMinimumContentsLength(5);
-    evidenceCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    evidenceCombo->setModel(evidenceModel);
-    evidenceCombo->setModelColumn(1);
-    connect(evidenceCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(evidenceComboChanged(int)));
-    evidenceCombo->setCurrentIndex(
-            image->evidence() ? DB::findRow(evidenceModel, image->evidence()->id()) : -1);
-    evidenceCombo->view()->setMinimumWidth(400);
-
-    newEvidenceButton = new QPushButton(tr("New..."), this);
+    evidenceChooser = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton, this);
+    evidenceChooser->setSource(db, QStringLiteral("Evidence"), QStringLiteral("Name"));
+    evidenceChooser->setCurrentId(image->evidence() ? image->evidence()->id() : 0);
+    evidenceChooser->comboBox()->view()->setMinimumWidth(400);
+    evidenceChooser->setEditor([this](RecordChooser::Action action, int id) {
+        return runEvidenceForm(action == RecordChooser::New ? new Evidence
+                                                            : new Evidence(id, this->db));
+    });
+    connect(evidenceChooser, &RecordChooser::currentIdChanged, this,
+            &ExpressionPatternImageWidget::chooseImageEvidence);
+    QPushButton *newEvidenceButton = evidenceChooser->button(RecordChooser::NewButton);
+    newEvidenceButton->setText(tr("New..."));
     newEvidenceButton->setToolTip(tr("New evidence type"));
-    connect(newEvidenceButton, SIGNAL(clicked()), this, SLOT(newEvidence()));
-    editEvidenceButton = new QPushButton(tr("Edit..."), this);
+    QPushButton *editEvidenceButton = evidenceChooser->button(RecordChooser::EditButton);
+    editEvidenceButton->setText(tr("Edit..."));
     editEvidenceButton->setToolTip(tr("Edit the evidence type"));
-    connect(editEvidenceButton, SIGNAL(clicked()), this, SLOT(editEvidence()));
+    // New before Edit on the card.
+    evidenceChooser->rowLayout()->removeWidget(newEvidenceButton);
+    evidenceChooser->rowLayout()->insertWidget(1, newEvidenceButton);
+    setTabOrder(newEvidenceButton, editEvidenceButton);
 
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->addRow(tr("Name:"), nameEdit);
     form->addRow(tr("Caption:"), captionEdit);
     form->addRow(tr("Repub:"), republishCheck);
-    auto *evidenceRow = new QHBoxLayout;
-    evidenceRow->addWidget(evidenceCombo, 1);
-    evidenceRow->addWidget(newEvidenceButton);
-    evidenceRow->addWidget(editEvidenceButton);
     auto *evidenceLabel = new QLabel(tr("Evidence:"), this);
-    evidenceLabel->setBuddy(evidenceCombo);
-    form->addRow(evidenceLabel, evidenceRow);
+    evidenceLabel->setBuddy(evidenceChooser->comboBox());
+    form->addRow(evidenceLabel, evidenceChooser);
 
     imageLayout = new QHBoxLayout;
     imageLayout->addWidget(imageView, 1);
@@ -146,7 +142,7 @@ bool ExpressionPatternImageWidget::isAcceptable()
         text = QStringLiteral("The name of an image cannot be left blank. Please, specify a name "
                               "for this image.");
     } else if (!image->evidence()) {
-        field = evidenceCombo;
+        field = evidenceChooser->comboBox();
         title = QStringLiteral("Evidence is empty");
         text = QStringLiteral("The evidence of an image cannot be left blank. Please, specify an "
                               "evidence for this image.");
@@ -175,9 +171,13 @@ void ExpressionPatternImageWidget::republishChanged(int s)
 
 void ExpressionPatternImageWidget::evidenceComboChanged(int index)
 {
-    if (index == -1)
+    chooseImageEvidence(evidenceChooser->idAt(index));
+}
+
+void ExpressionPatternImageWidget::chooseImageEvidence(int id)
+{
+    if (id <= 0)
         return;
-    const int id = DB::getModelRowId(evidenceModel, index);
     if (!image->evidence() || image->evidence()->id() != id)
         setImageEvidence(id);
 }
@@ -194,9 +194,9 @@ void ExpressionPatternImageWidget::setImageEvidence(int id)
 
 void ExpressionPatternImageWidget::newImage()
 {
-    const QString fileName
-            = QFileDialog::getOpenFileName(this, QStringLiteral("Add image"), QString(),
-                                           QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
+    const QString fileName = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Add image"), QString(),
+            QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
     if (fileName.isEmpty())
         return;
     QFile file(fileName);
@@ -227,35 +227,30 @@ void ExpressionPatternImageWidget::removeWidget()
 
 void ExpressionPatternImageWidget::editEvidence()
 {
-    const int row = evidenceCombo->currentIndex();
-    if (row < 0)
-        return;
-    runEvidenceForm(new Evidence(DB::getModelRowId(evidenceModel, row), db));
+    evidenceChooser->run(RecordChooser::Edit);
 }
 
 void ExpressionPatternImageWidget::newEvidence()
 {
-    runEvidenceForm(new Evidence);
+    evidenceChooser->run(RecordChooser::New);
 }
 
-void ExpressionPatternImageWidget::runEvidenceForm(Evidence *evidence)
+int ExpressionPatternImageWidget::runEvidenceForm(Evidence *evidence)
 {
     // The form edits a copy of its own; the registry takes the stored values
     // once the save is committed.
     std::unique_ptr<Evidence> edited(evidence);
-    int id = 0;
     {
         EvidenceForm form(edited.get(), db, this);
         if (form.exec() != QDialog::Accepted)
-            return;
+            return 0;
     }
     // A refused save is said, and the card keeps the evidence it had.
-    id = submitOrReport(edited.get(), db, QStringLiteral("evidence"), this);
+    const int id = submitOrReport(edited.get(), db, QStringLiteral("evidence"), this);
     if (id <= 0)
-        return;
-    db->refreshModel(evidenceModel);
-    evidenceCombo->setCurrentIndex(DB::findRow(evidenceModel, id));
+        return 0;
     setImageEvidence(id);
+    return id;
 }
 
 } // namespace KestrinLab

@@ -4,12 +4,9 @@
 #include <QString>
 
 class QCheckBox;
-class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
-class QSqlQueryModel;
 
 namespace KestrinLab {
 
@@ -17,6 +14,7 @@ class DB;
 class Evidence;
 class ExpressionImage;
 class ExpressionImageWidget;
+class RecordChooser;
 
 // The card of one image of a pattern: its name, caption, republishable
 // state, evidence type and picture. Edits change the image in memory; only
@@ -45,7 +43,9 @@ public slots:
     void newEvidence();
 
 private:
-    void runEvidenceForm(Evidence *evidence);
+    // The saved id, set on the image; 0 when cancelled or refused.
+    int runEvidenceForm(Evidence *evidence);
+    void chooseImageEvidence(int id);
     void setImageEvidence(int id);
 
     ExpressionImage *image;
@@ -53,10 +53,7 @@ private:
     QLineEdit *nameEdit = nullptr;
     QPlainTextEdit *captionEdit = nullptr;
     QCheckBox *republishCheck = nullptr;
-    QComboBox *evidenceCombo = nullptr;
-    QPushButton *newEvidenceButton = nullptr;
-    QPushButton *editEvidenceButton = nullptr;
-    QSqlQueryModel *evidenceModel = nullptr;
+    RecordChooser *evidenceChooser = nullptr;
     QHBoxLayout *imageLayout = nullptr;
     ExpressionImageWidget *imageView = nullptr;
 };

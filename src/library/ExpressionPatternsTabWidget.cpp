@@ -7,6 +7,7 @@
 #include "Morphology.h"
 #include "SelectMorphologyForm.h"
 #include "SortKeysProxyModel.h"
+#include "showCritical.h"
 #include "submitOrReport.h"
 
 #include <QMessageBox>
@@ -22,13 +23,6 @@ const int morphologyIdColumn = 1;
 const int morphologyNameColumn = 7;
 const int geneNameColumn = 8;
 const int publicationTitleColumn = 9;
-
-void showCritical(QWidget *parent, const QString &title, const QString &text)
-{
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Cancel, parent);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
-}
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "PublicationsWidget.h"
 #include "SpeciesWidget.h"
 #include "TypeRegistry.h"
+#include "showCritical.h"
 #include "submitOrReport.h"
 
 #include <QAction>
@@ -330,10 +331,9 @@ void LibraryWindow::loadDB()
         updateDBState();
         break;
     case DB::FileMissing:
-        showBox(QMessageBox::Critical, tr("Cannot find database file"),
-                tr("Unable to find the database file (%1).")
-                        .arg(QFileInfo(name).absoluteFilePath().toHtmlEscaped()),
-                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        showCritical(this, tr("Cannot find database file"),
+                     tr("Unable to find the database file (%1)."),
+                     {QFileInfo(name).absoluteFilePath()});
         break;
     default:
         // A library that is damaged is reported as such, not as a stranger's file.
@@ -521,10 +521,8 @@ void LibraryWindow::saveAsDB()
     db->close();
 
     if (!copyDBFile(old, name)) {
-        showBox(QMessageBox::Critical, tr("Cannot save database"),
-                tr("Unable to copy the database to %1.")
-                        .arg(QDir::toNativeSeparators(name).toHtmlEscaped()),
-                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        showCritical(this, tr("Cannot save database"), tr("Unable to copy the database to %1."),
+                     {QDir::toNativeSeparators(name)});
         fileName = old;
         loadDB();
         return;
@@ -705,10 +703,9 @@ bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardBut
     else
         db->rollBackTransaction();
     if (!ok) {
-        showBox(QMessageBox::Critical, tr("Cannot delete"),
-                withFailureReason(tr("Unable to delete the records"), db)
-                        + tr(" Nothing was deleted."),
-                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        showCritical(this, tr("Cannot delete"),
+                     withFailureReason(tr("Unable to delete the records"), db)
+                             + tr(" Nothing was deleted."));
         if (db->isCorrupt())
             databaseCorrupted();
     }

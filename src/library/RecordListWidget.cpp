@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "DBElement.h"
 #include "DataTableView.h"
+#include "showCritical.h"
 #include "submitOrReport.h"
 
 #include <QAction>
@@ -175,12 +176,8 @@ bool RecordListWidget::eraseRecord(DBElement *record, const QString &name)
 
 void RecordListWidget::showInUse(const QString &name)
 {
-    QMessageBox box(QMessageBox::Critical, kind.inUseTitle,
-                    kind.inUseBefore + QLatin1Char('"') + name.toHtmlEscaped() + QLatin1Char('"')
-                            + kind.inUseAfter,
-                    QMessageBox::Cancel, this);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
+    showCritical(this, kind.inUseTitle,
+                 kind.inUseBefore + QStringLiteral("\"%1\"") + kind.inUseAfter, {name});
 }
 
 QWidget *RecordListWidget::questionParent()

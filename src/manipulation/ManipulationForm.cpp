@@ -26,12 +26,6 @@
 
 namespace KestrinLab {
 
-namespace {
-
-const char *const settingsGroup = "ManipulationForm";
-
-} // namespace
-
 ManipulationForm::ManipulationForm(Manipulation *manipulation, DB *db, QWidget *parent)
     : QDialog(parent)
     , manipulation(manipulation)
@@ -118,12 +112,11 @@ ManipulationForm::ManipulationForm(Manipulation *manipulation, DB *db, QWidget *
     layout->addSpacing(10);
     layout->addWidget(buttonBox);
 
-    DialogSettings::read(this, QString::fromLatin1(settingsGroup), size());
+    DialogSettings::keep(this);
 }
 
 ManipulationForm::~ManipulationForm()
 {
-    DialogSettings::write(this, QString::fromLatin1(settingsGroup));
     // The caller may free the manipulation next: nothing reaches back to it.
     disconnect(graphView, nullptr, this, nullptr);
     disconnect(graphView, nullptr, resultView, nullptr);

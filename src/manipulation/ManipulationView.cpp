@@ -32,6 +32,13 @@ void ManipulationView::clear()
     manipulationItem = nullptr;
 }
 
+QRectF ManipulationView::framedRect() const
+{
+    if (!manipulationItem)
+        return ZoomGraphicsView::framedRect();
+    return manipulationItem->sceneBoundingRect();
+}
+
 void ManipulationView::build()
 {
     if (!manipulation)

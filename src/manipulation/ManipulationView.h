@@ -24,6 +24,11 @@ public slots:
     void updateManipulation();
     void clear();
 
+protected:
+    // The visible piece: the parts a crop or a removal clips away do not
+    // widen the frame.
+    QRectF framedRect() const override;
+
 private:
     void build();
 

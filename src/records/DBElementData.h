@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -55,6 +57,33 @@ public:
     void deleteRemovedElements();
     bool eraseRemovedElements();
     int removedCount() const { return m_removedElements.size(); }
+    // Takes a child out of its parent's list, lets it forget the parent
+    // (detach(child)) and keeps it for erasing at the next save. False when
+    // the list does not hold it.
+    template<typename T, typename Detach>
+    bool takeChild(QList<T *> &list, T *child, Detach detach)
+    {
+        if (!list.removeOne(child))
+            return false;
+        detach(child);
+        addRemovedElement(child);
+        return true;
+    }
+    template<typename T>
+    bool takeChild(QList<T *> &list, T *child)
+    {
+        return takeChild(list, child, [](T *) {});
+    }
+    // Every child of the list, in order; the list is left empty.
+    template<typename T, typename Detach>
+    void takeAllChildren(QList<T *> &list, Detach detach)
+    {
+        const QList<T *> children = std::exchange(list, QList<T *>());
+        for (T *child : children) {
+            detach(child);
+            addRemovedElement(child);
+        }
+    }
 
     // Saving
     bool beginSubmit(DB *db);

@@ -32,6 +32,9 @@ bool listsEqual(const QList<T *> &a, const QList<T *> &b)
     return true;
 }
 
+// A child taken out of the pattern forgets it.
+const auto detachFromPattern = [](auto *child) { child->setPattern(nullptr); };
+
 } // namespace
 
 ExpressionPattern::ExpressionPattern()
@@ -299,41 +302,25 @@ RegionExpression *ExpressionPattern::addRegionExpression(RegionType *regionType,
 bool ExpressionPattern::removeOrgan(ExpressionPatternOrgan *organ)
 {
     m_untouched = false;
-    if (!m_organs.removeOne(organ))
-        return false;
-    organ->setPattern(nullptr);
-    m_element.addRemovedElement(organ);
-    return true;
+    return m_element.takeChild(m_organs, organ, detachFromPattern);
 }
 
 bool ExpressionPattern::removeExpressionImage(ExpressionImage *image)
 {
     m_untouched = false;
-    if (!m_images.removeOne(image))
-        return false;
-    image->setPattern(nullptr);
-    m_element.addRemovedElement(image);
-    return true;
+    return m_element.takeChild(m_images, image, detachFromPattern);
 }
 
 bool ExpressionPattern::removeAnnotatedTerm(AnnotatedOntologyTerm *term)
 {
     m_untouched = false;
-    if (!m_annotatedTerms.removeOne(term))
-        return false;
-    term->setPattern(nullptr);
-    m_element.addRemovedElement(term);
-    return true;
+    return m_element.takeChild(m_annotatedTerms, term, detachFromPattern);
 }
 
 bool ExpressionPattern::removeRegionExpression(RegionExpression *regionExpression)
 {
     m_untouched = false;
-    if (!m_regionExpressions.removeOne(regionExpression))
-        return false;
-    regionExpression->setPattern(nullptr);
-    m_element.addRemovedElement(regionExpression);
-    return true;
+    return m_element.takeChild(m_regionExpressions, regionExpression, detachFromPattern);
 }
 
 void ExpressionPattern::detach()
@@ -354,26 +341,10 @@ void ExpressionPattern::replaceContents(const ExpressionPattern &other)
     m_untouched = false;
     if (this == &other)
         return;
-    for (ExpressionPatternOrgan *organ : qAsConst(m_organs)) {
-        organ->setPattern(nullptr);
-        m_element.addRemovedElement(organ);
-    }
-    m_organs.clear();
-    for (ExpressionImage *image : qAsConst(m_images)) {
-        image->setPattern(nullptr);
-        m_element.addRemovedElement(image);
-    }
-    m_images.clear();
-    for (AnnotatedOntologyTerm *term : qAsConst(m_annotatedTerms)) {
-        term->setPattern(nullptr);
-        m_element.addRemovedElement(term);
-    }
-    m_annotatedTerms.clear();
-    for (RegionExpression *regionExpression : qAsConst(m_regionExpressions)) {
-        regionExpression->setPattern(nullptr);
-        m_element.addRemovedElement(regionExpression);
-    }
-    m_regionExpressions.clear();
+    m_element.takeAllChildren(m_organs, detachFromPattern);
+    m_element.takeAllChildren(m_images, detachFromPattern);
+    m_element.takeAllChildren(m_annotatedTerms, detachFromPattern);
+    m_element.takeAllChildren(m_regionExpressions, detachFromPattern);
     deleteContents();
     takeMorphology(other.m_morphology, other.m_ownedMorphology);
     copyContents(other, false);

@@ -273,39 +273,27 @@ void Morphology::ensurePatternsLoaded() const
 
 bool Morphology::removeRegion(Region *region)
 {
-    if (!m_regions.removeOne(region))
-        return false;
-    region->detach();
-    m_element.addRemovedElement(region);
-    return true;
+    return m_element.takeChild(m_regions, region, [](Region *child) { child->detach(); });
 }
 
 bool Morphology::removeLink(RegionsLink *link)
 {
-    if (!m_links.removeOne(link))
-        return false;
-    link->detach();
-    m_element.addRemovedElement(link);
-    return true;
+    return m_element.takeChild(m_links, link, [](RegionsLink *child) { child->detach(); });
 }
 
 bool Morphology::removeExpressionPattern(ExpressionPattern *pattern)
 {
     // A list not read yet holds no object a caller could name.
-    if (!m_patternsLoaded || !m_expressionPatterns.removeOne(pattern))
-        return false;
-    pattern->detach();
-    m_element.addRemovedElement(pattern);
-    return true;
+    return m_patternsLoaded
+            && m_element.takeChild(m_expressionPatterns, pattern,
+                                   [](ExpressionPattern *child) { child->detach(); });
 }
 
 bool Morphology::removeImage(MorphologyImage *image)
 {
-    if (!m_imagesLoaded || !m_images.removeOne(image))
-        return false;
-    image->detach();
-    m_element.addRemovedElement(image);
-    return true;
+    return m_imagesLoaded && m_element.takeChild(m_images, image, [](MorphologyImage *child) {
+        child->detach();
+    });
 }
 
 void Morphology::removeAllChildren()

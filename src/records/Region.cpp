@@ -142,7 +142,7 @@ void Region::takeParam(int index)
 {
     if (index < 0 || index >= m_params.size())
         return;
-    m_element.addRemovedElement(m_params.takeAt(index));
+    m_element.takeChild(m_params, m_params.at(index));
 }
 
 void Region::renumberParams()
@@ -261,11 +261,7 @@ LineOrgan *Region::addLineOrgan(LineOrganType *type, const QPointF &position,
 
 bool Region::removeOrgan(Organ *organ)
 {
-    if (!m_organs.removeOne(organ))
-        return false;
-    organ->setRegion(nullptr);
-    m_element.addRemovedElement(organ);
-    return true;
+    return m_element.takeChild(m_organs, organ, [](Organ *child) { child->setRegion(nullptr); });
 }
 
 void Region::setParamValue(int index, double value)

@@ -24,12 +24,7 @@ EvidenceForm::EvidenceForm(Evidence *evidence, DB *db, QWidget *parent)
     createWidgets();
     // The layout's size, not a blank window's, is what a first run shows.
     adjustSize();
-    readSettings();
-}
-
-EvidenceForm::~EvidenceForm()
-{
-    writeSettings();
+    DialogSettings::keep(this);
 }
 
 void EvidenceForm::createWidgets()
@@ -65,16 +60,6 @@ void EvidenceForm::formAccepted()
                                         "assay type.")))
         return;
     accept();
-}
-
-void EvidenceForm::readSettings()
-{
-    DialogSettings::read(this, QStringLiteral("EvidenceForm"), size());
-}
-
-void EvidenceForm::writeSettings()
-{
-    DialogSettings::write(this, QStringLiteral("EvidenceForm"));
 }
 
 } // namespace KestrinLab

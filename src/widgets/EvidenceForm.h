@@ -18,7 +18,6 @@ class EvidenceForm : public QDialog
 
 public:
     EvidenceForm(Evidence *evidence, DB *db, QWidget *parent = nullptr);
-    ~EvidenceForm() override;
 
 public slots:
     void nameChanged();
@@ -26,8 +25,6 @@ public slots:
 
 private:
     void createWidgets();
-    void readSettings();
-    void writeSettings();
 
     Evidence *evidence;
     DB *db;

@@ -46,12 +46,7 @@ GeneForm::GeneForm(Gene *gene, DB *db, Species *species, QWidget *parent)
     createWidgets();
     // The layout's size, not a blank window's, is what a first run shows.
     adjustSize();
-    readSettings();
-}
-
-GeneForm::~GeneForm()
-{
-    writeSettings();
+    DialogSettings::keep(this);
 }
 
 void GeneForm::createWidgets()
@@ -189,16 +184,6 @@ void GeneForm::formAccepted()
                                         "gene.")))
         return;
     accept();
-}
-
-void GeneForm::readSettings()
-{
-    DialogSettings::read(this, QStringLiteral("GeneForm"), size());
-}
-
-void GeneForm::writeSettings()
-{
-    DialogSettings::write(this, QStringLiteral("GeneForm"));
 }
 
 } // namespace KestrinLab

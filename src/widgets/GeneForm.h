@@ -23,7 +23,6 @@ public:
     GeneForm(Gene *gene, DB *db, QWidget *parent = nullptr);
     // The searches of the links are narrowed to the species (may be null).
     GeneForm(Gene *gene, DB *db, Species *species, QWidget *parent);
-    ~GeneForm() override;
 
 public slots:
     void nameChanged(const QString &text);
@@ -34,8 +33,6 @@ public slots:
 
 private:
     void createWidgets();
-    void readSettings();
-    void writeSettings();
     void updateUniprotLink();
     void updateSmedGDLink();
     void updateGenBankLink();

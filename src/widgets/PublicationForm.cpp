@@ -23,12 +23,7 @@ PublicationForm::PublicationForm(Publication *publication, DB *db, QWidget *pare
         openingTitle = publication->title();
     }
     createWidgets();
-    readSettings();
-}
-
-PublicationForm::~PublicationForm()
-{
-    writeSettings();
+    DialogSettings::keep(this, QSize(300, 128));
 }
 
 void PublicationForm::createWidgets()
@@ -88,16 +83,6 @@ void PublicationForm::formAccepted()
                                         "for this publication.")))
         return;
     accept();
-}
-
-void PublicationForm::readSettings()
-{
-    DialogSettings::read(this, QStringLiteral("PublicationForm"), QSize(300, 128));
-}
-
-void PublicationForm::writeSettings()
-{
-    DialogSettings::write(this, QStringLiteral("PublicationForm"));
 }
 
 } // namespace KestrinLab

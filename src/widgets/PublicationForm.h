@@ -19,7 +19,6 @@ class PublicationForm : public QDialog
 
 public:
     PublicationForm(Publication *publication, DB *db, QWidget *parent = nullptr);
-    ~PublicationForm() override;
 
 public slots:
     void titleChanged();
@@ -29,8 +28,6 @@ public slots:
 
 private:
     void createWidgets();
-    void readSettings();
-    void writeSettings();
 
     Publication *publication;
     DB *db;

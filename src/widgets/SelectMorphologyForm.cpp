@@ -23,14 +23,13 @@ SelectMorphologyForm::SelectMorphologyForm(ExpressionPattern *pattern, DB *db, Q
     createWidgets();
     // The layout's size, not a blank window's, is what a first run shows.
     adjustSize();
-    readSettings();
+    DialogSettings::keep(this);
 }
 
 SelectMorphologyForm::~SelectMorphologyForm()
 {
     delete model;
     model = nullptr;
-    writeSettings();
 }
 
 void SelectMorphologyForm::createWidgets()
@@ -101,16 +100,6 @@ void SelectMorphologyForm::keyPressEvent(QKeyEvent *e)
         return;
     }
     QDialog::keyPressEvent(e);
-}
-
-void SelectMorphologyForm::readSettings()
-{
-    DialogSettings::read(this, QStringLiteral("SelectMorphologyForm"), size());
-}
-
-void SelectMorphologyForm::writeSettings()
-{
-    DialogSettings::write(this, QStringLiteral("SelectMorphologyForm"));
 }
 
 } // namespace KestrinLab

@@ -32,8 +32,6 @@ protected:
 
 private:
     void createWidgets();
-    void readSettings();
-    void writeSettings();
 
     ExpressionPattern *pattern;
     DB *db;

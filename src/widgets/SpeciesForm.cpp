@@ -24,12 +24,7 @@ SpeciesForm::SpeciesForm(Species *species, DB *db, QWidget *parent)
     createWidgets();
     // The layout's size, not a blank window's, is what a first run shows.
     adjustSize();
-    readSettings();
-}
-
-SpeciesForm::~SpeciesForm()
-{
-    writeSettings();
+    DialogSettings::keep(this);
 }
 
 void SpeciesForm::createWidgets()
@@ -82,16 +77,6 @@ void SpeciesForm::formAccepted()
                                         "this species.")))
         return;
     accept();
-}
-
-void SpeciesForm::readSettings()
-{
-    DialogSettings::read(this, QStringLiteral("SpeciesForm"), size());
-}
-
-void SpeciesForm::writeSettings()
-{
-    DialogSettings::write(this, QStringLiteral("SpeciesForm"));
 }
 
 } // namespace KestrinLab

@@ -18,7 +18,6 @@ class SpeciesForm : public QDialog
 
 public:
     SpeciesForm(Species *species, DB *db, QWidget *parent = nullptr);
-    ~SpeciesForm() override;
 
 public slots:
     void nameChanged();
@@ -28,8 +27,6 @@ public slots:
 
 private:
     void createWidgets();
-    void readSettings();
-    void writeSettings();
 
     Species *species;
     DB *db;

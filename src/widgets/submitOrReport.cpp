@@ -2,8 +2,8 @@
 
 #include "DB.h"
 #include "DBElement.h"
+#include "showCritical.h"
 
-#include <QMessageBox>
 #include <QSqlError>
 
 namespace KestrinLab {
@@ -21,11 +21,8 @@ int submitOrReport(DBElement *record, DB *db, const QString &what, QWidget *pare
     const int id = record->submit(db);
     if (id > 0)
         return id;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Cannot save ") + what,
-                    withFailureReason(QStringLiteral("Unable to save the ") + what, db),
-                    QMessageBox::Cancel, parent);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
+    showCritical(parent, QStringLiteral("Cannot save ") + what,
+                 withFailureReason(QStringLiteral("Unable to save the ") + what, db));
     return 0;
 }
 

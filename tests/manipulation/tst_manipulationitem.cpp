@@ -353,6 +353,8 @@ void TestManipulationItem::viewKeepsZoomOnUpdate()
     QCOMPARE(view.item()->boundingRect(), QRectF(-50, -50, 100, 100));
     view.setManipulation(&manipulation);
     QVERIFY(view.transform() != zoomed);
+    // Framed on the square the crop leaves, not on the worm clipped away.
+    QCOMPARE(view.sceneRect(), QRectF(-50, -50, 100, 100));
     view.clear();
     QVERIFY(!view.item());
     QVERIFY(!view.shownManipulation());

@@ -1,0 +1,38 @@
+#include "showCritical.h"
+
+#include <QMessageBox>
+
+namespace KestrinLab {
+
+QString withEscapedArguments(const QString &text, const QStringList &arguments)
+{
+    QString result;
+    result.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1).isDigit()) {
+            int end = i + 1;
+            int number = 0;
+            while (end < text.size() && text.at(end).isDigit() && number < 100)
+                number = number * 10 + text.at(end++).digitValue();
+            if (number >= 1 && number <= arguments.size()) {
+                result += arguments.at(number - 1).toHtmlEscaped();
+                i = end - 1;
+                continue;
+            }
+        }
+        result += c;
+    }
+    return result;
+}
+
+void showCritical(QWidget *parent, const QString &title, const QString &text,
+                  const QStringList &arguments)
+{
+    QMessageBox box(QMessageBox::Critical, title, withEscapedArguments(text, arguments),
+                    QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+} // namespace KestrinLab

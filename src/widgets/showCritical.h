@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace KestrinLab {
+
+// A critical box with a single Cancel button, modal over the parent. The
+// text is rich text; each argument is escaped and put in place of its %1,
+// %2, ..., so that outside text (names, paths, the library's reasons) shows
+// as it is and never as markup.
+void showCritical(QWidget *parent, const QString &title, const QString &text,
+                  const QStringList &arguments = QStringList());
+
+// The text with its %1, %2, ... replaced by the escaped arguments, in one
+// pass: markers inside an argument stay as they are.
+QString withEscapedArguments(const QString &text, const QStringList &arguments);
+
+} // namespace KestrinLab
