@@ -10,6 +10,7 @@
 #include "ManipulationView.h"
 #include "Publication.h"
 #include "PublicationForm.h"
+#include "RecordChooser.h"
 #include "ResultSetsWidget.h"
 #include "submitOrReport.h"
 
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSqlQueryModel>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -46,14 +46,6 @@ QString publicationAddress(const Publication *publication)
     return url.toString(QUrl::FullyEncoded);
 }
 
-void setUpCombo(QComboBox *combo, QSqlQueryModel *model)
-{
-    combo->setModel(model);
-    combo->setModelColumn(1);
-    combo->setMinimumContentsLength(5);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-}
-
 } // namespace
 
 ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
@@ -67,44 +59,38 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
     } else {
         setWindowTitle(tr("New experiment"));
     }
-    publicationModel
-            = db->newOrderedTableModel(QStringLiteral("Publication"), QStringLiteral("Title"));
-    manipulationModel
-            = db->newOrderedTableModel(QStringLiteral("Manipulation"), QStringLiteral("Name"));
     setWindowFlags(Qt::Window);
 
     nameEdit = new QLineEdit(experiment->name());
     connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
 
-    publicationCombo = new QComboBox;
-    setUpCombo(publicationCombo, publicationModel);
-    connect(publicationCombo, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(publicationComboChanged(int)));
-    publicationCombo->setCurrentIndex(experiment->publication() ? DB::findRow(
-                                              publicationModel, experiment->publication()->id())
-                                                                : -1);
-    auto *editPublicationButton = new QPushButton(tr("Edit"));
-    auto *newPublicationButton = new QPushButton(tr("New"));
-    editPublicationButton->setObjectName(QStringLiteral("editPublicationButton"));
-    newPublicationButton->setObjectName(QStringLiteral("newPublicationButton"));
-    connect(editPublicationButton, SIGNAL(clicked()), this, SLOT(editPublication()));
-    connect(newPublicationButton, SIGNAL(clicked()), this, SLOT(newPublication()));
+    publicationCombo = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton);
+    publicationCombo->setSource(db, QStringLiteral("Publication"), QStringLiteral("Title"));
+    publicationCombo->setEditor([this](RecordChooser::Action action, int id) {
+        return runPublicationForm(action == RecordChooser::Edit, id);
+    });
+    connect(publicationCombo, SIGNAL(currentIdChanged(int)), this, SLOT(publicationChosen(int)));
+    publicationCombo->setCurrentId(experiment->publication() ? experiment->publication()->id() : 0);
+    publicationCombo->button(RecordChooser::EditButton)
+            ->setObjectName(QStringLiteral("editPublicationButton"));
+    publicationCombo->button(RecordChooser::NewButton)
+            ->setObjectName(QStringLiteral("newPublicationButton"));
 
     drugsWidget = new ExperimentDrugsWidget(experiment, db, this);
     genesWidget = new ExperimentGenesWidget(experiment, db, this);
 
     manipulationView = new ManipulationView(nullptr);
     manipulationView->setMinimumWidth(50);
-    manipulationCombo = new QComboBox;
-    setUpCombo(manipulationCombo, manipulationModel);
-    connect(manipulationCombo, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(manipulationComboChanged(int)));
+    // Its buttons stand under it, beside the preview.
+    manipulationCombo = new RecordChooser(RecordChooser::NoButton);
+    manipulationCombo->setSource(db, QStringLiteral("Manipulation"), QStringLiteral("Name"));
+    manipulationCombo->setEditor([this](RecordChooser::Action action, int id) {
+        return runManipulationForm(action, id);
+    });
+    connect(manipulationCombo, SIGNAL(currentIdChanged(int)), this, SLOT(manipulationChosen(int)));
     if (experiment->manipulation()) {
-        manipulationCombo->setCurrentIndex(
-                DB::findRow(manipulationModel, experiment->manipulation()->id()));
+        manipulationCombo->setCurrentId(experiment->manipulation()->id());
         manipulationView->setManipulation(experiment->manipulation());
-    } else {
-        manipulationCombo->setCurrentIndex(-1);
     }
     auto *editManipulationButton = new QPushButton(tr("Edit"));
     auto *copyManipulationButton = new QPushButton(tr("Copy"));
@@ -128,14 +114,10 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
     publicationLink->setOpenExternalLinks(true);
     updateLink();
 
-    auto *publicationRow = new QHBoxLayout;
-    publicationRow->addWidget(publicationCombo, 1);
-    publicationRow->addWidget(editPublicationButton);
-    publicationRow->addWidget(newPublicationButton);
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->addRow(tr("Name:"), nameEdit);
-    form->addRow(publicationLink, publicationRow);
+    form->addRow(publicationLink, publicationCombo);
     auto *tables = new QHBoxLayout;
     tables->addWidget(drugsWidget, 1);
     tables->addWidget(genesWidget, 1);
@@ -169,12 +151,8 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
 ExperimentForm::~ExperimentForm()
 {
     DialogSettings::write(this, QLatin1String(settingsGroup));
-    // The combos and the preview go before what they show.
-    delete publicationCombo;
-    delete manipulationCombo;
+    // The preview goes before the experiment's manipulation it shows.
     delete manipulationView;
-    delete publicationModel;
-    delete manipulationModel;
 }
 
 void ExperimentForm::updateLink()
@@ -189,12 +167,20 @@ void ExperimentForm::showManipulation(Manipulation *manipulation)
     manipulationView->setManipulation(manipulation);
 }
 
+QComboBox *ExperimentForm::publicationChooser() const
+{
+    return publicationCombo->comboBox();
+}
+
+QComboBox *ExperimentForm::manipulationChooser() const
+{
+    return manipulationCombo->comboBox();
+}
+
 void ExperimentForm::morphologyHasChanged(int morphologyId)
 {
     Q_UNUSED(morphologyId);
-    if (manipulationCombo->currentIndex() < 0 || !experiment->manipulation())
-        return;
-    const int id = experiment->manipulation()->id();
+    const int id = manipulationCombo->currentId();
     if (id <= 0)
         return;
     // Any of its morphologies may have changed.
@@ -208,38 +194,28 @@ void ExperimentForm::nameChanged()
     experiment->setName(nameEdit->text());
 }
 
-void ExperimentForm::publicationComboChanged(int index)
+void ExperimentForm::publicationChosen(int publicationId)
 {
-    if (index == -1)
+    if (publicationId <= 0
+        || (experiment->publication() && experiment->publication()->id() == publicationId))
         return;
-    const int id = DB::getModelRowId(publicationModel, index);
-    if (id <= 0 || (experiment->publication() && experiment->publication()->id() == id))
-        return;
-    experiment->setPublication(new Publication(id, db));
+    experiment->setPublication(new Publication(publicationId, db));
     updateLink();
 }
 
 void ExperimentForm::editPublication()
 {
-    runPublicationForm(Edit);
+    publicationCombo->run(RecordChooser::Edit);
 }
 
 void ExperimentForm::newPublication()
 {
-    runPublicationForm(New);
+    publicationCombo->run(RecordChooser::New);
 }
 
-void ExperimentForm::runPublicationForm(Action action)
+int ExperimentForm::runPublicationForm(bool edit, int publicationId)
 {
-    Publication *publication = nullptr;
-    if (action == Edit) {
-        const int id = DB::getModelRowId(publicationModel, publicationCombo->currentIndex());
-        if (id <= 0)
-            return;
-        publication = new Publication(id, db);
-    } else {
-        publication = new Publication;
-    }
+    auto *publication = edit ? new Publication(publicationId, db) : new Publication;
     auto *form = new PublicationForm(publication, db, this);
     const bool accepted = form->exec() == QDialog::Accepted;
     delete form;
@@ -248,54 +224,47 @@ void ExperimentForm::runPublicationForm(Action action)
             = accepted ? submitOrReport(publication, db, QStringLiteral("publication"), this) : 0;
     if (id <= 0) {
         delete publication;
-        return;
+        return 0;
     }
-    db->refreshModel(publicationModel);
     experiment->setPublication(publication);
-    publicationCombo->setCurrentIndex(DB::findRow(publicationModel, id));
     updateLink();
+    return id;
 }
 
-void ExperimentForm::manipulationComboChanged(int index)
+void ExperimentForm::manipulationChosen(int manipulationId)
 {
-    if (index == -1)
+    if (manipulationId <= 0)
         return;
-    const int id = DB::getModelRowId(manipulationModel, index);
-    if (id <= 0)
-        return;
-    if (!experiment->manipulation() || experiment->manipulation()->id() != id) {
+    if (!experiment->manipulation() || experiment->manipulation()->id() != manipulationId) {
         manipulationView->clear();
-        experiment->setManipulation(new Manipulation(id, db));
+        experiment->setManipulation(new Manipulation(manipulationId, db));
     }
     showManipulation(experiment->manipulation());
 }
 
 void ExperimentForm::editActionsManipulation()
 {
-    runManipulationForm(Edit);
+    manipulationCombo->run(RecordChooser::Edit);
 }
 
 void ExperimentForm::copyActionsManipulation()
 {
-    runManipulationForm(Copy);
+    manipulationCombo->run(RecordChooser::Copy);
 }
 
 void ExperimentForm::newActionsManipulation()
 {
-    runManipulationForm(New);
+    manipulationCombo->run(RecordChooser::New);
 }
 
-void ExperimentForm::runManipulationForm(Action action)
+int ExperimentForm::runManipulationForm(int action, int manipulationId)
 {
     Manipulation *manipulation = nullptr;
-    if (action == New) {
+    if (action == RecordChooser::New) {
         manipulation = new Manipulation(db);
     } else {
-        const int id = DB::getModelRowId(manipulationModel, manipulationCombo->currentIndex());
-        if (id <= 0)
-            return;
-        manipulation = new Manipulation(id, db);
-        if (action == Copy) {
+        manipulation = new Manipulation(manipulationId, db);
+        if (action == RecordChooser::Copy) {
             auto *copy = new Manipulation(*manipulation, false);
             delete manipulation;
             manipulation = copy;
@@ -311,13 +280,12 @@ void ExperimentForm::runManipulationForm(Action action)
             = accepted ? submitOrReport(manipulation, db, QStringLiteral("manipulation"), this) : 0;
     if (id <= 0) {
         delete manipulation;
-        return;
+        return 0;
     }
-    db->refreshModel(manipulationModel);
     manipulationView->clear();
     experiment->setManipulation(manipulation);
-    manipulationCombo->setCurrentIndex(DB::findRow(manipulationModel, id));
     showManipulation(manipulation);
+    return id;
 }
 
 void ExperimentForm::keyPressEvent(QKeyEvent *e)
@@ -341,14 +309,14 @@ void ExperimentForm::formAccepted()
         refuse(tr("Manipulation is empty"),
                tr("The manipulation of an experiment cannot be left blank. Please, specify a "
                   "manipulation for the experiment."),
-               manipulationCombo);
+               manipulationCombo->comboBox());
         return;
     }
     if (!experiment->publication()) {
         refuse(tr("Publication is empty"),
                tr("The publication of an experiment cannot be left blank. Please, specify a "
                   "publication for the experiment."),
-               publicationCombo);
+               publicationCombo->comboBox());
         return;
     }
     const QString name = experiment->name();

@@ -7,7 +7,6 @@ class QComboBox;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QSqlQueryModel;
 
 namespace KestrinLab {
 
@@ -17,6 +16,7 @@ class ExperimentDrugsWidget;
 class ExperimentGenesWidget;
 class Manipulation;
 class ManipulationView;
+class RecordChooser;
 class ResultSetsWidget;
 
 // Creates or edits an experiment in place: name, publication, drugs, genes,
@@ -32,8 +32,8 @@ public:
     ~ExperimentForm() override;
 
     QLineEdit *nameField() const { return nameEdit; }
-    QComboBox *publicationChooser() const { return publicationCombo; }
-    QComboBox *manipulationChooser() const { return manipulationCombo; }
+    QComboBox *publicationChooser() const;
+    QComboBox *manipulationChooser() const;
     QLabel *publicationLabel() const { return publicationLink; }
     ManipulationView *manipulationPreview() const { return manipulationView; }
     ResultSetsWidget *resultSets() const { return resultSetsWidget; }
@@ -43,10 +43,10 @@ public:
 public slots:
     void morphologyHasChanged(int morphologyId);
     void nameChanged();
-    void publicationComboChanged(int index);
+    void publicationChosen(int publicationId);
     void editPublication();
     void newPublication();
-    void manipulationComboChanged(int index);
+    void manipulationChosen(int manipulationId);
     void editActionsManipulation();
     void copyActionsManipulation();
     void newActionsManipulation();
@@ -55,9 +55,9 @@ public slots:
     void formAccepted();
 
 private:
-    enum Action { Edit, Copy, New };
-    void runPublicationForm(Action action);
-    void runManipulationForm(Action action);
+    // The saved id, 0 when cancelled or refused.
+    int runPublicationForm(bool edit, int publicationId);
+    int runManipulationForm(int action, int manipulationId);
     void showManipulation(Manipulation *manipulation);
     void updateLink();
 
@@ -65,11 +65,9 @@ private:
     DB *db;
     QLineEdit *nameEdit = nullptr;
     QString storedName;
-    QSqlQueryModel *publicationModel = nullptr;
-    QSqlQueryModel *manipulationModel = nullptr;
-    QComboBox *publicationCombo = nullptr;
+    RecordChooser *publicationCombo = nullptr;
     QLabel *publicationLink = nullptr;
-    QComboBox *manipulationCombo = nullptr;
+    RecordChooser *manipulationCombo = nullptr;
     ManipulationView *manipulationView = nullptr;
     ResultSetsWidget *resultSetsWidget = nullptr;
     ExperimentDrugsWidget *drugsWidget = nullptr;

@@ -100,6 +100,8 @@ private slots:
     void publicationLink_data();
     void publicationLink();
     void publicationEditedFromDialog();
+    void refusedSavesKeepRecords_data();
+    void refusedSavesKeepRecords();
 };
 
 void TestExperimentForm::newExperimentOpensEmpty()
@@ -309,7 +311,7 @@ void TestExperimentForm::manipulationChosen()
     QCOMPARE(form.manipulationPreview()->shownManipulation(), experiment.manipulation());
     QVERIFY(form.manipulationPreview()->item());
     Manipulation *second = experiment.manipulation();
-    form.manipulationComboChanged(form.manipulationChooser()->currentIndex());
+    form.manipulationChosen(2);
     QCOMPARE(experiment.manipulation(), second);
     Q_UNUSED(intact);
 }
@@ -439,6 +441,80 @@ void TestExperimentForm::publicationEditedFromDialog()
     // Saved at once, and kept after the experiment dialog was cancelled.
     QCOMPARE(library.value(QStringLiteral("SELECT URL FROM Publication WHERE Id = 1")).toString(),
              QStringLiteral("https://alpha.example.org"));
+}
+
+void TestExperimentForm::refusedSavesKeepRecords_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("what");
+    QTest::newRow("publication") << "Publication"
+                                 << "publication";
+    QTest::newRow("manipulation") << "Manipulation"
+                                  << "manipulation";
+    QTest::newRow("drug") << "Drug"
+                          << "drug";
+    QTest::newRow("gene") << "Gene"
+                          << "gene";
+}
+
+void TestExperimentForm::refusedSavesKeepRecords()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, what);
+    FixtureLibrary library(QStringLiteral("refused.trd"),
+                           librarySql
+                                   + QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON %1 "
+                                                    "BEGIN SELECT RAISE(ABORT, 'no new rows "
+                                                    "here'); END;")
+                                             .arg(table));
+    Experiment experiment(1, library.db());
+    Publication *publication = experiment.publication();
+    Manipulation *manipulation = experiment.manipulation();
+    ExperimentForm form(&experiment, library.db(), nullptr);
+    showActive(&form);
+    const int rows = library.count(table);
+    ModalDriver driver;
+    QPushButton *newButton = nullptr;
+    if (what == QLatin1String("publication")) {
+        driver.expectDialog(QStringLiteral("New publication"), [](QDialog *dialog) {
+            ModalDriver::typeInto(field<QLineEdit>(dialog, QStringLiteral("&Title:")),
+                                  QStringLiteral("Refused paper"));
+            QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        newButton = named(&form, "newPublicationButton");
+    } else if (what == QLatin1String("manipulation")) {
+        driver.expectDialog(QStringLiteral("New worm manipulation"), [](QDialog *dialog) {
+            auto *manipulationForm = qobject_cast<ManipulationForm *>(dialog);
+            QVERIFY(manipulationForm);
+            ModalDriver::typeInto(manipulationForm->nameField(), QStringLiteral("Refused cut"));
+            QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        newButton = named(&form, "newManipulationButton");
+    } else {
+        const bool drug = what == QLatin1String("drug");
+        driver.expectInputDialog(drug ? QStringLiteral("New drug") : QStringLiteral("New Gene"))
+                .typeText(QStringLiteral("Refused"));
+        QWidget *table = drug ? static_cast<QWidget *>(form.drugs()) : form.genes();
+        for (QPushButton *candidate : table->findChildren<QPushButton *>()) {
+            if (candidate->text() == QLatin1String("New"))
+                newButton = candidate;
+        }
+    }
+    driver.expectMessageBox(QStringLiteral("Cannot save ") + what)
+            .icon(QMessageBox::Critical)
+            .textContains(QStringLiteral("no new rows here"))
+            .answer(QMessageBox::Cancel);
+    QVERIFY(newButton);
+    QTest::mouseClick(newButton, Qt::LeftButton);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(library.count(table), rows);
+    QCOMPARE(experiment.publication(), publication);
+    QCOMPARE(experiment.manipulation(), manipulation);
+    QCOMPARE(form.publicationChooser()->currentText(), QStringLiteral("Alpha"));
+    QCOMPARE(form.manipulationChooser()->currentText(), QStringLiteral("Intact"));
+    QCOMPARE(form.manipulationPreview()->shownManipulation(), manipulation);
+    QCOMPARE(experiment.drugs().size(), 0);
+    QCOMPARE(experiment.genes().size(), 0);
 }
 
 QTEST_MAIN(TestExperimentForm)
