@@ -27,6 +27,8 @@ ResultantMorphologyWidget::ResultantMorphologyWidget(ResultantMorphology *result
             = db->newOrderedTableModel(QStringLiteral("Morphology"), QStringLiteral("Name"));
     morphologyCombo = new ComboBoxNoWheel;
     morphologyCombo->setMinimumContentsLength(5);
+    // Sized by that length, not by measuring every morphology name.
+    morphologyCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // Given its model, a combo selects the first row: that must not reach
     // the record, so the combo is heard only once it shows the record's own.
     updatingCombo = true;
