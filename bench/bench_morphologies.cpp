@@ -405,6 +405,11 @@ public:
         }
         line("OK after a lever move, wild 1 / no patterns", "OkAfterLever/wild",
              "OkAfterLever/empty", 2);
+        // The same split: the dialog closing, and the caller's save.
+        counterLine("  closing, wild 1 / no patterns", "OkAfterLever/wild", "OkAfterLever/empty",
+                    "accept_ms", 2);
+        counterLine("  save, wild 1 / no patterns", "OkAfterLever/wild", "OkAfterLever/empty",
+                    "save_ms", 2);
         for (const char *kind : {"indexed", "plain"}) {
             const std::string k = kind;
             perItem(("viewer per morphology, 2000 / 200 (" + k + ")").c_str(), "Viewer/2000/" + k,
@@ -457,6 +462,20 @@ private:
     void line(const char *what, const std::string &measured, const std::string &base, double target)
     {
         print(what, time(measured), time(base), target);
+    }
+
+    // Counters of the last repetition.
+    void counterLine(const char *what, const std::string &measured, const std::string &base,
+                     const char *counter, double target)
+    {
+        const auto a = counters.find(measured);
+        const auto b = counters.find(base);
+        if (a == counters.end() || b == counters.end() || !a->second.count(counter)
+            || !b->second.count(counter)) {
+            print(what, 0, 0, target);
+            return;
+        }
+        print(what, a->second.at(counter), b->second.at(counter), target);
     }
 
     void perItem(const char *what, const std::string &measured, const std::string &base,

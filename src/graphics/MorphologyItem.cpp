@@ -1,7 +1,5 @@
 #include "MorphologyItem.h"
 
-#include "TypeIds.h"
-
 #include "DrawingGeometry.h"
 #include "LineOrgan.h"
 #include "LineOrganType.h"
@@ -14,6 +12,7 @@
 #include "Species.h"
 #include "SpotOrgan.h"
 #include "SpotOrganType.h"
+#include "TypeIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +60,23 @@ QPointF perpendicular(const QPointF &v)
     return QPointF(-v.y(), v.x());
 }
 
+bool isFinite(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// A number that is no number in a file edited by other means must not reach
+// the painter: such a path is left empty.
+QPainterPath finitePath(const QPainterPath &path)
+{
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (!std::isfinite(e.x) || !std::isfinite(e.y))
+            return QPainterPath();
+    }
+    return path;
+}
+
 double positiveAngle(const QPointF &v)
 {
     const double angle = std::atan2(v.y(), v.x());
@@ -103,7 +119,8 @@ QColor flatColour(int type)
 
 QColor innerColour(int type)
 {
-    return type >= RegionTypeId::Head && type <= RegionTypeId::Blastema ? QColor(160, 160, 164) : QColor(255, 255, 0);
+    return type >= RegionTypeId::Head && type <= RegionTypeId::Blastema ? QColor(160, 160, 164)
+                                                                        : QColor(255, 255, 0);
 }
 
 QColor outerColour(int type)
@@ -228,7 +245,11 @@ QBrush shading(const Region *region)
     }
     for (const RegionsLink *link : links)
         reach = std::max(reach, link->distFrom(region));
-    const double radius = links.size() < 2 ? 1.5 * reach : 2 * reach;
+    double radius = links.size() < 2 ? 1.5 * reach : 2 * reach;
+    if (!std::isfinite(radius) || !isFinite(centre)) {
+        radius = 0;
+        centre = QPointF();
+    }
 
     QRadialGradient gradient(centre, radius, centre);
     const int type = typeId(region);
@@ -342,7 +363,7 @@ void MorphologyItem::centerOnBoundingRect()
 
 QGraphicsPathItem *MorphologyItem::createRegionItem(Region *region, int speciesId)
 {
-    auto *item = new QGraphicsPathItem(outlinePath(region, speciesId), this);
+    auto *item = new QGraphicsPathItem(finitePath(outlinePath(region, speciesId)), this);
     item->setZValue(-5);
     item->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
     if (flat) {
@@ -395,9 +416,13 @@ void MorphologyItem::updateShape()
 
 void MorphologyItem::createOrganSymbol(Organ *organ, QGraphicsPathItem *regionItem)
 {
+    // An organ at no number's place has no place in the drawing.
+    if (!isFinite(organ->position()))
+        return;
     if (organ->kind() == OrganKind::LineOrgan) {
         const auto *line = static_cast<const LineOrgan *>(organ);
-        if (!organSymbols || !line->type() || line->type()->id() != LineOrganTypeId::NerveCord)
+        if (!organSymbols || !line->type() || line->type()->id() != LineOrganTypeId::NerveCord
+            || !isFinite(line->end1()) || !isFinite(line->end2()))
             return;
         // A child of the worm, not of the region, so that centring moves it.
         auto *band = new QGraphicsPathItem(nerveCordBand(line->end1(), line->end2()), this);
@@ -410,7 +435,7 @@ void MorphologyItem::createOrganSymbol(Organ *organ, QGraphicsPathItem *regionIt
     }
 
     const auto *spot = static_cast<const SpotOrgan *>(organ);
-    if (!spot->type())
+    if (!spot->type() || !std::isfinite(spot->rot()))
         return;
     QGraphicsItem *symbol = nullptr;
     switch (spot->type()->id()) {

@@ -1,19 +1,30 @@
 #include "LibraryWindow.h"
 
 #include "BuildSettings.h"
+#include "BulkDelete.h"
+#include "CatalogExporter.h"
 #include "DB.h"
 #include "DrugsWidget.h"
 #include "ExperimentsWidget.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
+#include "LibraryImporterForm.h"
 #include "ManipulationsWidget.h"
 #include "MorphologiesWidget.h"
+#include "MorphologyDistCompForm.h"
+#include "MorphologyDistForm.h"
+#include "MorphologyDistSearchForm.h"
 #include "MorphologyListViewerForm.h"
+#include "OntologyTree.h"
 #include "PublicationsWidget.h"
+#include "SearchWidget.h"
 #include "SpeciesWidget.h"
 #include "TypeRegistry.h"
 #include "showCritical.h"
 #include "submitOrReport.h"
+
+#include <filesystem>
+#include <memory>
 
 #include <QAction>
 #include <QApplication>
@@ -92,15 +103,74 @@ void LibraryWindow::createWidgets()
     genesWidget = new GenesWidget(db, this);
     speciesWidget = new SpeciesWidget(db, this);
     publicationsWidget = new PublicationsWidget(db, this);
+    searchWidget = new SearchWidget(db, this);
+    searchWidget->setObjectName(QStringLiteral("searchWidget"));
     expressionPatternsTabWidget = new ExpressionPatternsTabWidget(db, this);
 
     for (RecordTableWidget *list : recordLists()) {
         connect(list, SIGNAL(databaseCorrupted()), this, SLOT(databaseCorrupted()));
         connect(list, SIGNAL(nEleChanged(int, QString, QString)), this,
                 SLOT(updateStatusText(int, QString, QString)));
+        // The window first: the Search tab is made current (re-running its
+        // last search), then the page runs the new one.
         connect(list, SIGNAL(search(int, int, int, QString)), this,
                 SLOT(searchRequestedFromWidget()));
+        if (list != expressionPatternsTabWidget)
+            connect(list, SIGNAL(search(int, int, int, QString)), searchWidget,
+                    SLOT(search(int, int, int, QString)));
     }
+
+    connect(searchWidget, SIGNAL(copyExpressionPattern(int, int)), expressionPatternsTabWidget,
+            SLOT(copyExpressionPattern(int, int)));
+    connect(searchWidget, SIGNAL(editExpressionPattern(int, int)), expressionPatternsTabWidget,
+            SLOT(editExpressionPattern(int, int)));
+    connect(searchWidget, SIGNAL(deleteExpressionPattern(int)), expressionPatternsTabWidget,
+            SLOT(deleteExpressionPattern(int)));
+    const struct
+    {
+        QObject *list;
+        const char *newSignal;
+        const char *newSlot;
+        const char *copySignal;
+        const char *copySlot;
+        const char *editSignal;
+        const char *editSlot;
+        const char *deleteSignal;
+        const char *deleteSlot;
+    } commands[] = {
+            {morphologiesWidget, SIGNAL(newMorphology()), SLOT(newMorphology()),
+             SIGNAL(copyMorphology(int)), SLOT(copyMorphology(int)), SIGNAL(editMorphology(int)),
+             SLOT(editMorphology(int)), SIGNAL(deleteMorphology(int)), SLOT(deleteMorphology(int))},
+            {drugsWidget, SIGNAL(newDrug()), SLOT(newDrug()), SIGNAL(copyDrug(int)),
+             SLOT(copyDrug(int)), SIGNAL(editDrug(int)), SLOT(editDrug(int)),
+             SIGNAL(deleteDrug(int)), SLOT(deleteDrug(int))},
+            {genesWidget, SIGNAL(newGene()), SLOT(newGene()), SIGNAL(copyGene(int)),
+             SLOT(copyGene(int)), SIGNAL(editGene(int)), SLOT(editGene(int)),
+             SIGNAL(deleteGene(int)), SLOT(deleteGene(int))},
+            {speciesWidget, SIGNAL(newSpecies()), SLOT(newSpecies()), SIGNAL(copySpecies(int)),
+             SLOT(copySpecies(int)), SIGNAL(editSpecies(int)), SLOT(editSpecies(int)),
+             SIGNAL(deleteSpecies(int)), SLOT(deleteSpecies(int))},
+            {publicationsWidget, SIGNAL(newPublication()), SLOT(newPublication()),
+             SIGNAL(copyPublication(int)), SLOT(copyPublication(int)), SIGNAL(editPublication(int)),
+             SLOT(editPublication(int)), SIGNAL(deletePublication(int)),
+             SLOT(deletePublication(int))},
+            {manipulationsWidget, SIGNAL(newManipulation()), SLOT(newManipulation()),
+             SIGNAL(copyManipulation(int)), SLOT(copyManipulation(int)),
+             SIGNAL(editManipulation(int)), SLOT(editManipulation(int)),
+             SIGNAL(deleteManipulation(int)), SLOT(deleteManipulation(int))},
+            {experimentsWidget, SIGNAL(newExperiment()), SLOT(newExperiment()),
+             SIGNAL(copyExperiment(int)), SLOT(copyExperiment(int)), SIGNAL(editExperiment(int)),
+             SLOT(editExperiment(int)), SIGNAL(deleteExperiment(int)), SLOT(deleteExperiment(int))},
+    };
+    for (const auto &c : commands) {
+        connect(searchWidget, c.newSignal, c.list, c.newSlot);
+        connect(searchWidget, c.copySignal, c.list, c.copySlot);
+        connect(searchWidget, c.editSignal, c.list, c.editSlot);
+        connect(searchWidget, c.deleteSignal, c.list, c.deleteSlot);
+    }
+    connect(searchWidget, SIGNAL(databaseCorrupted()), this, SLOT(databaseCorrupted()));
+    connect(searchWidget, SIGNAL(nEleChanged(int, QString, QString)), this,
+            SLOT(updateStatusText(int, QString, QString)));
 
     tabWidget = new QTabWidget(this);
     tabWidget->setObjectName(QStringLiteral("tabWidget"));
@@ -109,6 +179,7 @@ void LibraryWindow::createWidgets()
     tabWidget->addTab(genesWidget, tr("Genes"));
     tabWidget->addTab(speciesWidget, tr("Species"));
     tabWidget->addTab(publicationsWidget, tr("Publications"));
+    tabWidget->addTab(searchWidget, tr("Search"));
     tabWidget->setEnabled(false);
     connect(tabWidget, SIGNAL(currentChanged(int)), this, SLOT(updateTab()));
     setCentralWidget(tabWidget);
@@ -534,7 +605,14 @@ void LibraryWindow::saveAsDB()
 bool LibraryWindow::isSameFile(const QString &a, const QString &b)
 {
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+    if (canonicalA.isEmpty())
+        return false;
+    if (canonicalA == QFileInfo(b).canonicalFilePath())
+        return true;
+    // Hard links name one file under two paths.
+    std::error_code error;
+    return std::filesystem::equivalent(QFile::encodeName(a).toStdString(),
+                                       QFile::encodeName(b).toStdString(), error);
 }
 
 bool LibraryWindow::copyDBFile(const QString &from, const QString &to)
@@ -597,19 +675,137 @@ void LibraryWindow::vacuumDB()
 
 void LibraryWindow::exportToCSV()
 {
-    // The catalogue writer joins here.
+    if (fileName.isEmpty())
+        return;
+    const QString dir = QFileDialog::getExistingDirectory(
+            this, tr("Open Directory"), QStringLiteral("/home"),
+            QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (dir.isEmpty())
+        return;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CatalogExporter::clearFailures();
+    CatalogExporter::startCatalogue(db);
+    CatalogExporter::setFile(dir + QStringLiteral("/export.csv"), dir);
+    CatalogExporter::exportExpressionPatterns(db);
+    CatalogExporter::close();
+    CatalogExporter::setFile(dir + QStringLiteral("/exportGene.csv"), dir);
+    CatalogExporter::exportGenes(db);
+    CatalogExporter::close();
+    CatalogExporter::setFile(dir + QStringLiteral("/exportPub.csv"), dir);
+    CatalogExporter::exportPublications(db);
+    CatalogExporter::close();
+    CatalogExporter::setFile(dir + QStringLiteral("/exportSpecies.csv"), dir);
+    CatalogExporter::exportSpecies(db);
+    CatalogExporter::close();
+    {
+        // Its construction fills the term index that the ontology file walks.
+        OntologyTree tree(nullptr);
+        CatalogExporter::setFile(dir + QStringLiteral("/exportOnt.csv"), dir);
+        CatalogExporter::exportOntology(db);
+        CatalogExporter::close();
+    }
+    CatalogExporter::endCatalogue();
+    QApplication::restoreOverrideCursor();
+    reportExportFailures();
+}
+
+void LibraryWindow::reportExportFailures()
+{
+    const CatalogExporter::Failures failures = CatalogExporter::failures();
+    if (failures.isEmpty())
+        return;
+    QStringList lines;
+    if (!failures.files.isEmpty())
+        lines << tr("These files could not be written: %1.")
+                         .arg(failures.files.join(QStringLiteral(", ")));
+    if (failures.pictures > 0)
+        lines << tr("Pictures not saved: %1.").arg(failures.pictures);
+    if (!failures.reasons.isEmpty())
+        lines << tr("Reason: %1").arg(failures.reasons.join(QStringLiteral("; ")));
+    showBox(QMessageBox::Critical, tr("Export incomplete"), lines.join(QLatin1Char('\n')),
+            QMessageBox::Cancel);
 }
 
 void LibraryWindow::importDB()
 {
-    // The library importer joins here.
+    if (fileName.isEmpty())
+        return;
+    const QString name = askDBFileName(tr("Open database to import"), true);
+    if (name.isEmpty())
+        return;
+    // Read and written at once, the open library would import into itself.
+    if (isSameFile(name, fileName)) {
+        showBox(QMessageBox::Critical, tr("Cannot import database"),
+                tr("The database to import (%1) is the open database itself.")
+                        .arg(QFileInfo(name).absoluteFilePath().toHtmlEscaped()),
+                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        return;
+    }
+
+    auto source = std::make_unique<DB>();
+    switch (source->open(name)) {
+    case DB::Opened:
+        if (checkDBVersion(source.get(), !QFileInfo(name).isWritable())) {
+            QString reason;
+            if (!LibraryImporterForm::isReadableLibrary(source.get(), &reason)) {
+                showBox(QMessageBox::Critical, tr("Cannot import database"),
+                        tr("The file %1 is not a complete library: %2")
+                                .arg(QFileInfo(name).fileName(), reason),
+                        QMessageBox::Cancel);
+                break;
+            }
+            {
+                LibraryImporterForm importer(source.get(), db, this);
+                importer.exec();
+            }
+            updateDBState();
+        }
+        break;
+    case DB::FileMissing:
+        showBox(QMessageBox::Critical, tr("Cannot find database file"),
+                tr("Unable to find the database file (%1).")
+                        .arg(QFileInfo(name).absoluteFilePath().toHtmlEscaped()),
+                QMessageBox::Cancel, QMessageBox::NoButton, Qt::RichText);
+        break;
+    default:
+        if (source->isCorrupt()) {
+            reportCorrupted();
+            break;
+        }
+        showBox(QMessageBox::Critical, tr("Cannot open database"),
+                tr("Unable to establish a database connection."), QMessageBox::Cancel);
+        break;
+    }
+    source->close();
 }
 
-void LibraryWindow::morDistCalc() { }
+// The distance dialogs save the morphologies edited in them at once, so the
+// current tab is refreshed after each.
+void LibraryWindow::morDistCalc()
+{
+    auto *dialog = new MorphologyDistForm(db, this);
+    dialog->exec();
+    delete dialog;
+    updateTab();
+}
 
-void LibraryWindow::morDistComp() { }
+void LibraryWindow::morDistComp()
+{
+    auto *dialog = new MorphologyDistCompForm(db, this);
+    if (!dialog->aborted)
+        dialog->exec();
+    delete dialog;
+    updateTab();
+}
 
-void LibraryWindow::morDistSearch() { }
+void LibraryWindow::morDistSearch()
+{
+    auto *dialog = new MorphologyDistSearchForm(db, this);
+    dialog->exec();
+    delete dialog;
+    updateTab();
+}
 
 void LibraryWindow::morListViewer()
 {
@@ -625,17 +821,25 @@ void LibraryWindow::updateTab()
         return;
     if (auto *list = qobject_cast<RecordTableWidget *>(tabWidget->currentWidget()))
         list->updateModel(0);
+    else if (tabWidget->currentWidget() == searchWidget)
+        searchWidget->updateModel(0);
 }
 
 QList<RecordTableWidget *> LibraryWindow::recordLists() const
 {
-    return {expressionPatternsTabWidget, morphologiesWidget, drugsWidget, genesWidget,
-            speciesWidget, publicationsWidget, manipulationsWidget, experimentsWidget};
+    return {expressionPatternsTabWidget,
+            morphologiesWidget,
+            drugsWidget,
+            genesWidget,
+            speciesWidget,
+            publicationsWidget,
+            manipulationsWidget,
+            experimentsWidget};
 }
 
 void LibraryWindow::searchRequestedFromWidget()
 {
-    // The Search tab joins here.
+    tabWidget->setCurrentWidget(searchWidget);
 }
 
 void LibraryWindow::updateStatusText(int nEle, QString eleName, QString eleNamePlural)
@@ -650,39 +854,8 @@ void LibraryWindow::updateStatusText(int nEle, QString eleName, QString eleNameP
         statusLabel->setText(tr("%1 ").arg(nEle) + eleNamePlural + tr(" in the database"));
 }
 
-bool LibraryWindow::clearExperimentTables()
-{
-    return db->clearTables({QStringLiteral("ExperimentDrug"), QStringLiteral("ExperimentGene"),
-                            QStringLiteral("ResultantMorphology"), QStringLiteral("ResultSet"),
-                            QStringLiteral("Experiment")});
-}
-
-bool LibraryWindow::clearManipulationTables()
-{
-    const bool cleared = db->clearTables(
-            {QStringLiteral("Manipulation"), QStringLiteral("RemoveActionAreaPoint"),
-             QStringLiteral("CropActionAreaPoint"), QStringLiteral("IrradiationActionAreaPoint")});
-    // The action tables point at one another.
-    const bool actionsCleared = db->clearTablesWithoutFK(
-            {QStringLiteral("ManipulationAction"), QStringLiteral("MorphologyAction"),
-             QStringLiteral("RemoveAction"), QStringLiteral("CropAction"),
-             QStringLiteral("JoinAction"), QStringLiteral("IrradiationAction")});
-    return cleared && actionsCleared;
-}
-
-bool LibraryWindow::clearMorphologyTables()
-{
-    return db->clearTables({QStringLiteral("Organ"), QStringLiteral("LineOrgan"),
-                            QStringLiteral("SpotOrgan"), QStringLiteral("RegionsLink"),
-                            QStringLiteral("RegionParam"), QStringLiteral("MorphologyImage"),
-                            QStringLiteral("Region"), QStringLiteral("ExpressionPatternOrgan"),
-                            QStringLiteral("ExpressionImage"), QStringLiteral("RegionExpression"),
-                            QStringLiteral("AnnotatedOntologyTerm"),
-                            QStringLiteral("ExpressionPattern"), QStringLiteral("Morphology")});
-}
-
 bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardButton confirm,
-                               const QList<bool (LibraryWindow::*)()> &steps)
+                               const QList<bool (*)(DB *)> &steps)
 {
     if (fileName.isEmpty())
         return false;
@@ -690,12 +863,14 @@ bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardBut
                 QMessageBox::Cancel)
         != confirm)
         return false;
+    // No result may show rows that are deleted.
+    searchWidget->clearModel();
 
     // Half a delete would leave morphologies without their regions, say:
     // either every table goes or none.
     bool ok = db->beginTransaction();
     for (auto step : steps) {
-        if (!(this->*step)())
+        if (!step(db))
             ok = false;
     }
     if (ok)
@@ -716,7 +891,7 @@ void LibraryWindow::deleteAllExperiments()
 {
     if (!bulkDelete(tr("This action will delete ALL the experiments stored in the database! Are "
                        "you sure?"),
-                    QMessageBox::Ok, {&LibraryWindow::clearExperimentTables})
+                    QMessageBox::Ok, {&BulkDelete::clearExperiments})
         || fileName.isEmpty())
         return;
     experimentsWidget->updateModel(0);
@@ -728,8 +903,7 @@ void LibraryWindow::deleteAllExpAndManipulations()
 {
     bulkDelete(tr("This action will delete ALL the experiments and ALL the manipulations stored "
                   "in the database! Are you sure?"),
-               QMessageBox::Yes,
-               {&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables});
+               QMessageBox::Yes, {&BulkDelete::clearExperiments, &BulkDelete::clearManipulations});
     if (fileName.isEmpty())
         return;
     experimentsWidget->updateModel(0);
@@ -742,8 +916,8 @@ void LibraryWindow::deleteAll()
     if (!bulkDelete(tr("This action will delete ALL the expression patterns, and morphologies "
                        "stored in the database! Are you sure?"),
                     QMessageBox::Yes,
-                    {&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables,
-                     &LibraryWindow::clearMorphologyTables}))
+                    {&BulkDelete::clearExperiments, &BulkDelete::clearManipulations,
+                     &BulkDelete::clearMorphologies}))
         return;
     // A damaged file was closed on the way.
     if (fileName.isEmpty())
@@ -784,6 +958,7 @@ void LibraryWindow::updateDBState()
         // Nothing may keep reading from a library that is being closed.
         for (RecordTableWidget *list : recordLists())
             list->clearModel();
+        searchWidget->clearModel();
     }
 
     if (open)

@@ -19,6 +19,7 @@ class ManipulationsWidget;
 class MorphologiesWidget;
 class PublicationsWidget;
 class RecordTableWidget;
+class SearchWidget;
 class SpeciesWidget;
 
 // The main window: owns the connection to the open library, the record tabs
@@ -71,14 +72,13 @@ private:
     void reportCorrupted();
     // Every record list, shown or hidden, in the order they are connected.
     QList<RecordTableWidget *> recordLists() const;
-    bool clearExperimentTables();
-    bool clearManipulationTables();
-    bool clearMorphologyTables();
+    // The files and pictures the last export could not write, in one box.
+    void reportExportFailures();
     // Asks the question; once confirmed, runs the clearing steps in one
     // transaction, where a failure rolls all of them back and is reported.
     // False when nothing was asked or it was not confirmed.
     bool bulkDelete(const QString &question, QMessageBox::StandardButton confirm,
-                    const QList<bool (LibraryWindow::*)()> &steps);
+                    const QList<bool (*)(DB *)> &steps);
     int showBox(QMessageBox::Icon icon, const QString &title, const QString &text,
                 QMessageBox::StandardButtons buttons,
                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
@@ -117,6 +117,7 @@ private:
     GenesWidget *genesWidget = nullptr;
     SpeciesWidget *speciesWidget = nullptr;
     PublicationsWidget *publicationsWidget = nullptr;
+    SearchWidget *searchWidget = nullptr;
     ExpressionPatternsTabWidget *expressionPatternsTabWidget = nullptr;
 
     bool readOnly = false;

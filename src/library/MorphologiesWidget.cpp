@@ -3,10 +3,11 @@
 #include "DB.h"
 #include "DataTableView.h"
 #include "Morphology.h"
-#include "MorphologyForm.h"
 #include "SortKeysProxyModel.h"
-#include "Species.h"
+#include "editAndSaveMorphology.h"
 #include "submitOrReport.h"
+#include "Species.h"
+#include "showCritical.h"
 
 #include <memory>
 
@@ -93,16 +94,7 @@ void MorphologiesWidget::clearModel()
 
 int MorphologiesWidget::editAndSave(Morphology *morphology)
 {
-    // One dialog throughout, so that it still knows the name and species
-    // the morphology was stored with.
-    MorphologyForm form(morphology, db, this);
-    forever {
-        if (form.exec() != QDialog::Accepted)
-            return 0;
-        const int id = submitOrReport(morphology, db, QStringLiteral("morphology"), &form);
-        if (id > 0)
-            return id;
-    }
+    return editAndSaveMorphology(morphology, db, this);
 }
 
 void MorphologiesWidget::newMorphology()
@@ -172,12 +164,8 @@ void MorphologiesWidget::deleteMorphology(int id)
 
 void MorphologiesWidget::showInUse(const QString &name, const QString &after)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Morphology in use"),
-                    QStringLiteral("The morphology \"") + name.toHtmlEscaped()
-                            + QStringLiteral("\"") + after,
-                    QMessageBox::Cancel, this);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
+    showCritical(this, QStringLiteral("Morphology in use"),
+                 QStringLiteral("The morphology \"%1\"") + after, {name});
 }
 
 } // namespace KestrinLab

@@ -283,7 +283,11 @@ void MorphoGraphView::contextMenuCalled(const QPoint &pos)
         m_contextMenu->addAction(m_separatorAction);
         m_contextMenu->addAction(m_deleteSelectionAction);
     }
-    m_contextMenu->popup(mapToGlobal(pos));
+    // The menu takes the release of the press that opened it: the item
+    // under the mouse must not keep the grab, or it swallows the next press.
+    if (QGraphicsItem *grabber = scene()->mouseGrabberItem())
+        grabber->ungrabMouse();
+    m_contextMenu->popup(viewport()->mapToGlobal(pos));
 }
 
 MGRegion *MorphoGraphView::selectedRegionNode() const

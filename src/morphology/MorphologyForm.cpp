@@ -8,6 +8,7 @@
 #include "MorphologyImage.h"
 #include "MorphologyImageWidget.h"
 #include "MorphologyView.h"
+#include "RecordChooser.h"
 #include "Species.h"
 #include "SpeciesForm.h"
 #include "submitOrReport.h"
@@ -61,10 +62,11 @@ MorphologyForm::MorphologyForm(Morphology *morphology, DB *db, QWidget *parent)
 MorphologyForm::~MorphologyForm()
 {
     writeSettings();
-    // The combo lets go of the model before it goes.
-    m_speciesCombo->disconnect(this);
-    m_speciesCombo->setModel(new QSqlQueryModel(m_speciesCombo));
-    delete speciesModel;
+}
+
+QComboBox *MorphologyForm::speciesCombo() const
+{
+    return m_speciesChooser->comboBox();
 }
 
 void MorphologyForm::createWidgets()
@@ -100,38 +102,35 @@ void MorphologyForm::createWidgets()
     auto *nameLabel = new QLabel(tr("Name:"), this);
     nameLabel->setBuddy(m_nameEdit);
 
-    speciesModel = db->newOrderedTableModel(QStringLiteral("Species"), QStringLiteral("Name"));
-    m_speciesCombo = new QComboBox(this);
-    m_speciesCombo->setObjectName(QStringLiteral("speciesCombo"));
-    m_speciesCombo->setMinimumContentsLength(5);
-    m_speciesCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    if (speciesModel) {
-        m_speciesCombo->setModel(speciesModel);
-        m_speciesCombo->setModelColumn(1);
-    }
-    // The combo shows the record's species before anything listens to it.
+    m_speciesChooser
+            = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton, this);
+    m_speciesChooser->setSource(db, QStringLiteral("Species"), QStringLiteral("Name"));
+    QComboBox *combo = m_speciesChooser->comboBox();
+    combo->setObjectName(QStringLiteral("speciesCombo"));
+    combo->setMinimumContentsLength(5);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_speciesChooser->button(RecordChooser::EditButton)
+            ->setObjectName(QStringLiteral("editSpeciesButton"));
+    m_speciesChooser->button(RecordChooser::NewButton)
+            ->setObjectName(QStringLiteral("newSpeciesButton"));
+    m_speciesChooser->setEditor([this](RecordChooser::Action action, int id) {
+        return runSpeciesForm(action == RecordChooser::New ? new Species()
+                                                           : new Species(id, this->db));
+    });
+    // The chooser shows the record's species before anything listens to it;
+    // without one the morphology takes the first species.
     const int speciesId = storedSpeciesIdOf(morphology);
     if (speciesId > 0) {
-        m_speciesCombo->setCurrentIndex(DB::findRow(speciesModel, speciesId));
+        m_speciesChooser->setCurrentId(speciesId);
     } else {
-        m_speciesCombo->setCurrentIndex(m_speciesCombo->count() > 0 ? 0 : -1);
-        const int firstId = m_speciesCombo->count() > 0 ? DB::getModelRowId(speciesModel, 0) : 0;
+        const int firstId = m_speciesChooser->idAt(0);
+        m_speciesChooser->setCurrentId(firstId);
         if (firstId > 0)
             morphology->setSpecies(new Species(firstId, db));
     }
-    connect(m_speciesCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(speciesComboChanged(int)));
-    connect(m_speciesCombo, SIGNAL(currentIndexChanged(int)), m_morphologyView,
-            SLOT(morphologyChanged()));
-    connect(m_speciesCombo, SIGNAL(currentIndexChanged(int)), m_patternsWidget,
-            SLOT(morphologyChanged()));
+    connect(m_speciesChooser, SIGNAL(currentIdChanged(int)), this, SLOT(speciesChosen(int)));
     auto *speciesLabel = new QLabel(tr("Species:"), this);
-    speciesLabel->setBuddy(m_speciesCombo);
-    auto *editSpeciesButton = new QPushButton(tr("Edit"), this);
-    editSpeciesButton->setObjectName(QStringLiteral("editSpeciesButton"));
-    connect(editSpeciesButton, SIGNAL(clicked()), this, SLOT(editSpecies()));
-    auto *newSpeciesButton = new QPushButton(tr("New"), this);
-    newSpeciesButton->setObjectName(QStringLiteral("newSpeciesButton"));
-    connect(newSpeciesButton, SIGNAL(clicked()), this, SLOT(newSpecies()));
+    speciesLabel->setBuddy(combo);
 
     m_imagesColumn = new QWidget(this);
     m_imagesColumn->setObjectName(QStringLiteral("imagesColumn"));
@@ -188,9 +187,7 @@ void MorphologyForm::createWidgets()
     nameRow->addWidget(m_nameEdit);
     auto *speciesRow = new QHBoxLayout;
     speciesRow->addWidget(speciesLabel);
-    speciesRow->addWidget(m_speciesCombo, 1);
-    speciesRow->addWidget(editSpeciesButton);
-    speciesRow->addWidget(newSpeciesButton);
+    speciesRow->addWidget(m_speciesChooser, 1);
     auto *bottomRow = new QHBoxLayout;
     bottomRow->addWidget(newPatternButton);
     bottomRow->addStretch();
@@ -208,7 +205,7 @@ void MorphologyForm::createWidgets()
 
 void MorphologyForm::readSettings()
 {
-    DialogSettings::read(this, QLatin1String(SettingsGroup), QSize(800, 700));
+    DialogSettings::keep(this, QSize(800, 700));
     QSettings settings;
     settings.beginGroup(QLatin1String(SettingsGroup));
     if (settings.value(QStringLiteral("showAllParameters"), false).toBool())
@@ -218,7 +215,7 @@ void MorphologyForm::readSettings()
 
 void MorphologyForm::writeSettings()
 {
-    DialogSettings::write(this, QLatin1String(SettingsGroup));
+    // Size and state are written by DialogSettings as the dialog goes.
     QSettings settings;
     settings.beginGroup(QLatin1String(SettingsGroup));
     settings.setValue(QStringLiteral("showAllParameters"), m_allParametersAction->isChecked());
@@ -243,48 +240,46 @@ void MorphologyForm::speciesComboChanged(int index)
 {
     if (index < 0)
         return;
-    const int id = DB::getModelRowId(speciesModel, index);
+    const int id = m_speciesChooser->idAt(index);
     if (id <= 0 || storedSpeciesIdOf(morphology) == id)
         return;
     morphology->setSpecies(new Species(id, db));
 }
 
-void MorphologyForm::runSpeciesForm(Species *edited)
+void MorphologyForm::speciesChosen(int id)
+{
+    speciesComboChanged(m_speciesChooser->comboBox()->currentIndex());
+    if (id > 0) {
+        m_morphologyView->morphologyChanged();
+        m_patternsWidget->morphologyChanged();
+    }
+}
+
+int MorphologyForm::runSpeciesForm(Species *edited)
 {
     std::unique_ptr<Species> species(edited);
     {
         SpeciesForm form(species.get(), db, this);
         if (form.exec() != QDialog::Accepted)
-            return;
+            return 0;
     }
     const int id = submitOrReport(species.get(), db, QStringLiteral("species"), this);
     if (id <= 0)
-        return;
-    // Quietly: the morphology takes the saved object itself, and the views
-    // redraw once below.
-    m_speciesCombo->blockSignals(true);
-    db->refreshModel(speciesModel);
-    m_speciesCombo->setCurrentIndex(DB::findRow(speciesModel, id));
-    m_speciesCombo->blockSignals(false);
+        return 0;
+    // The morphology takes the saved object itself; the chooser then
+    // selects it and the worms redraw.
     morphology->setSpecies(species.release());
-    m_morphologyView->morphologyChanged();
-    m_patternsWidget->morphologyChanged();
+    return id;
 }
 
 void MorphologyForm::editSpecies()
 {
-    const int row = m_speciesCombo->currentIndex();
-    if (row < 0)
-        return;
-    const int id = DB::getModelRowId(speciesModel, row);
-    if (id <= 0)
-        return;
-    runSpeciesForm(new Species(id, db));
+    m_speciesChooser->run(RecordChooser::Edit);
 }
 
 void MorphologyForm::newSpecies()
 {
-    runSpeciesForm(new Species());
+    m_speciesChooser->run(RecordChooser::New);
 }
 
 void MorphologyForm::addImageWidget(MorphologyImage *image)
@@ -346,7 +341,7 @@ void MorphologyForm::formAccepted()
                              QStringLiteral("The species of a morphology cannot be left blank. "
                                             "Please, specify a species for the morphology."),
                              QMessageBox::Ok, QMessageBox::Ok);
-        m_speciesCombo->setFocus(Qt::OtherFocusReason);
+        speciesCombo()->setFocus(Qt::OtherFocusReason);
         return;
     }
     const bool unchanged = morphology->id() != 0 && morphology->name() == storedName

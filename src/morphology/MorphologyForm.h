@@ -7,7 +7,6 @@ class QAction;
 class QComboBox;
 class QKeyEvent;
 class QLineEdit;
-class QSqlQueryModel;
 class QVBoxLayout;
 
 namespace KestrinLab {
@@ -18,6 +17,7 @@ class MorphoGraphView;
 class Morphology;
 class MorphologyImage;
 class MorphologyView;
+class RecordChooser;
 class Species;
 
 // Creates or edits a morphology in place: name, species, the body plan in
@@ -36,7 +36,8 @@ public:
     MorphoGraphView *graphView() const { return m_graphView; }
     MorphologyView *morphologyView() const { return m_morphologyView; }
     QLineEdit *nameEdit() const { return m_nameEdit; }
-    QComboBox *speciesCombo() const { return m_speciesCombo; }
+    QComboBox *speciesCombo() const;
+    RecordChooser *speciesChooser() const { return m_speciesChooser; }
     QWidget *imagesColumn() const { return m_imagesColumn; }
     QAction *allParametersAction() const { return m_allParametersAction; }
     QAction *newPatternAction() const { return m_newPatternAction; }
@@ -44,6 +45,8 @@ public:
 public slots:
     void nameChanged();
     void speciesComboChanged(int index);
+    // The chooser's record: the morphology takes it and the worms redraw.
+    void speciesChosen(int id);
     void editSpecies();
     void newSpecies();
     void formAccepted();
@@ -57,9 +60,9 @@ protected:
 private:
     void createWidgets();
     void addImageWidget(MorphologyImage *image);
-    // Saves the species after its dialog was accepted and gives it to the
-    // morphology; deletes it otherwise.
-    void runSpeciesForm(Species *species);
+    // The species dialog on an object it takes: saved at once and given to
+    // the morphology on OK, deleted otherwise. The saved id, or 0.
+    int runSpeciesForm(Species *species);
     void readSettings();
     void writeSettings();
 
@@ -69,8 +72,7 @@ private:
     MorphoGraphView *m_graphView = nullptr;
     MorphologyView *m_morphologyView = nullptr;
     QLineEdit *m_nameEdit = nullptr;
-    QSqlQueryModel *speciesModel = nullptr;
-    QComboBox *m_speciesCombo = nullptr;
+    RecordChooser *m_speciesChooser = nullptr;
     QString storedName;
     int storedSpeciesId = 0;
     QVBoxLayout *imagesLayout = nullptr;

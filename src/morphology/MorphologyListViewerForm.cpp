@@ -12,12 +12,6 @@
 
 namespace KestrinLab {
 
-namespace {
-
-const char *const SettingsGroup = "MorphologyListViewerForm";
-
-} // namespace
-
 MorphologyListViewerForm::MorphologyListViewerForm(DB *db, QWidget *parent)
     : QDialog(parent)
     , db(db)
@@ -37,13 +31,13 @@ MorphologyListViewerForm::MorphologyListViewerForm(DB *db, QWidget *parent)
     layout->addWidget(buttonBox);
 
     load();
+    // An aborted viewer is never shown: it neither reads nor writes them.
     if (!aborted)
-        DialogSettings::read(this, QLatin1String(SettingsGroup), QSize(800, 700));
+        DialogSettings::keep(this, QSize(800, 700));
 }
 
 MorphologyListViewerForm::~MorphologyListViewerForm()
 {
-    DialogSettings::write(this, QLatin1String(SettingsGroup));
     m_listView->clear();
     qDeleteAll(m_morphologies);
     m_morphologies.clear();

@@ -1,16 +1,17 @@
 #include "Drug.h"
 
+#include "Schema.h"
+
 namespace KestrinLab {
 
 Drug::Drug()
-    : m_element(QStringLiteral("Drug"))
-{
-}
+    : m_element(Schema::Drug::table)
+{ }
 
 Drug::Drug(int id, DB *db)
-    : m_element(QStringLiteral("Drug"), id, db)
+    : m_element(Schema::Drug::table, id, db)
 {
-    m_name = m_element.value(1).toString();
+    m_name = m_element.value(Schema::Drug::Name).toString();
     m_element.setStoredValues(values());
     m_element.clearQueries();
 }
@@ -18,8 +19,7 @@ Drug::Drug(int id, DB *db)
 Drug::Drug(const Drug &other, bool copyId)
     : m_name(other.m_name)
     , m_element(other.m_element, copyId)
-{
-}
+{ }
 
 int Drug::id() const
 {
@@ -38,7 +38,7 @@ bool Drug::needsSubmit(DB *db) const
 
 DBElementData::Values Drug::values() const
 {
-    return {{QStringLiteral("Name"), m_name}};
+    return {{Schema::Drug::Name, m_name}};
 }
 
 bool Drug::erase()

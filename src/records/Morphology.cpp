@@ -4,6 +4,7 @@
 #include "MorphologyImage.h"
 #include "Region.h"
 #include "RegionsLink.h"
+#include "Schema.h"
 #include "Species.h"
 
 #include <QHash>
@@ -11,31 +12,31 @@
 namespace KestrinLab {
 
 Morphology::Morphology()
-    : m_element(QStringLiteral("Morphology"))
+    : m_element(Schema::Morphology::table)
 {
 }
 
 Morphology::Morphology(int id, DB *db, bool loadImages)
     : m_imagesLoaded(false)
     , m_patternsLoaded(false)
-    , m_element(QStringLiteral("Morphology"), id, db)
+    , m_element(Schema::Morphology::table, id, db)
 {
-    const QVariant speciesId = m_element.value(2);
+    const QVariant speciesId = m_element.value(Schema::Morphology::Species);
     if (speciesId.isNull() || speciesId.toInt() == 0)
         m_species = new Species();
     else
         m_species = new Species(speciesId.toInt(), db);
-    m_name = m_element.value(1).toString();
+    m_name = m_element.value(Schema::Morphology::Name).toString();
 
     QHash<int, Region *> regionsById;
-    m_element.selectChildren(QStringLiteral("Region"));
+    m_element.selectChildren(Schema::Region::table);
     while (m_element.nextChild()) {
         auto *region = new Region(this, m_element);
         m_regions << region;
         regionsById.insert(region->id(), region);
     }
-    m_element.selectChildrenThrough(QStringLiteral("RegionsLink"), QStringLiteral("FromRegion"),
-                               QStringLiteral("Region"));
+    m_element.selectChildrenThrough(Schema::RegionsLink::table, Schema::RegionsLink::FromRegion,
+                                    Schema::Region::table);
     while (m_element.nextChild()) {
         auto *link = new RegionsLink(this, m_element, regionsById);
         // A link to a region of another body plan cannot be drawn or kept
@@ -91,8 +92,16 @@ void Morphology::deleteContents()
 
 void Morphology::copyContents(const Morphology &other, bool copyId)
 {
-    other.ensureImagesLoaded();
     other.ensurePatternsLoaded();
+    copyBodyPlan(other, copyId);
+    for (const ExpressionPattern *pattern : other.m_expressionPatterns)
+        m_expressionPatterns << new ExpressionPattern(*pattern, this, copyId);
+    m_patternsLoaded = true;
+}
+
+void Morphology::copyBodyPlan(const Morphology &other, bool copyId)
+{
+    other.ensureImagesLoaded();
     m_name = other.m_name;
     // The species stays the same row whatever copyId says.
     delete m_species;
@@ -112,10 +121,7 @@ void Morphology::copyContents(const Morphology &other, bool copyId)
     }
     for (const MorphologyImage *image : other.m_images)
         m_images << new MorphologyImage(*image, this, copyId);
-    for (const ExpressionPattern *pattern : other.m_expressionPatterns)
-        m_expressionPatterns << new ExpressionPattern(*pattern, this, copyId);
     m_imagesLoaded = true;
-    m_patternsLoaded = true;
 }
 
 int Morphology::id() const
@@ -139,8 +145,8 @@ int Morphology::submit(DB *db)
         ensurePatternsLoaded();
     }
     bool ok = m_element.beginSubmit(db);
-    ok = m_element.submitFields({{QStringLiteral("Species"), speciesToWrite()}},
-                           {{QStringLiteral("Name"), m_name}})
+    ok = m_element.submitFields({{Schema::Morphology::Species, speciesToWrite()}},
+                                {{Schema::Morphology::Name, m_name}})
             && ok;
     ok = m_element.submitAll(m_regions) && ok;
     // The regions' ids exist by now.
@@ -236,7 +242,7 @@ void Morphology::loadImages()
     if (m_imagesLoaded)
         return;
     if (m_element.id() > 0 && m_element.db()) {
-        m_element.selectChildren(QStringLiteral("MorphologyImage"));
+        m_element.selectChildren(Schema::MorphologyImage::table);
         while (m_element.nextChild())
             m_images << new MorphologyImage(this, m_element);
         m_element.clearQueries();
@@ -249,7 +255,7 @@ void Morphology::loadExpressionPatterns()
     if (m_patternsLoaded)
         return;
     if (m_element.id() > 0 && m_element.db()) {
-        m_element.selectChildren(QStringLiteral("ExpressionPattern"));
+        m_element.selectChildren(Schema::ExpressionPattern::table);
         while (m_element.nextChild())
             m_expressionPatterns << new ExpressionPattern(this, m_element);
         m_element.clearQueries();
@@ -323,6 +329,20 @@ void Morphology::replaceContents(const Morphology &other)
     copyContents(other, false);
 }
 
+void Morphology::replaceBodyPlan(const Morphology &other)
+{
+    if (this == &other)
+        return;
+    ensureImagesLoaded();
+    for (int i = m_links.size() - 1; i >= 0; --i)
+        removeLink(m_links.at(i));
+    for (int i = m_regions.size() - 1; i >= 0; --i)
+        removeRegion(m_regions.at(i));
+    for (int i = m_images.size() - 1; i >= 0; --i)
+        removeImage(m_images.at(i));
+    copyBodyPlan(other, false);
+}
+
 void Morphology::setSpecies(Species *species)
 {
     if (species == m_species)
@@ -332,6 +352,21 @@ void Morphology::setSpecies(Species *species)
 }
 
 bool Morphology::operator==(const Morphology &other) const
+{
+    if (!sameBodyPlan(other))
+        return false;
+    ensurePatternsLoaded();
+    other.ensurePatternsLoaded();
+    if (m_expressionPatterns.size() != other.m_expressionPatterns.size())
+        return false;
+    for (int i = 0; i < m_expressionPatterns.size(); ++i) {
+        if (!(*m_expressionPatterns.at(i) == *other.m_expressionPatterns.at(i)))
+            return false;
+    }
+    return true;
+}
+
+bool Morphology::sameBodyPlan(const Morphology &other) const
 {
     const QString speciesName = m_species ? m_species->name() : QString();
     const QString otherSpeciesName = other.m_species ? other.m_species->name() : QString();
@@ -352,14 +387,6 @@ bool Morphology::operator==(const Morphology &other) const
         return false;
     for (int i = 0; i < m_images.size(); ++i) {
         if (!(*m_images.at(i) == *other.m_images.at(i)))
-            return false;
-    }
-    ensurePatternsLoaded();
-    other.ensurePatternsLoaded();
-    if (m_expressionPatterns.size() != other.m_expressionPatterns.size())
-        return false;
-    for (int i = 0; i < m_expressionPatterns.size(); ++i) {
-        if (!(*m_expressionPatterns.at(i) == *other.m_expressionPatterns.at(i)))
             return false;
     }
     return true;

@@ -54,6 +54,9 @@ public:
     // The old children are erased and copies of the other's inserted at the
     // next save; the id stays.
     void replaceContents(const Morphology &other);
+    // The same for the body plan alone (name, species, regions, links,
+    // images): the patterns drawn on it, read or not, stay as they are.
+    void replaceBodyPlan(const Morphology &other);
 
     // Takes ownership; the current species object is deleted.
     void setSpecies(Species *species);
@@ -70,11 +73,14 @@ public:
     // Content only: ids and libraries play no part.
     bool operator==(const Morphology &other) const;
     bool operator!=(const Morphology &other) const { return !(*this == other); }
+    // The same without the patterns, which are not read for it.
+    bool sameBodyPlan(const Morphology &other) const;
 
 private:
     void ensureImagesLoaded() const;
     void ensurePatternsLoaded() const;
     void copyContents(const Morphology &other, bool copyId);
+    void copyBodyPlan(const Morphology &other, bool copyId);
     void deleteContents();
     Species *speciesToWrite() const;
 

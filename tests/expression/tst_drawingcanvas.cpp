@@ -13,7 +13,10 @@
 #include "MorphologyItem.h"
 #include "OrganExpression.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
+
+#include <memory>
 
 #include <QAction>
 #include <QBuffer>
@@ -28,8 +31,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
-
-#include <memory>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
@@ -713,5 +714,5 @@ void TestDrawingCanvas::viewFollowsMorphologyChange()
     QCOMPARE(editor.item->undoSteps(), 1);
 }
 
-QTEST_MAIN(TestDrawingCanvas)
+TARVEL_TEST_MAIN(TestDrawingCanvas)
 #include "tst_drawingcanvas.moc"

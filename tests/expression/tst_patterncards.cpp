@@ -1,14 +1,15 @@
 #include "DB.h"
 #include "DialogFields.h"
 #include "ExpressionPattern.h"
+#include "ExpressionPatternsWidget.h"
 #include "ExpressionPatternView.h"
 #include "ExpressionPatternWidget.h"
-#include "ExpressionPatternsWidget.h"
 #include "ModalDriver.h"
 #include "Morphology.h"
 #include "MorphologyForm.h"
 #include "MorphologyItem.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 
 #include <memory>
 
@@ -456,5 +457,5 @@ void TestPatternCards::viewsFollowSight()
     QTRY_VERIFY(cards().first()->hasView());
 }
 
-QTEST_MAIN(TestPatternCards)
+TARVEL_TEST_MAIN(TestPatternCards)
 #include "tst_patterncards.moc"

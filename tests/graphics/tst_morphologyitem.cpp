@@ -7,6 +7,7 @@
 #include "Morphology.h"
 #include "MorphologyItem.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "ZoomGraphicsView.h"
 
 #include <cmath>
@@ -634,5 +635,5 @@ void TestMorphologyItem::organWithoutTypeIsLeftOut()
     QCOMPARE(cords.right > 0, rightCord);
 }
 
-QTEST_MAIN(TestMorphologyItem)
+TARVEL_TEST_MAIN(TestMorphologyItem)
 #include "tst_morphologyitem.moc"

@@ -9,6 +9,7 @@
 #include "ModalDriver.h"
 #include "RecordFixtures.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
 
 #include <memory>
 
@@ -284,5 +285,5 @@ void TestExperimentLists::emptyAfterDeleteAll()
     QCOMPARE(shown(experiments), QStringList());
 }
 
-QTEST_MAIN(TestExperimentLists)
+TARVEL_TEST_MAIN(TestExperimentLists)
 #include "tst_experimentlists.moc"

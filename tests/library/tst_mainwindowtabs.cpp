@@ -3,6 +3,8 @@
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
+#include "WindowFixture.h"
 
 #include <memory>
 
@@ -27,8 +29,11 @@
 #include <QtTest>
 
 using namespace KestrinLab;
+using KestrinLab::Testing::action;
 using KestrinLab::Testing::ModalDriver;
+using KestrinLab::Testing::statusText;
 using KestrinLab::Testing::TestLibrary;
+using KestrinLab::Testing::WindowFixture;
 
 namespace {
 
@@ -36,17 +41,6 @@ const char *const recordActions[]
         = {"morDistCalcAct",   "morDistCompAct", "morDistSearchAct",
            "morListViewerAct", "deleteAllAct",   "newExpressionPatternAct",
            "newMorphologyAct", "newGeneAct",     "newPublicationAct"};
-
-QAction *action(QWidget *window, const char *name)
-{
-    return window->findChild<QAction *>(QLatin1String(name));
-}
-
-QString statusText(QMainWindow *window)
-{
-    auto *label = window->statusBar()->findChild<QLabel *>();
-    return label ? label->text() : QStringLiteral("<no status label>");
-}
 
 QTabWidget *tabs(QMainWindow *window)
 {
@@ -175,43 +169,24 @@ private slots:
     void failedBulkDeleteRollsBack();
 
 private:
-    std::unique_ptr<LibraryWindow> startWindow(const QString &fileName);
     QString filled(const QString &name);
 
-    QString m_base;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    WindowFixture m_fixture;
 };
 
 void TestMainWindowTabs::initTestCase()
 {
-    QApplication::setQuitOnLastWindowClosed(false);
-    m_base = QDir::currentPath();
+    m_fixture.initTestCase();
 }
 
 void TestMainWindowTabs::init()
 {
-    {
-        QSettings settings(QStringLiteral("Kestrin Lab"), QStringLiteral("Tarvel"));
-        settings.clear();
-    }
-    m_dir.reset(new QTemporaryDir(m_base + QStringLiteral("/case-XXXXXX")));
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_fixture.init());
 }
 
 void TestMainWindowTabs::cleanup()
 {
-    QDir::setCurrent(m_base);
-    m_dir.reset();
-}
-
-std::unique_ptr<LibraryWindow> TestMainWindowTabs::startWindow(const QString &fileName)
-{
-    std::unique_ptr<LibraryWindow> window(new LibraryWindow(fileName));
-    window->show();
-    // The library is opened from the event loop.
-    QTest::qWait(30);
-    return window;
+    m_fixture.cleanup();
 }
 
 QString TestMainWindowTabs::filled(const QString &name)
@@ -230,13 +205,13 @@ QString TestMainWindowTabs::filled(const QString &name)
 void TestMainWindowTabs::tabsWithoutLibrary()
 {
     ModalDriver driver;
-    auto window = startWindow(QString());
+    auto window = WindowFixture::startWindow(QString());
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QTabWidget *tabWidget = tabs(window.get());
     QVERIFY(tabWidget);
     const QStringList titles
-            = {"Expression Patterns", "Morphologies", "Genes", "Species", "Publications"};
+            = {"Expression Patterns", "Morphologies", "Genes", "Species", "Publications", "Search"};
     QCOMPARE(tabWidget->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
         QCOMPARE(tabWidget->tabText(i), titles.at(i));
@@ -364,7 +339,7 @@ void TestMainWindowTabs::actionsFollowLibrary()
 {
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY(tabs(window.get())->isEnabled());
     for (const char *name : recordActions)
@@ -385,7 +360,7 @@ void TestMainWindowTabs::openingRefreshesOnlyCurrentTab()
     const QString path = filled(QStringLiteral("lib.trd"));
     QVERIFY(!path.isEmpty());
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QTabWidget *tabWidget = tabs(window.get());
@@ -419,7 +394,7 @@ void TestMainWindowTabs::switchingTabsReportsCount()
         QVERIFY(TestLibrary::exec(path, sql));
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(statusText(window.get()), QStringLiteral("No expression patterns in the database"));
 
@@ -445,7 +420,7 @@ void TestMainWindowTabs::newGeneFromEditMenu()
 {
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     driver.expectDialog(QStringLiteral("New gene"), [](QDialog *form) {
@@ -467,7 +442,7 @@ void TestMainWindowTabs::newMorphologyFromEditMenu()
 {
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QTabWidget *tabWidget = tabs(window.get());
     QTabBar *bar = tabWidget->tabBar();
@@ -497,7 +472,7 @@ void TestMainWindowTabs::listViewerFromItsAction()
 {
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     int rows = 0;
@@ -518,7 +493,7 @@ void TestMainWindowTabs::deleteAllCancelled()
     const QByteArray before = TestLibrary::bytes(path);
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     driver.expectMessageBox(QStringLiteral("Danger!"))
             .icon(QMessageBox::Warning)
@@ -541,7 +516,7 @@ void TestMainWindowTabs::deleteAll()
     const QMap<QString, int> kept = counts(path, keptTables);
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     driver.expectMessageBox(QStringLiteral("Danger!")).answer(QMessageBox::Yes);
     action(window.get(), "deleteAllAct")->trigger();
@@ -590,7 +565,7 @@ void TestMainWindowTabs::bulkDeletes()
     const QMap<QString, int> before = counts(path, untouched);
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     // Cancel first: nothing goes.
@@ -652,7 +627,7 @@ void TestMainWindowTabs::failedBulkDeleteRollsBack()
     const QMap<QString, int> before = counts(path, all);
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     driver.expectMessageBox(QStringLiteral("Danger!")).answer(QMessageBox::StandardButton(yes));
     driver.expectMessageBox(QStringLiteral("Cannot delete"))
@@ -671,5 +646,5 @@ void TestMainWindowTabs::failedBulkDeleteRollsBack()
     QVERIFY(TestLibrary::column(path, QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
 }
 
-QTEST_MAIN(TestMainWindowTabs)
+TARVEL_TEST_MAIN(TestMainWindowTabs)
 #include "tst_mainwindowtabs.moc"

@@ -1,10 +1,11 @@
-#include "DB.h"
 #include "DataTableView.h"
+#include "DB.h"
 #include "DialogFields.h"
 #include "ModalDriver.h"
 #include "MorphologiesWidget.h"
 #include "MorphologyForm.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 
 #include <memory>
 
@@ -375,5 +376,5 @@ void TestMorphologiesTab::refusedSaveBringsTheDialogBack()
     QCOMPARE(snapshot(*library, recordTables()), before);
 }
 
-QTEST_MAIN(TestMorphologiesTab)
+TARVEL_TEST_MAIN(TestMorphologiesTab)
 #include "tst_morphologiestab.moc"

@@ -8,6 +8,7 @@
 #include "ManipulationItem.h"
 #include "RemoveAction.h"
 #include "RemoveDesigner.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
 
 #include <QAction>
@@ -343,5 +344,5 @@ void TestAreaDesigners::clearForgetsAction()
     QCOMPARE(bench.stored(), square);
 }
 
-QTEST_MAIN(TestAreaDesigners)
+TARVEL_TEST_MAIN(TestAreaDesigners)
 #include "tst_areadesigners.moc"

@@ -15,6 +15,7 @@
 #include "ResultSetWidget.h"
 #include "ResultSetsWidget.h"
 #include "ResultantMorphology.h"
+#include "TestMain.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -517,5 +518,5 @@ void TestExperimentForm::refusedSavesKeepRecords()
     QCOMPARE(experiment.genes().size(), 0);
 }
 
-QTEST_MAIN(TestExperimentForm)
+TARVEL_TEST_MAIN(TestExperimentForm)
 #include "tst_experimentform.moc"

@@ -10,6 +10,7 @@
 #include "ModalDriver.h"
 #include "Publication.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -393,5 +394,5 @@ void TestExperimentTables::genesAddNewAndEdit()
     QCOMPARE(first->gene()->name(), QStringLiteral("hedgehog"));
 }
 
-QTEST_MAIN(TestExperimentTables)
+TARVEL_TEST_MAIN(TestExperimentTables)
 #include "tst_experimenttables.moc"

@@ -22,6 +22,7 @@
 #include "RecordFixtures.h"
 #include "RemoveAction.h"
 #include "RemoveDesigner.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
 
 #include <cstring>
@@ -733,5 +734,5 @@ void TestManipulationForm::editedMorphologyReachesTwins()
              QStringLiteral("Wild type, edited"));
 }
 
-QTEST_MAIN(TestManipulationForm)
+TARVEL_TEST_MAIN(TestManipulationForm)
 #include "tst_manipulationform.moc"

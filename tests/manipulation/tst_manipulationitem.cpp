@@ -10,6 +10,7 @@
 #include "MorphologyAction.h"
 #include "MorphologyItem.h"
 #include "RemoveAction.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
 
 #include <QAction>
@@ -361,5 +362,5 @@ void TestManipulationItem::viewKeepsZoomOnUpdate()
     QVERIFY(view.scene()->items().isEmpty());
 }
 
-QTEST_MAIN(TestManipulationItem)
+TARVEL_TEST_MAIN(TestManipulationItem)
 #include "tst_manipulationitem.moc"

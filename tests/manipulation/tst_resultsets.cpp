@@ -14,6 +14,7 @@
 #include "ResultantMorphology.h"
 #include "ResultantMorphologyWidget.h"
 #include "SpinBoxNoWheel.h"
+#include "TestMain.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -445,5 +446,5 @@ void TestResultSets::valueBoxesWriteRecords()
     QCOMPARE(set->resultantMorphologies().at(0)->frequency(), 0.95);
 }
 
-QTEST_MAIN(TestResultSets)
+TARVEL_TEST_MAIN(TestResultSets)
 #include "tst_resultsets.moc"

@@ -8,7 +8,9 @@
 #include "MorphologyImageWidget.h"
 #include "MorphologyView.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "Species.h"
+#include "TestMain.h"
 
 #include <memory>
 
@@ -404,5 +406,5 @@ void TestMorphologyForm::settingsAreKept()
     QVERIFY(!form->allParametersAction()->isChecked());
 }
 
-QTEST_MAIN(TestMorphologyForm)
+TARVEL_TEST_MAIN(TestMorphologyForm)
 #include "tst_morphologyform.moc"

@@ -1,12 +1,15 @@
 #include "DB.h"
 #include "MGRegion.h"
+#include "ModalDriver.h"
 #include "MorphoGraphView.h"
 #include "Morphology.h"
 #include "MorphologyItem.h"
 #include "MorphologyListView.h"
 #include "MorphologyListViewerForm.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "RegionsLink.h"
+#include "TestMain.h"
 
 #include <memory>
 
@@ -58,6 +61,7 @@ private slots:
     void rowsOfGraphWormAndPictures();
     void takenGraphsStayInert();
     void viewerShowsEveryMorphology();
+    void abortStopsTheLoading();
 
 private:
     std::unique_ptr<FixtureLibrary> library;
@@ -208,5 +212,37 @@ void TestMorphologyList::viewerShowsEveryMorphology()
     QCOMPARE(viewer.result(), int(QDialog::Accepted));
 }
 
-QTEST_MAIN(TestMorphologyList)
+void TestMorphologyList::abortStopsTheLoading()
+{
+    // Enough morphologies for the progress window to come up.
+    QVERIFY(library->exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+            " INSERT INTO Morphology (Id, Name, Species) SELECT 1000 + i, 'Worm ' || i, 1 FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+            " INSERT INTO Region (Morphology, Type) SELECT 1000 + i, 2 FROM n;")));
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ModalDriver driver;
+    driver.expectDialog(QString(), [](QDialog *dialog) {
+        auto *progress = qobject_cast<QProgressDialog *>(dialog);
+        QVERIFY(progress);
+        QCOMPARE(progress->labelText(), QStringLiteral("Drawing worms..."));
+        for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Abort"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+    MorphologyListViewerForm viewer(library->db(), &window);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QVERIFY(viewer.aborted);
+    QVERIFY(viewer.morphologies().size() < 20003);
+    QVERIFY(viewer.listView()->morphologies().isEmpty());
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *progress = qobject_cast<QProgressDialog *>(widget))
+            QVERIFY(!progress->isVisible());
+    }
+}
+
+TARVEL_TEST_MAIN(TestMorphologyList)
 #include "tst_morphologylist.moc"

@@ -11,6 +11,7 @@
 #include "ResultSet.h"
 #include "ResultantMorphology.h"
 #include "StatementTrace.h"
+#include "TestMain.h"
 
 #include <QScopedPointer>
 #include <QtTest>
@@ -378,5 +379,5 @@ void TestExperiment::renameThroughAnotherCopyKept()
     QCOMPARE(library.count(QStringLiteral("Drug")), 2);
 }
 
-QTEST_GUILESS_MAIN(TestExperiment)
+TARVEL_TEST_GUILESS_MAIN(TestExperiment)
 #include "tst_experiment.moc"

@@ -9,6 +9,7 @@
 #include "RecordFixtures.h"
 #include "RemoveAction.h"
 #include "StatementTrace.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
 
 #include <QScopedPointer>
@@ -722,5 +723,5 @@ void TestManipulation::secondSaveAfterRollback()
     QCOMPARE(library.count(QStringLiteral("Morphology")), morphologies + 1);
 }
 
-QTEST_GUILESS_MAIN(TestManipulation)
+TARVEL_TEST_GUILESS_MAIN(TestManipulation)
 #include "tst_manipulation.moc"

@@ -20,12 +20,13 @@
 #include "SpotOrgan.h"
 #include "SpotOrganType.h"
 #include "StatementTrace.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
+
+#include <cmath>
 
 #include <QScopedPointer>
 #include <QtTest>
-
-#include <cmath>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
@@ -34,11 +35,10 @@ using Ints = QList<int>;
 
 namespace {
 
-const QStringList patternTables {QStringLiteral("ExpressionPattern"),
-                                 QStringLiteral("ExpressionPatternOrgan"),
-                                 QStringLiteral("ExpressionImage"),
-                                 QStringLiteral("AnnotatedOntologyTerm"),
-                                 QStringLiteral("RegionExpression")};
+const QStringList patternTables {
+        QStringLiteral("ExpressionPattern"), QStringLiteral("ExpressionPatternOrgan"),
+        QStringLiteral("ExpressionImage"), QStringLiteral("AnnotatedOntologyTerm"),
+        QStringLiteral("RegionExpression")};
 
 // Statements that delete morphology 1 with everything that belongs to it.
 const QString withoutMorphologyOne = QStringLiteral(
@@ -77,7 +77,8 @@ QString fileMismatch(const Morphology &morphology, const FixtureLibrary &library
         if (!species || species->id() != speciesId.toInt())
             return QStringLiteral("species is not row %1").arg(speciesId.toInt());
         const Row row = library.rows(QStringLiteral("SELECT Name, UniprotId, PlanMineId FROM "
-                                                    "Species WHERE Id = %1").arg(species->id()))
+                                                    "Species WHERE Id = %1")
+                                             .arg(species->id()))
                                 .value(0);
         if (row.value(0).toString() != species->name()
             || row.value(1).toString() != species->uniprotId()
@@ -86,7 +87,8 @@ QString fileMismatch(const Morphology &morphology, const FixtureLibrary &library
     }
 
     const QList<Row> regions = library.rows(
-            QStringLiteral("SELECT Id, Type FROM Region WHERE Morphology = %1 ORDER BY Id").arg(id));
+            QStringLiteral("SELECT Id, Type FROM Region WHERE Morphology = %1 ORDER BY Id")
+                    .arg(id));
     if (regions.size() != morphology.regions().size())
         return QStringLiteral("%1 regions in the file").arg(regions.size());
     for (int r = 0; r < regions.size(); ++r) {
@@ -97,31 +99,38 @@ QString fileMismatch(const Morphology &morphology, const FixtureLibrary &library
             return QStringLiteral("type of region %1").arg(region->id());
         const QList<Row> params = library.rows(
                 QStringLiteral("SELECT Id, ParamInd, Value FROM RegionParam WHERE Region = %1 "
-                               "ORDER BY ParamInd").arg(region->id()));
+                               "ORDER BY ParamInd")
+                        .arg(region->id()));
         if (params.size() != region->params().size())
             return QStringLiteral("%1 parameters of region %2 in the file")
-                    .arg(params.size()).arg(region->id());
+                    .arg(params.size())
+                    .arg(region->id());
         for (int p = 0; p < params.size(); ++p) {
             const RegionParam *param = region->params().at(p);
-            if (param->id() != params.at(p).at(0).toInt() || param->paramInd() != params.at(p).at(1).toInt()
+            if (param->id() != params.at(p).at(0).toInt()
+                || param->paramInd() != params.at(p).at(1).toInt()
                 || !same(param->value(), params.at(p).at(2).toDouble()))
                 return QStringLiteral("parameter %1 of region %2").arg(p).arg(region->id());
         }
         const QList<Row> organs = library.rows(
                 QStringLiteral("SELECT Id, VecX, VecY, SpotOrgan, LineOrgan FROM Organ WHERE "
-                               "Region = %1 ORDER BY Id").arg(region->id()));
+                               "Region = %1 ORDER BY Id")
+                        .arg(region->id()));
         if (organs.size() != region->organs().size())
             return QStringLiteral("%1 organs of region %2 in the file")
-                    .arg(organs.size()).arg(region->id());
+                    .arg(organs.size())
+                    .arg(region->id());
         for (int o = 0; o < organs.size(); ++o) {
             const Organ *organ = region->organs().at(o);
             const Row row = organs.at(o);
-            if (organ->organId() != row.at(0).toInt() || organ->position().x() != row.at(1).toDouble()
+            if (organ->organId() != row.at(0).toInt()
+                || organ->position().x() != row.at(1).toDouble()
                 || organ->position().y() != row.at(2).toDouble())
                 return QStringLiteral("organ row %1").arg(row.at(0).toInt());
             if (const auto *spot = dynamic_cast<const SpotOrgan *>(organ)) {
                 const Row kind = library.rows(QStringLiteral("SELECT Type, Rot FROM SpotOrgan "
-                                                             "WHERE Id = %1").arg(spot->id()))
+                                                             "WHERE Id = %1")
+                                                      .arg(spot->id()))
                                          .value(0);
                 if (row.at(3).toInt() != spot->id() || !row.at(4).isNull() || !spot->type()
                     || kind.value(0).toInt() != spot->type()->id()
@@ -129,9 +138,10 @@ QString fileMismatch(const Morphology &morphology, const FixtureLibrary &library
                     return QStringLiteral("spot organ of organ row %1").arg(row.at(0).toInt());
             } else {
                 const auto *line = dynamic_cast<const LineOrgan *>(organ);
-                const Row kind = library.rows(
-                        QStringLiteral("SELECT Type, VecEnd1X, VecEnd1Y, VecEnd2X, VecEnd2Y FROM "
-                                       "LineOrgan WHERE Id = %1").arg(line ? line->id() : 0))
+                const Row kind = library.rows(QStringLiteral("SELECT Type, VecEnd1X, VecEnd1Y, "
+                                                             "VecEnd2X, VecEnd2Y FROM "
+                                                             "LineOrgan WHERE Id = %1")
+                                                      .arg(line ? line->id() : 0))
                                          .value(0);
                 if (!line || row.at(4).toInt() != line->id() || !row.at(3).isNull() || !line->type()
                     || kind.value(0).toInt() != line->type()->id()
@@ -144,10 +154,13 @@ QString fileMismatch(const Morphology &morphology, const FixtureLibrary &library
         }
     }
 
-    const QList<Row> links = library.rows(QStringLiteral(
-            "SELECT RegionsLink.Id, FromRegion, ToRegion, Dist, Ratio, Ang FROM RegionsLink "
-            "INNER JOIN Region ON RegionsLink.FromRegion = Region.Id WHERE Region.Morphology = %1 "
-            "ORDER BY RegionsLink.Id").arg(id));
+    const QList<Row> links
+            = library.rows(QStringLiteral("SELECT RegionsLink.Id, FromRegion, ToRegion, Dist, "
+                                          "Ratio, Ang FROM RegionsLink "
+                                          "INNER JOIN Region ON RegionsLink.FromRegion = Region.Id "
+                                          "WHERE Region.Morphology = %1 "
+                                          "ORDER BY RegionsLink.Id")
+                                   .arg(id));
     if (links.size() != morphology.links().size())
         return QStringLiteral("%1 links in the file").arg(links.size());
     for (int l = 0; l < links.size(); ++l) {
@@ -190,8 +203,8 @@ QString imageRows(int morphology, int count)
 
 // Morphology 1 and its species get a name of their own, so that it can be
 // saved into another script-made library.
-const QString ownSpecies = QStringLiteral(
-        "UPDATE Species SET Name = 'Dugesia japonica (lab strain)' WHERE Id = 1;");
+const QString ownSpecies
+        = QStringLiteral("UPDATE Species SET Name = 'Dugesia japonica (lab strain)' WHERE Id = 1;");
 
 } // namespace
 
@@ -227,6 +240,7 @@ private slots:
     void saveLeavesUntouchedPatternsAlone();
     void readPatternsAreWrittenOnlyWhenChanged_data();
     void readPatternsAreWrittenOnlyWhenChanged();
+    void bodyPlanLeavesPatternsAlone();
     void unloadedPatternsGoToAnotherLibrary();
     void wildTypeOfScriptLibrary();
     void wildTypeWithoutMorphologyOne();
@@ -341,7 +355,8 @@ void TestMorphology::saveBackUnchanged()
         QCOMPARE(morphology.submit(library.db()), morphologyId);
         const QStringList writes = signatures(trace.writes());
         for (const QString &write : writes)
-            QVERIFY2(!write.startsWith(QLatin1String("INSERT")) && !write.startsWith(QLatin1String("DELETE")),
+            QVERIFY2(!write.startsWith(QLatin1String("INSERT"))
+                             && !write.startsWith(QLatin1String("DELETE")),
                      qPrintable(write));
         QVERIFY(touching(writes, {"Species"}).isEmpty());
         QCOMPARE(writes.first(), QStringLiteral("BEGIN TRANSACTION;"));
@@ -394,7 +409,9 @@ void TestMorphology::copyWithoutIdsInsertsNewRows()
     QCOMPARE(library.count("Species"), 3);
     QCOMPARE(library.value("SELECT UniprotId FROM Species WHERE Id = 1").toString(),
              QStringLiteral("6161-b"));
-    QCOMPARE(library.value(QStringLiteral("SELECT Species FROM Morphology WHERE Id = %1").arg(id)).toInt(), 1);
+    QCOMPARE(library.value(QStringLiteral("SELECT Species FROM Morphology WHERE Id = %1").arg(id))
+                     .toInt(),
+             1);
     const QString mismatch = fileMismatch(copy, library);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     // The first new region takes the first free Id of the script's sequence.
@@ -498,7 +515,8 @@ void TestMorphology::equality()
     } else if (change == QLatin1String("link")) {
         copy.links().last()->detach();
     } else if (change == QLatin1String("pattern")) {
-        copy.addExpressionPattern(new ExpressionPattern(*copy.expressionPatterns().first(), &copy, false));
+        copy.addExpressionPattern(
+                new ExpressionPattern(*copy.expressionPatterns().first(), &copy, false));
     } else {
         QVERIFY(change.isEmpty());
     }
@@ -545,7 +563,8 @@ void TestMorphology::imagesLoadLazily()
         StatementTrace trace(db);
         QCOMPARE(withImages.submit(db), 1);
         const QStringList writes = signatures(trace.writes());
-        QVERIFY2(writes.contains(QStringLiteral("DELETE MorphologyImage %1").arg(rows.at(0).at(0).toInt())),
+        QVERIFY2(writes.contains(
+                         QStringLiteral("DELETE MorphologyImage %1").arg(rows.at(0).at(0).toInt())),
                  qPrintable(writes.join('\n')));
     }
     QCOMPARE(ids(library.rows("SELECT Id FROM MorphologyImage")), Ints {rows.at(1).at(0).toInt()});
@@ -571,7 +590,10 @@ void TestMorphology::copyOfUnloadedMorphologyHoldsItsImages()
     const int id = copy.submit(db);
     QVERIFY(id > 0);
     QCOMPARE(library.count("MorphologyImage"), 6);
-    QCOMPARE(library.rows(QStringLiteral("SELECT Data FROM MorphologyImage WHERE Morphology = %1 ORDER BY Id").arg(id)),
+    QCOMPARE(library.rows(
+                     QStringLiteral(
+                             "SELECT Data FROM MorphologyImage WHERE Morphology = %1 ORDER BY Id")
+                             .arg(id)),
              library.rows("SELECT Data FROM MorphologyImage WHERE Morphology = 1 ORDER BY Id"));
 }
 
@@ -597,7 +619,8 @@ void TestMorphology::newMorphologyStatementSequence()
                            "INSERT RegionParam", "INSERT RegionParam", "INSERT RegionParam",
                            "INSERT Region", "INSERT RegionParam", "INSERT RegionParam",
                            "INSERT RegionParam", "INSERT RegionsLink", "COMMIT;"}));
-    QVERIFY(library.value(QStringLiteral("SELECT Species FROM Morphology WHERE Id = %1").arg(id)).isNull());
+    QVERIFY(library.value(QStringLiteral("SELECT Species FROM Morphology WHERE Id = %1").arg(id))
+                    .isNull());
     QCOMPARE(head->id(), 1486);
     QCOMPARE(tail->id(), 1487);
     const QString mismatch = fileMismatch(sketch, library);
@@ -682,7 +705,8 @@ void TestMorphology::wildTypePairIsUnique()
     QCOMPARE(id, 0);
     QCOMPARE(snapshot(library, recordTables()), before);
     for (const QString &line : log.lines())
-        QVERIFY2(line.contains(QLatin1String("DBElementData:endSubmit: error: ")), qPrintable(line));
+        QVERIFY2(line.contains(QLatin1String("DBElementData:endSubmit: error: ")),
+                 qPrintable(line));
     QVERIFY(!log.lines().isEmpty());
 
     // Alone, the row names its reason.
@@ -746,9 +770,11 @@ void TestMorphology::morphologyWithoutSpeciesSavesAgain()
     QCOMPARE(morphology->submit(db), first);
     QCOMPARE(morphology->submit(db), first);
     QCOMPARE(library.count("Species"), speciesRows);
-    QVERIFY(library.value(QStringLiteral("SELECT Species FROM Morphology WHERE Id = %1").arg(first)).isNull());
+    QVERIFY(library.value(QStringLiteral("SELECT Species FROM Morphology WHERE Id = %1").arg(first))
+                    .isNull());
     QCOMPARE(library.value(QStringLiteral("SELECT Value FROM RegionParam WHERE Id = %1")
-                                   .arg(morphology->regions().first()->params().first()->id())).toDouble(),
+                                   .arg(morphology->regions().first()->params().first()->id()))
+                     .toDouble(),
              70.0);
     QVERIFY(log.lines().isEmpty());
 }
@@ -788,7 +814,8 @@ void TestMorphology::speciesOfAnotherLibraryIsInsertedThere()
     QVERIFY(id > 92);
     QCOMPARE(other.count("Species"), 4);
     QCOMPARE(other.value(QStringLiteral("SELECT Species.Name FROM Morphology INNER JOIN Species ON "
-                                        "Morphology.Species = Species.Id WHERE Morphology.Id = %1").arg(id))
+                                        "Morphology.Species = Species.Id WHERE Morphology.Id = %1")
+                                 .arg(id))
                      .toString(),
              QStringLiteral("Dugesia japonica (lab strain)"));
     const QString mismatch = fileMismatch(wildType, other);
@@ -809,9 +836,11 @@ void TestMorphology::unloadedImagesGoToAnotherLibrary()
     const int id = wildType.submit(other.db());
     QVERIFY(id > 0);
     QCOMPARE(other.rows(QStringLiteral("SELECT Data FROM MorphologyImage WHERE Morphology = %1 "
-                                       "ORDER BY Id").arg(id)),
+                                       "ORDER BY Id")
+                                .arg(id)),
              images);
-    QCOMPARE(library.rows("SELECT Data FROM MorphologyImage WHERE Morphology = 1 ORDER BY Id"), images);
+    QCOMPARE(library.rows("SELECT Data FROM MorphologyImage WHERE Morphology = 1 ORDER BY Id"),
+             images);
 }
 
 void TestMorphology::savingWritesNoLookupRow_data()
@@ -852,14 +881,16 @@ void TestMorphology::savingWritesNoLookupRow()
     QCOMPARE(snapshot(target, lookupTables()), lookups);
     QCOMPARE(target.count("ExpressionPattern"), another ? 1 : 2);
     QCOMPARE(target.count("ExpressionPatternOrgan"), another ? 2 : 4);
-    QCOMPARE(target.value("SELECT COUNT(*) FROM ExpressionImage WHERE Evidence = 3").toInt(), another ? 1 : 2);
+    QCOMPARE(target.value("SELECT COUNT(*) FROM ExpressionImage WHERE Evidence = 3").toInt(),
+             another ? 1 : 2);
 }
 
 void TestMorphology::loadDoesNotReadPatterns()
 {
     FixtureLibrary few(QStringLiteral("few.trd"), patternRowsSql(1, 1));
     QVERIFY2(few.error().isEmpty(), qPrintable(few.error()));
-    FixtureLibrary many(QStringLiteral("many.trd"), patternRowsSql(1, 50), FixtureLibrary::KeepRegistry);
+    FixtureLibrary many(QStringLiteral("many.trd"), patternRowsSql(1, 50),
+                        FixtureLibrary::KeepRegistry);
     QVERIFY2(many.error().isEmpty(), qPrintable(many.error()));
 
     auto statementsOfLoad = [](DB *db) {
@@ -878,7 +909,8 @@ void TestMorphology::loadDoesNotReadPatterns()
         got << pattern->id();
         QCOMPARE(pattern->morphology(), &wildType);
     }
-    QCOMPARE(got, ids(many.rows("SELECT Id FROM ExpressionPattern WHERE Morphology = 1 ORDER BY Id")));
+    QCOMPARE(got,
+             ids(many.rows("SELECT Id FROM ExpressionPattern WHERE Morphology = 1 ORDER BY Id")));
 }
 
 void TestMorphology::saveLeavesUntouchedPatternsAlone()
@@ -886,12 +918,14 @@ void TestMorphology::saveLeavesUntouchedPatternsAlone()
     FixtureLibrary library(QStringLiteral("a.trd"), patternRowsSql(1, 3));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     DB *db = library.db();
-    const QStringList before = snapshot(library, patternTables + QStringList {"Gene", "Publication"});
+    const QStringList before
+            = snapshot(library, patternTables + QStringList {"Gene", "Publication"});
     Morphology wildType(1, db);
     wildType.regions().first()->setParamValue(0, 65);
     StatementTrace trace(db);
     QCOMPARE(wildType.submit(db), 1);
-    QVERIFY(touching(signatures(trace.writes()), patternTables + QStringList {"Gene", "Publication"})
+    QVERIFY(touching(signatures(trace.writes()),
+                     patternTables + QStringList {"Gene", "Publication"})
                     .isEmpty());
     QCOMPARE(snapshot(library, patternTables + QStringList {"Gene", "Publication"}), before);
     QCOMPARE(library.value("SELECT Value FROM RegionParam WHERE Id = 3363").toDouble(), 65.0);
@@ -957,6 +991,54 @@ void TestMorphology::readPatternsAreWrittenOnlyWhenChanged()
                  QStringLiteral("changed"));
 }
 
+void TestMorphology::bodyPlanLeavesPatternsAlone()
+{
+    FixtureLibrary library(QStringLiteral("a.trd"), patternRowsSql(1, 2));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    DB *db = library.db();
+    const QStringList patterns
+            = snapshot(library, patternTables + QStringList {"Gene", "Publication"});
+    {
+        // Patterns play no part in the body plan's comparison.
+        Morphology wildType(1, db);
+        Morphology copy(wildType, false);
+        QVERIFY(copy.removeExpressionPattern(copy.expressionPatterns().first()));
+        QVERIFY(!(copy == wildType));
+        QVERIFY(copy.sameBodyPlan(wildType));
+        copy.regions().first()->setParamValue(0, 61);
+        QVERIFY(!copy.sameBodyPlan(wildType));
+    }
+    // Wild types 1 and 79 differ in their regions and links, not their name.
+    const auto sameBody = [db] {
+        const Morphology a(1, db);
+        const Morphology b(79, db);
+        if (a.regions().size() != b.regions().size() || a.links().size() != b.links().size())
+            return false;
+        for (int i = 0; i < a.regions().size(); ++i) {
+            if (!(*a.regions().at(i) == *b.regions().at(i)))
+                return false;
+        }
+        for (int i = 0; i < a.links().size(); ++i) {
+            if (!(*a.links().at(i) == *b.links().at(i)))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(!sameBody());
+    {
+        Morphology wildType(1, db);
+        wildType.replaceBodyPlan(Morphology(79, db, true));
+        // Under its own species: the other's pair of name and species is taken.
+        wildType.setSpecies(new Species(1, db));
+        QCOMPARE(wildType.submit(db), 1);
+    }
+    QVERIFY(sameBody());
+    QCOMPARE(snapshot(library, patternTables + QStringList {"Gene", "Publication"}), patterns);
+    Morphology replaced(1, db);
+    QCOMPARE(replaced.species()->name(), QStringLiteral("Dugesia japonica"));
+    QCOMPARE(replaced.expressionPatterns().size(), 2);
+}
+
 void TestMorphology::unloadedPatternsGoToAnotherLibrary()
 {
     FixtureLibrary library(QStringLiteral("a.trd"), ownSpecies + patternRowsSql(1, 1));
@@ -966,7 +1048,11 @@ void TestMorphology::unloadedPatternsGoToAnotherLibrary()
     Morphology wildType(1, library.db());
     const int id = wildType.submit(other.db());
     QVERIFY(id > 0);
-    QCOMPARE(other.value(QStringLiteral("SELECT COUNT(*) FROM ExpressionPattern WHERE Morphology = %1").arg(id)).toInt(), 1);
+    QCOMPARE(other.value(QStringLiteral(
+                                 "SELECT COUNT(*) FROM ExpressionPattern WHERE Morphology = %1")
+                                 .arg(id))
+                     .toInt(),
+             1);
     QCOMPARE(other.count("AnnotatedOntologyTerm"), 2);
     QCOMPARE(other.count("ExpressionImage"), 1);
     QCOMPARE(other.count("Gene"), 1);
@@ -1006,8 +1092,11 @@ void TestMorphology::wildTypeWithoutMorphologyOne()
     QCOMPARE(first->name(), QStringLiteral("Wild type"));
     QCOMPARE(first->regions().size(), 3);
     QCOMPARE(library.count("Morphology"), 3);
-    QVERIFY(library.value(QStringLiteral("SELECT Species FROM Morphology WHERE Id = %1").arg(id)).isNull());
-    QCOMPARE(ids(library.rows(QStringLiteral("SELECT Type FROM Region WHERE Morphology = %1 ORDER BY Id").arg(id))),
+    QVERIFY(library.value(QStringLiteral("SELECT Species FROM Morphology WHERE Id = %1").arg(id))
+                    .isNull());
+    QCOMPARE(ids(library.rows(
+                     QStringLiteral("SELECT Type FROM Region WHERE Morphology = %1 ORDER BY Id")
+                             .arg(id))),
              (Ints {1, 2, 3}));
     QVERIFY(fileMismatch(*first, library).isEmpty());
 
@@ -1067,7 +1156,13 @@ void TestMorphology::builtInWildType()
         QCOMPARE(values(tail), (QList<double> {50, 80, 50}));
         QVERIFY(tail->organs().isEmpty());
 
-        struct Spot { int type; double angle; double radius; double rot; };
+        struct Spot
+        {
+            int type;
+            double angle;
+            double radius;
+            double rot;
+        };
         const QList<Spot> headSpots {{2, 0.5235987755982988, 30, 3.4033920413889422},
                                      {4, 2.6179938779914944, 30, 6.021385919380437},
                                      {1, 0.7853981633974483, 30, 3.141592653589793},
@@ -1085,7 +1180,8 @@ void TestMorphology::builtInWildType()
         const auto *pharynx = dynamic_cast<const SpotOrgan *>(trunk->organs().at(0));
         QVERIFY(pharynx);
         QCOMPARE(pharynx->type()->id(), 3);
-        QVERIFY(std::fabs(pharynx->position().x()) < 1e-12 && std::fabs(pharynx->position().y()) < 1e-12);
+        QVERIFY(std::fabs(pharynx->position().x()) < 1e-12
+                && std::fabs(pharynx->position().y()) < 1e-12);
         QCOMPARE(pharynx->rot(), 1.5707963267948966);
         const auto *right = dynamic_cast<const LineOrgan *>(trunk->organs().at(1));
         const auto *left = dynamic_cast<const LineOrgan *>(trunk->organs().at(2));
@@ -1101,5 +1197,5 @@ void TestMorphology::builtInWildType()
     QCOMPARE(library.count("Organ"), 14 + 7);
 }
 
-QTEST_MAIN(TestMorphology)
+TARVEL_TEST_MAIN(TestMorphology)
 #include "tst_morphology.moc"

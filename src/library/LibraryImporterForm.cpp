@@ -1,0 +1,988 @@
+#include "LibraryImporterForm.h"
+
+#include "DB.h"
+#include "DialogSettings.h"
+#include "Evidence.h"
+#include "ExpressionImage.h"
+#include "ExpressionPattern.h"
+#include "ExpressionPatternOrgan.h"
+#include "Gene.h"
+#include "Morphology.h"
+#include "OrganExpression.h"
+#include "Publication.h"
+#include "Species.h"
+#include "TablesWidget.h"
+#include "showCritical.h"
+#include "submitOrReport.h"
+
+#include <algorithm>
+
+#include <QDialogButtonBox>
+#include <QProgressDialog>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace KestrinLab {
+
+namespace {
+
+const char *const tabNames[]
+        = {"Morphologies", "Genes", "Species", "Publications", "ExpressionPatterns"};
+
+// Every column the import reads, table by table.
+const char *const readColumns[][2] = {
+        {"Gene", "Id, Name, UniprotId, SmedGD, GenBankId"},
+        {"Species", "Id, Name, UniprotId, PlanMineId"},
+        {"Publication", "Id, Title, URL, Year"},
+        {"Morphology", "Id, Name, Species"},
+        {"Region", "Id, Morphology, Type"},
+        {"RegionParam", "Id, Region, ParamInd, Value"},
+        {"RegionsLink", "Id, FromRegion, ToRegion, Dist, Ratio, Ang"},
+        {"Organ", "Id, Region, VecX, VecY, SpotOrgan, LineOrgan"},
+        {"MorphologyImage", "Id, Morphology, Data"},
+        {"ExpressionPattern", "Id, Morphology, Gene, Publication, Comment, Drawing, Color"},
+        {"ExpressionPatternOrgan", "Id, ExpressionPattern, OrganExpression"},
+        {"ExpressionImage", "Id, Name, ExpressionPattern, Caption, Republishable, Evidence, Data"},
+        {"AnnotatedOntologyTerm", "Id, ExpressionPattern, OntologyTerm, TermName"},
+        {"RegionExpression", "Id, ExpressionPattern, RegionType, Percentage"},
+        {"Evidence", "Id, Name, OntologyId"},
+        {"OrganExpression", "Id, Name, Data"},
+};
+
+// Names a stored morphology of the target for the patterns saved onto it,
+// which write only its id: nothing of it is read.
+class StoredMorphology : public Morphology
+{
+public:
+    explicit StoredMorphology(int id)
+        : m_id(id)
+    { }
+    int id() const override { return m_id; }
+
+private:
+    int m_id;
+};
+
+} // namespace
+
+LibraryImporterForm::LibraryImporterForm(DB *source, DB *target, QWidget *parent)
+    : QDialog(parent)
+    , m_source(source)
+    , m_target(target)
+    , m_loadingMorphology(std::make_unique<Morphology>())
+{
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    setWindowTitle(tr("Import data: %1 -> %2").arg(source->fileName(), target->fileName()));
+    createWidgets();
+    readSettings();
+    QTimer::singleShot(0, this, SLOT(populateElements()));
+}
+
+LibraryImporterForm::~LibraryImporterForm()
+{
+    forgetTargetObjects();
+    qDeleteAll(m_sourceEvidence);
+}
+
+void LibraryImporterForm::createWidgets()
+{
+    m_tabs = new QTabWidget(this);
+    for (int kind = 0; kind < KindCount; ++kind) {
+        m_pages[kind] = new TablesWidget(m_tabs);
+        m_tabs->addTab(m_pages[kind], QString::fromLatin1(tabNames[kind]));
+    }
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(m_buttons, SIGNAL(accepted()), this, SLOT(formAccepted()));
+    connect(m_buttons, SIGNAL(rejected()), this, SLOT(reject()));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_buttons);
+}
+
+void LibraryImporterForm::readSettings()
+{
+    // Read now, written under "LibraryImporterForm" when the dialog goes.
+    DialogSettings::keep(this, QSize(300, 128));
+}
+
+bool LibraryImporterForm::isReadableLibrary(DB *db, QString *reason)
+{
+    for (const auto &table : readColumns) {
+        const QString name = QLatin1String(table[0]);
+        QSqlQuery columns(db->database());
+        QSqlQuery count(db->database());
+        QSqlError error;
+        if (!columns.exec(
+                    QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(QLatin1String(table[1]), name)))
+            error = columns.lastError();
+        // Counting walks the table's pages: a damaged table shows here.
+        else if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)) || !count.next())
+            error = count.lastError();
+        else
+            continue;
+        if (reason)
+            *reason = tr("The table %1 cannot be read (%2).").arg(name, error.text());
+        return false;
+    }
+    return true;
+}
+
+// Comparison
+
+bool LibraryImporterForm::aborted() const
+{
+    return m_progress && m_progress->wasCanceled();
+}
+
+void LibraryImporterForm::advance()
+{
+    if (m_progress)
+        m_progress->setValue(std::min(m_progress->value() + 1, m_progress->maximum()));
+}
+
+void LibraryImporterForm::populateElements()
+{
+    QString reason;
+    if (!isReadableLibrary(m_source, &reason)) {
+        fail(tr("The file %1 cannot be imported: it is not a complete library. %2")
+                     .arg(m_source->fileName().toHtmlEscaped(), reason.toHtmlEscaped()));
+        reportFailure();
+        reject();
+        return;
+    }
+
+    const int total = m_source->count(QStringLiteral("ExpressionPattern"))
+            + m_source->count(QStringLiteral("Publication"))
+            + m_source->count(QStringLiteral("Species")) + m_source->count(QStringLiteral("Gene"))
+            + m_source->count(QStringLiteral("Morphology"));
+    m_listedTotal = 0;
+    QProgressDialog progress(tr("Comparing morphologies..."), tr("Abort"), 0, total, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(m_progressDelay);
+    progress.setValue(0);
+    m_progress = &progress;
+
+    const std::function<int()> compares[]
+            = {[this] { return compareMorphologies(); }, [this] { return compareGenes(); },
+               [this] { return compareSpecies(); }, [this] { return comparePublications(); },
+               [this] { return compareExpressionPatterns(); }};
+    const char *const nextLabels[]
+            = {"Comparing genes...", "Comparing species...", "Comparing publications...",
+               "Comparing expression patterns...", nullptr};
+    bool ok = true;
+    for (int kind = 0; kind < KindCount && ok; ++kind) {
+        if (aborted())
+            break;
+        const int listed = compares[kind]();
+        if (listed < 0) {
+            ok = false;
+            break;
+        }
+        m_tabs->setTabText(
+                kind,
+                QStringLiteral("%1 (%2)").arg(QString::fromLatin1(tabNames[kind])).arg(listed));
+        m_listedTotal += listed;
+        if (nextLabels[kind])
+            progress.setLabelText(tr(nextLabels[kind]));
+    }
+    const bool wasAborted = aborted();
+    m_progress = nullptr;
+    m_comparedMaps = m_maps;
+    if (!ok) {
+        progress.close();
+        reportFailure();
+        reject();
+    } else if (wasAborted) {
+        reject();
+    }
+}
+
+int LibraryImporterForm::compareMorphologies()
+{
+    return compareKind(
+            Morphologies,
+            [](DB *db) {
+                return db->newLabelQuery(QStringLiteral("Morphology"), QStringLiteral("Species"));
+            },
+            &m_maps.morphologies,
+            [this](int sourceId, int targetId) {
+                // The body plan only: the patterns drawn on it are compared
+                // on their own page.
+                const Morphology source(sourceId, m_source, false);
+                const Morphology target(targetId, m_target, false);
+                return source.sameBodyPlan(target);
+            });
+}
+
+int LibraryImporterForm::compareGenes()
+{
+    return compareKind(
+            Genes, [](DB *db) { return db->newTableQuery(QStringLiteral("Gene")); }, &m_maps.genes,
+            [this](int sourceId, int targetId) {
+                return Gene(sourceId, m_source) == Gene(targetId, m_target);
+            });
+}
+
+int LibraryImporterForm::compareSpecies()
+{
+    return compareKind(
+            Species, [](DB *db) { return db->newTableQuery(QStringLiteral("Species")); },
+            &m_maps.species,
+            [this](int sourceId, int targetId) {
+                return KestrinLab::Species(sourceId, m_source)
+                        == KestrinLab::Species(targetId, m_target);
+            });
+}
+
+int LibraryImporterForm::comparePublications()
+{
+    return compareKind(
+            Publications, [](DB *db) { return db->newTableQuery(QStringLiteral("Publication")); },
+            &m_maps.publications,
+            [this](int sourceId, int targetId) {
+                return Publication(sourceId, m_source) == Publication(targetId, m_target);
+            });
+}
+
+int LibraryImporterForm::compareExpressionPatterns()
+{
+    return compareKind(
+            ExpressionPatterns,
+            [](DB *db) {
+                return db->newLabelQuery3(QStringLiteral("ExpressionPattern"),
+                                          QStringLiteral("Morphology"), QStringLiteral("Gene"),
+                                          QStringLiteral("Publication"));
+            },
+            &m_maps.patterns,
+            [this](int sourceId, int targetId) { return samePattern(sourceId, targetId); });
+}
+
+bool LibraryImporterForm::samePattern(int sourceId, int targetId)
+{
+    ExpressionPattern source(sourceId, m_source, m_loadingMorphology.get());
+    useSourceEvidence(&source);
+    const ExpressionPattern target(targetId, m_target, m_loadingMorphology.get());
+    return source == target;
+}
+
+bool LibraryImporterForm::loadElementNames(QSqlQuery *query, QHash<int, QString> *names,
+                                           QHash<QString, QList<int>> *ids)
+{
+    if (!query || !query->isActive())
+        return false;
+    while (query->next()) {
+        const QVariant id = query->value(0);
+        const QVariant key = query->value(1);
+        if (id.isNull() || key.isNull())
+            continue;
+        names->insert(id.toInt(), key.toString());
+        (*ids)[key.toString()].append(id.toInt());
+    }
+    return !query->lastError().isValid();
+}
+
+int LibraryImporterForm::compareKind(Kind kind, const std::function<QSqlQuery *(DB *)> &keyQuery,
+                                     IdMap *map, const Equal &equal)
+{
+    TablesWidget *page = m_pages[kind];
+    QHash<int, QString> targetNames;
+    QHash<QString, QList<int>> targetIds;
+    {
+        std::unique_ptr<QSqlQuery> query(keyQuery(m_target));
+        if (!loadElementNames(query.get(), &targetNames, &targetIds)) {
+            fail(withFailureReason(tr("The open library cannot be read"), m_target));
+            return -1;
+        }
+    }
+    // How often each key comes in the source: of n source rows sharing a
+    // key, the k-th is matched with the (k + max(0, m - n))-th of the m
+    // target rows of that key. One source row thus finds the later target
+    // row, a copy of a library finds each of its rows, and source rows
+    // added after them are new.
+    QHash<QString, int> sourceCounts;
+    {
+        std::unique_ptr<QSqlQuery> query(keyQuery(m_source));
+        while (query && query->isActive() && query->next()) {
+            if (!query->value(0).isNull() && !query->value(1).isNull())
+                ++sourceCounts[query->value(1).toString()];
+        }
+    }
+    QHash<QString, int> sourceSeen;
+
+    std::unique_ptr<QSqlQuery> query(keyQuery(m_source));
+    if (!query || !query->isActive()) {
+        fail(withFailureReason(tr("The library to import cannot be read"), m_source));
+        return -1;
+    }
+    while (!aborted() && query->next()) {
+        const QVariant idValue = query->value(0);
+        const QVariant keyValue = query->value(1);
+        advance();
+        // A row without id or key cannot be matched nor imported by itself.
+        if (idValue.isNull() || keyValue.isNull())
+            continue;
+        const int sourceId = idValue.toInt();
+        const QString key = keyValue.toString();
+        const QList<int> candidates = targetIds.value(key);
+        const int index
+                = sourceSeen[key]++ + std::max(0, int(candidates.size()) - sourceCounts.value(key));
+        if (index < 0 || index >= candidates.size()) {
+            page->addRow(TablesWidget::New, key, sourceId);
+            continue;
+        }
+        const int targetId = candidates.at(index);
+        map->insert(sourceId, targetId);
+        targetNames.remove(targetId);
+        if (!equal(sourceId, targetId))
+            page->addRow(TablesWidget::Modified, key, sourceId);
+        if (m_source->isCorrupt() || m_target->isCorrupt())
+            break;
+    }
+    if (query->lastError().isValid() || m_source->isCorrupt()) {
+        fail(withFailureReason(tr("The library to import is damaged and cannot be read"),
+                               m_source));
+        return -1;
+    }
+    if (m_target->isCorrupt()) {
+        fail(withFailureReason(tr("The open library cannot be read"), m_target));
+        return -1;
+    }
+    if (aborted())
+        return page->rowCount();
+
+    QList<int> deleted = targetNames.keys();
+    std::sort(deleted.begin(), deleted.end());
+    for (int targetId : qAsConst(deleted))
+        page->addRow(TablesWidget::Deleted, targetNames.value(targetId), targetId);
+    page->updateLabels();
+    return page->rowCount();
+}
+
+// Import
+
+void LibraryImporterForm::formAccepted()
+{
+    if (importElements())
+        accept();
+}
+
+bool LibraryImporterForm::importElements()
+{
+    m_failed = false;
+    m_failure.clear();
+    QProgressDialog progress(tr("Importing publications..."), tr("Abort"), 0, m_listedTotal, this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(m_progressDelay);
+    progress.setValue(0);
+    m_progress = &progress;
+
+    const struct
+    {
+        const char *label;
+        std::function<bool()> step;
+    } steps[] = {
+            {nullptr, [this] { return importPublications(); }},
+            {"Importing species...", [this] { return importSpecies(); }},
+            {"Importing genes...", [this] { return importGenes(); }},
+            {"Importing expression patterns...", [this] { return importExpressionPatterns(); }},
+            {"Importing morphologies...", [this] { return importMorphologies(); }},
+            {"Deleting elements...", [this] { return deleteMorphologies(); }},
+            {nullptr, [this] { return deleteSpecies(); }},
+            {nullptr, [this] { return deleteExpressionPatterns(); }},
+            {nullptr, [this] { return deleteGenes(); }},
+            {nullptr, [this] { return deletePublications(); }},
+    };
+
+    m_target->beginTransaction();
+    bool ok = true;
+    bool first = true;
+    for (const auto &step : steps) {
+        if (!first && aborted()) {
+            ok = false;
+            break;
+        }
+        first = false;
+        if (step.label)
+            progress.setLabelText(tr(step.label));
+        // The first refusal stops the import: nothing after it may be
+        // written, and nothing before it is kept.
+        if (!step.step()) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && m_source->isCorrupt())
+        ok = fail(tr("The library to import is damaged and cannot be read completely."));
+    if (ok) {
+        ok = m_target->endTransaction();
+        if (!ok)
+            fail(QString());
+    } else {
+        m_target->rollBackTransaction();
+    }
+    m_progress = nullptr;
+    progress.close();
+    forgetTargetObjects();
+    if (!ok) {
+        m_maps = m_comparedMaps;
+        if (m_failed)
+            reportFailure();
+    }
+    return ok;
+}
+
+bool LibraryImporterForm::importRows(Kind kind, const std::function<int(int)> &add,
+                                     const std::function<bool(int, int)> &replace, IdMap *map)
+{
+    const TablesWidget *page = m_pages[kind];
+    for (int row = 0; row < page->rowCount(TablesWidget::New); ++row) {
+        if (aborted())
+            return false;
+        // A row saved earlier with another record is found in the map.
+        if (page->isTicked(TablesWidget::New, row) && add(page->rowId(TablesWidget::New, row)) <= 0)
+            return false;
+        advance();
+    }
+    for (int row = 0; row < page->rowCount(TablesWidget::Modified); ++row) {
+        if (aborted())
+            return false;
+        if (page->isTicked(TablesWidget::Modified, row)) {
+            const int sourceId = page->rowId(TablesWidget::Modified, row);
+            if (!replace(sourceId, map->value(sourceId)))
+                return false;
+        }
+        advance();
+    }
+    return true;
+}
+
+bool LibraryImporterForm::importPublications()
+{
+    return importRows(
+            Publications, [this](int id) { return publicationInTarget(id); },
+            [this](int sourceId, int targetId) { return replacePublication(sourceId, targetId); },
+            &m_maps.publications);
+}
+
+bool LibraryImporterForm::importSpecies()
+{
+    return importRows(
+            Species, [this](int id) { return speciesInTarget(id); },
+            [this](int sourceId, int targetId) { return replaceSpecies(sourceId, targetId); },
+            &m_maps.species);
+}
+
+bool LibraryImporterForm::importGenes()
+{
+    return importRows(
+            Genes, [this](int id) { return geneInTarget(id); },
+            [this](int sourceId, int targetId) { return replaceGene(sourceId, targetId); },
+            &m_maps.genes);
+}
+
+bool LibraryImporterForm::importExpressionPatterns()
+{
+    return importRows(
+            ExpressionPatterns, [this](int id) { return patternInTarget(id); },
+            [this](int sourceId, int targetId) { return replacePattern(sourceId, targetId); },
+            &m_maps.patterns);
+}
+
+bool LibraryImporterForm::importMorphologies()
+{
+    return importRows(
+            Morphologies, [this](int id) { return morphologyInTarget(id); },
+            [this](int sourceId, int targetId) { return replaceMorphology(sourceId, targetId); },
+            &m_maps.morphologies);
+}
+
+bool LibraryImporterForm::deleteRows(Kind kind, const std::function<bool(int)> &kept,
+                                     const std::function<bool(int)> &erase)
+{
+    const TablesWidget *page = m_pages[kind];
+    for (int row = 0; row < page->rowCount(TablesWidget::Deleted); ++row) {
+        if (aborted())
+            return false;
+        if (page->isTicked(TablesWidget::Deleted, row)) {
+            const int targetId = page->rowId(TablesWidget::Deleted, row);
+            if (!kept(targetId) && !erase(targetId))
+                return fail(QString());
+        }
+        advance();
+    }
+    return true;
+}
+
+bool LibraryImporterForm::deleteMorphologies()
+{
+    return deleteRows(
+            Morphologies,
+            [this](int id) {
+                return !m_target->exists(QStringLiteral("Morphology"), QStringLiteral("Id"), id)
+                        || m_target->exists(QStringLiteral("MorphologyAction"),
+                                            QStringLiteral("Morphology"), id)
+                        || m_target->exists(QStringLiteral("ResultantMorphology"),
+                                            QStringLiteral("Morphology"), id);
+            },
+            [this](int id) {
+                Morphology morphology(id, m_target, false);
+                return morphology.erase();
+            });
+}
+
+bool LibraryImporterForm::deleteSpecies()
+{
+    return deleteRows(
+            Species,
+            [this](int id) {
+                return !m_target->exists(QStringLiteral("Species"), QStringLiteral("Id"), id)
+                        || m_target->exists(QStringLiteral("Morphology"), QStringLiteral("Species"),
+                                            id);
+            },
+            [this](int id) {
+                KestrinLab::Species species(id, m_target);
+                return species.erase();
+            });
+}
+
+bool LibraryImporterForm::deleteExpressionPatterns()
+{
+    // A pattern's own organ marks go with it; only a pattern erased with its
+    // morphology is gone already.
+    return deleteRows(
+            ExpressionPatterns,
+            [this](int id) {
+                return !m_target->exists(QStringLiteral("ExpressionPattern"), QStringLiteral("Id"),
+                                         id);
+            },
+            [this](int id) {
+                ExpressionPattern pattern(id, m_target, m_loadingMorphology.get());
+                return pattern.erase();
+            });
+}
+
+bool LibraryImporterForm::deleteGenes()
+{
+    return deleteRows(
+            Genes,
+            [this](int id) {
+                return !m_target->exists(QStringLiteral("Gene"), QStringLiteral("Id"), id)
+                        || m_target->exists(QStringLiteral("ExperimentGene"),
+                                            QStringLiteral("Gene"), id)
+                        || m_target->exists(QStringLiteral("ExpressionPattern"),
+                                            QStringLiteral("Gene"), id);
+            },
+            [this](int id) {
+                Gene gene(id, m_target);
+                return gene.erase();
+            });
+}
+
+bool LibraryImporterForm::deletePublications()
+{
+    return deleteRows(
+            Publications,
+            [this](int id) {
+                return !m_target->exists(QStringLiteral("Publication"), QStringLiteral("Id"), id)
+                        || m_target->exists(QStringLiteral("Experiment"),
+                                            QStringLiteral("Publication"), id)
+                        || m_target->exists(QStringLiteral("ExpressionPattern"),
+                                            QStringLiteral("Publication"), id);
+            },
+            [this](int id) {
+                Publication publication(id, m_target);
+                return publication.erase();
+            });
+}
+
+// Records taken into the target
+
+bool LibraryImporterForm::sourceRowExists(const QString &table, int id, const QString &what)
+{
+    if (m_source->exists(table, QStringLiteral("Id"), id))
+        return true;
+    return fail(tr("The library to import refers to a %1 (id %2) that it does not hold.")
+                        .arg(what)
+                        .arg(id));
+}
+
+int LibraryImporterForm::publicationInTarget(int sourceId)
+{
+    const auto found = m_maps.publications.constFind(sourceId);
+    if (found != m_maps.publications.constEnd())
+        return found.value();
+    if (!sourceRowExists(QStringLiteral("Publication"), sourceId, tr("publication")))
+        return 0;
+    Publication publication(sourceId, m_source);
+    const int targetId = publication.submit(m_target);
+    if (targetId <= 0)
+        return fail(QString());
+    m_maps.publications.insert(sourceId, targetId);
+    return targetId;
+}
+
+int LibraryImporterForm::speciesInTarget(int sourceId)
+{
+    const auto found = m_maps.species.constFind(sourceId);
+    if (found != m_maps.species.constEnd())
+        return found.value();
+    if (!sourceRowExists(QStringLiteral("Species"), sourceId, tr("species")))
+        return 0;
+    KestrinLab::Species species(sourceId, m_source);
+    const int targetId = species.submit(m_target);
+    if (targetId <= 0)
+        return fail(QString());
+    m_maps.species.insert(sourceId, targetId);
+    return targetId;
+}
+
+int LibraryImporterForm::geneInTarget(int sourceId)
+{
+    const auto found = m_maps.genes.constFind(sourceId);
+    if (found != m_maps.genes.constEnd())
+        return found.value();
+    if (!sourceRowExists(QStringLiteral("Gene"), sourceId, tr("gene")))
+        return 0;
+    Gene gene(sourceId, m_source);
+    const int targetId = gene.submit(m_target);
+    if (targetId <= 0)
+        return fail(QString());
+    m_maps.genes.insert(sourceId, targetId);
+    return targetId;
+}
+
+bool LibraryImporterForm::replacePublication(int sourceId, int targetId)
+{
+    Publication target(targetId, m_target);
+    target.copyValues(Publication(sourceId, m_source));
+    delete m_targetPublications.take(targetId);
+    return target.submit(m_target) > 0 || fail(QString());
+}
+
+bool LibraryImporterForm::replaceSpecies(int sourceId, int targetId)
+{
+    KestrinLab::Species target(targetId, m_target);
+    target.copyValues(KestrinLab::Species(sourceId, m_source));
+    return target.submit(m_target) > 0 || fail(QString());
+}
+
+bool LibraryImporterForm::replaceGene(int sourceId, int targetId)
+{
+    Gene target(targetId, m_target);
+    target.copyValues(Gene(sourceId, m_source));
+    delete m_targetGenes.take(targetId);
+    return target.submit(m_target) > 0 || fail(QString());
+}
+
+int LibraryImporterForm::morphologyInTarget(int sourceId)
+{
+    const auto found = m_maps.morphologies.constFind(sourceId);
+    if (found != m_maps.morphologies.constEnd())
+        return found.value();
+    if (!sourceRowExists(QStringLiteral("Morphology"), sourceId, tr("morphology")))
+        return 0;
+    int speciesId = 0;
+    {
+        const Morphology source(sourceId, m_source, true);
+        const int sourceSpecies = source.species() ? source.species()->id() : 0;
+        if (sourceSpecies > 0 && !(speciesId = speciesInTarget(sourceSpecies)))
+            return 0;
+        // Its body plan first; its patterns follow once it has its target id.
+        Morphology copy;
+        copy.replaceBodyPlan(source);
+        copy.setSpecies(speciesId > 0 ? new KestrinLab::Species(speciesId, m_target) : nullptr);
+        const int targetId = copy.submit(m_target);
+        if (targetId <= 0)
+            return fail(QString());
+        m_maps.morphologies.insert(sourceId, targetId);
+    }
+
+    // A morphology new to the target brings its own patterns.
+    QList<int> patterns;
+    {
+        QSqlQuery query(m_source->database());
+        query.prepare(QStringLiteral(
+                "SELECT Id FROM ExpressionPattern WHERE Morphology = ? ORDER BY Id"));
+        query.addBindValue(sourceId);
+        if (!query.exec())
+            return fail(withFailureReason(tr("The library to import cannot be read"), m_source));
+        while (query.next())
+            patterns << query.value(0).toInt();
+    }
+    for (int patternId : qAsConst(patterns)) {
+        if (patternInTarget(patternId) <= 0)
+            return 0;
+    }
+    return m_maps.morphologies.value(sourceId);
+}
+
+bool LibraryImporterForm::replaceMorphology(int sourceId, int targetId)
+{
+    const Morphology source(sourceId, m_source, true);
+    const int sourceSpecies = source.species() ? source.species()->id() : 0;
+    int speciesId = 0;
+    if (sourceSpecies > 0 && !(speciesId = speciesInTarget(sourceSpecies)))
+        return false;
+    // The patterns drawn on it are left to their own page.
+    Morphology target(targetId, m_target, true);
+    target.replaceBodyPlan(source);
+    target.setSpecies(speciesId > 0 ? new KestrinLab::Species(speciesId, m_target) : nullptr);
+    return target.submit(m_target) > 0 || fail(QString());
+}
+
+int LibraryImporterForm::patternInTarget(int sourceId)
+{
+    const auto found = m_maps.patterns.constFind(sourceId);
+    if (found != m_maps.patterns.constEnd())
+        return found.value();
+    std::unique_ptr<ExpressionPattern> pattern = patternForTarget(sourceId);
+    if (!pattern)
+        return 0;
+    // Its morphology, new to the target, may have brought it along.
+    const auto brought = m_maps.patterns.constFind(sourceId);
+    if (brought != m_maps.patterns.constEnd())
+        return brought.value();
+    const int targetId = pattern->submit(m_target);
+    if (targetId <= 0)
+        return fail(QString());
+    m_maps.patterns.insert(sourceId, targetId);
+    return targetId;
+}
+
+bool LibraryImporterForm::replacePattern(int sourceId, int targetId)
+{
+    std::unique_ptr<ExpressionPattern> source = patternForTarget(sourceId);
+    if (!source)
+        return false;
+    ExpressionPattern target(targetId, m_target, m_loadingMorphology.get());
+    target.replaceContents(*source);
+    return target.submit(m_target) > 0 || fail(QString());
+}
+
+std::unique_ptr<ExpressionPattern> LibraryImporterForm::patternForTarget(int sourceId)
+{
+    QVariant morphology, gene, publication;
+    {
+        QSqlQuery query(m_source->database());
+        query.prepare(QStringLiteral(
+                "SELECT Morphology, Gene, Publication FROM ExpressionPattern WHERE Id = ?"));
+        query.addBindValue(sourceId);
+        if (!query.exec()) {
+            fail(withFailureReason(tr("The library to import cannot be read"), m_source));
+            return nullptr;
+        }
+        if (!query.next()) {
+            sourceRowExists(QStringLiteral("ExpressionPattern"), sourceId, tr("pattern"));
+            return nullptr;
+        }
+        morphology = query.value(0);
+        gene = query.value(1);
+        publication = query.value(2);
+    }
+    // What it refers to is in the target first, in this order.
+    int publicationId = 0, geneId = 0, morphologyId = 0;
+    if (!publication.isNull() && !(publicationId = publicationInTarget(publication.toInt())))
+        return nullptr;
+    if (!gene.isNull() && !(geneId = geneInTarget(gene.toInt())))
+        return nullptr;
+    if (!morphology.isNull() && !(morphologyId = morphologyInTarget(morphology.toInt())))
+        return nullptr;
+
+    auto pattern
+            = std::make_unique<ExpressionPattern>(sourceId, m_source, m_loadingMorphology.get());
+    pattern->setGene(geneId > 0 ? targetGene(geneId) : nullptr);
+    pattern->setPublication(publicationId > 0 ? targetPublication(publicationId) : nullptr);
+    pattern->setMorphology(morphologyId > 0 ? targetMorphology(morphologyId) : nullptr);
+    if (!useTargetLookups(pattern.get()) || m_source->isCorrupt()) {
+        if (m_source->isCorrupt())
+            fail(tr("The library to import is damaged and cannot be read completely."));
+        return nullptr;
+    }
+    return pattern;
+}
+
+Morphology *LibraryImporterForm::targetMorphology(int targetId)
+{
+    Morphology *&morphology = m_targetMorphologies[targetId];
+    if (!morphology)
+        morphology = new StoredMorphology(targetId);
+    return morphology;
+}
+
+Gene *LibraryImporterForm::targetGene(int targetId)
+{
+    Gene *&gene = m_targetGenes[targetId];
+    if (!gene)
+        gene = new Gene(targetId, m_target);
+    // A copy of the same row: saving the pattern writes only its id.
+    return new Gene(*gene, true);
+}
+
+Publication *LibraryImporterForm::targetPublication(int targetId)
+{
+    Publication *&publication = m_targetPublications[targetId];
+    if (!publication)
+        publication = new Publication(targetId, m_target);
+    return new Publication(*publication, true);
+}
+
+QHash<int, int> LibraryImporterForm::imageEvidenceIds(int sourcePatternId)
+{
+    QHash<int, int> evidence;
+    QSqlQuery query(m_source->database());
+    query.prepare(
+            QStringLiteral("SELECT Id, Evidence FROM ExpressionImage WHERE ExpressionPattern = ?"));
+    query.addBindValue(sourcePatternId);
+    if (query.exec()) {
+        while (query.next())
+            evidence.insert(query.value(0).toInt(), query.value(1).toInt());
+    }
+    return evidence;
+}
+
+void LibraryImporterForm::useSourceEvidence(ExpressionPattern *pattern)
+{
+    if (pattern->images().isEmpty())
+        return;
+    // Loading took the open library's evidence under the source's ids.
+    const QHash<int, int> evidence = imageEvidenceIds(pattern->id());
+    for (ExpressionImage *image : pattern->images()) {
+        const int evidenceId = evidence.value(image->id());
+        image->setEvidence(evidenceId > 0 ? sourceEvidence(evidenceId) : nullptr);
+    }
+}
+
+bool LibraryImporterForm::useTargetLookups(ExpressionPattern *pattern)
+{
+    const QHash<int, int> evidence
+            = pattern->images().isEmpty() ? QHash<int, int>() : imageEvidenceIds(pattern->id());
+    for (ExpressionImage *image : pattern->images()) {
+        const int evidenceId = evidence.value(image->id());
+        Evidence *target = nullptr;
+        if (evidenceId > 0 && !(target = targetEvidence(evidenceId)))
+            return false;
+        image->setEvidence(target);
+    }
+    for (ExpressionPatternOrgan *organ : pattern->organs()) {
+        if (!organ->organExpression())
+            continue;
+        OrganExpression *target = targetOrganExpression(*organ->organExpression());
+        if (!target)
+            return false;
+        organ->setOrganExpression(target);
+    }
+    return true;
+}
+
+Evidence *LibraryImporterForm::sourceEvidence(int sourceId)
+{
+    if (Evidence *known = m_sourceEvidence.value(sourceId))
+        return known;
+    if (!m_source->exists(QStringLiteral("Evidence"), QStringLiteral("Id"), sourceId))
+        return nullptr;
+    auto *evidence = new Evidence(sourceId, m_source);
+    m_sourceEvidence.insert(sourceId, evidence);
+    return evidence;
+}
+
+Evidence *LibraryImporterForm::targetEvidence(int sourceId)
+{
+    if (Evidence *known = m_targetEvidence.value(sourceId))
+        return known;
+    if (!sourceRowExists(QStringLiteral("Evidence"), sourceId, tr("evidence type")))
+        return nullptr;
+    const Evidence *source = sourceEvidence(sourceId);
+    if (!source)
+        return nullptr;
+    // The same evidence type by name and ontology id, whatever its id.
+    int targetId = 0;
+    {
+        QSqlQuery query(m_target->database());
+        if (query.exec(QStringLiteral("SELECT Id, Name, OntologyId FROM Evidence ORDER BY Id"))) {
+            while (query.next() && !targetId) {
+                if (query.value(1).toString() == source->name()
+                    && query.value(2).toString() == source->ontologyId())
+                    targetId = query.value(0).toInt();
+            }
+        }
+    }
+    Evidence *target = nullptr;
+    if (targetId > 0) {
+        target = new Evidence(targetId, m_target);
+    } else {
+        target = new Evidence(*source, false);
+        if (target->submit(m_target) <= 0) {
+            delete target;
+            fail(QString());
+            return nullptr;
+        }
+    }
+    m_targetEvidence.insert(sourceId, target);
+    return target;
+}
+
+OrganExpression *LibraryImporterForm::targetOrganExpression(const OrganExpression &sourceOrgan)
+{
+    const QString name = sourceOrgan.name();
+    if (OrganExpression *known = m_targetOrganExpressions.value(name))
+        return known;
+    if (!sourceRowExists(QStringLiteral("OrganExpression"), sourceOrgan.id(), tr("organ picture")))
+        return nullptr;
+    // Organ pictures are matched by name; one the target lacks is added.
+    int targetId
+            = m_target->findId(QStringLiteral("OrganExpression"), QStringLiteral("Name"), name);
+    if (targetId <= 0) {
+        targetId = m_target->insertRow(
+                QStringLiteral("OrganExpression"),
+                {{QStringLiteral("Name"), name}, {QStringLiteral("Data"), sourceOrgan.data()}});
+        if (targetId <= 0) {
+            fail(QString());
+            return nullptr;
+        }
+    }
+    auto *target = new OrganExpression(targetId, m_target);
+    m_targetOrganExpressions.insert(name, target);
+    return target;
+}
+
+void LibraryImporterForm::forgetTargetObjects()
+{
+    // Rows of the target may have been rolled back: read them again next time.
+    qDeleteAll(m_targetMorphologies);
+    m_targetMorphologies.clear();
+    qDeleteAll(m_targetGenes);
+    m_targetGenes.clear();
+    qDeleteAll(m_targetPublications);
+    m_targetPublications.clear();
+    qDeleteAll(m_targetEvidence);
+    m_targetEvidence.clear();
+    qDeleteAll(m_targetOrganExpressions);
+    m_targetOrganExpressions.clear();
+}
+
+bool LibraryImporterForm::fail(const QString &text)
+{
+    // The first failure is the reason; what failed after it follows from it.
+    if (!m_failed) {
+        m_failed = true;
+        m_failure = text;
+    }
+    return false;
+}
+
+void LibraryImporterForm::reportFailure()
+{
+    const QString text = !m_failure.isEmpty()
+            ? m_failure
+            : withFailureReason(tr("The open library refused the import, which was undone"),
+                                m_target);
+    m_failed = false;
+    m_failure.clear();
+    showCritical(this, tr("Cannot import data"), text);
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,166 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class QDialogButtonBox;
+class QProgressDialog;
+class QSqlQuery;
+class QTabWidget;
+
+namespace KestrinLab {
+
+class DB;
+class Evidence;
+class ExpressionPattern;
+class Gene;
+class Morphology;
+class OrganExpression;
+class Publication;
+
+// Compares another library (the source) with the open one (the target)
+// kind by kind, lists what differs, is new or exists only in the target,
+// and takes the ticked rows over in one transaction of the target.
+class LibraryImporterForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    class TablesWidget;
+
+    // The pages, in the order of their tabs.
+    enum Kind { Morphologies, Genes, Species, Publications, ExpressionPatterns, KindCount };
+
+    LibraryImporterForm(DB *source, DB *target, QWidget *parent = nullptr);
+    ~LibraryImporterForm() override;
+
+    TablesWidget *page(Kind kind) const { return m_pages[kind]; }
+    QTabWidget *tabs() const { return m_tabs; }
+    QDialogButtonBox *buttons() const { return m_buttons; }
+    int listedTotal() const { return m_listedTotal; }
+
+    // How long the progress dialogs wait before they show (500 ms); tests
+    // make them show at once so that their "Abort" can be pressed.
+    void setProgressMinimumDuration(int ms) { m_progressDelay = ms; }
+
+    // Whether the tables of a library can be read by the import; false
+    // with the reason when one is missing or unreadable.
+    static bool isReadableLibrary(DB *db, QString *reason);
+
+public slots:
+    void populateElements();
+    void formAccepted();
+
+private:
+    using IdMap = QHash<int, int>;
+    struct Maps
+    {
+        IdMap publications, species, genes, morphologies, patterns;
+    };
+    using Equal = std::function<bool(int sourceId, int targetId)>;
+
+    void createWidgets();
+    void readSettings();
+
+    // Comparison
+    int compareMorphologies();
+    int compareGenes();
+    int compareSpecies();
+    int comparePublications();
+    int compareExpressionPatterns();
+    int compareKind(Kind kind, const std::function<QSqlQuery *(DB *)> &keyQuery, IdMap *map,
+                    const Equal &equal);
+    bool loadElementNames(QSqlQuery *query, QHash<int, QString> *names,
+                          QHash<QString, QList<int>> *ids);
+    bool samePattern(int sourceId, int targetId);
+
+    // Import
+    bool importElements();
+    bool importPublications();
+    bool importSpecies();
+    bool importGenes();
+    bool importExpressionPatterns();
+    bool importMorphologies();
+    bool deleteMorphologies();
+    bool deleteSpecies();
+    bool deleteExpressionPatterns();
+    bool deleteGenes();
+    bool deletePublications();
+    // Walks the New rows, then the Modified rows of a page: a ticked New
+    // row is added, a ticked Modified row written over its target record.
+    bool importRows(Kind kind, const std::function<int(int)> &add,
+                    const std::function<bool(int, int)> &replace, IdMap *map);
+    // Walks the ticked Deleted rows; a record that the test keeps stays.
+    bool deleteRows(Kind kind, const std::function<bool(int)> &kept,
+                    const std::function<bool(int)> &erase);
+
+    // A source record in the target, saved once: its target id, 0 on failure.
+    int publicationInTarget(int sourceId);
+    int speciesInTarget(int sourceId);
+    int geneInTarget(int sourceId);
+    int morphologyInTarget(int sourceId);
+    int patternInTarget(int sourceId);
+    bool replacePublication(int sourceId, int targetId);
+    bool replaceSpecies(int sourceId, int targetId);
+    bool replaceGene(int sourceId, int targetId);
+    bool replaceMorphology(int sourceId, int targetId);
+    bool replacePattern(int sourceId, int targetId);
+
+    // A source pattern whose references all name target rows, ready to be
+    // saved or copied into the target; null on failure.
+    std::unique_ptr<ExpressionPattern> patternForTarget(int sourceId);
+    // The morphology a pattern saved into the target points to, and copies
+    // of the target's gene and publication rows for it to own.
+    Morphology *targetMorphology(int targetId);
+    Gene *targetGene(int targetId);
+    Publication *targetPublication(int targetId);
+    // Image evidence and organ pictures of source patterns, matched in the
+    // other library by their content, not their ids.
+    void useSourceEvidence(ExpressionPattern *pattern);
+    bool useTargetLookups(ExpressionPattern *pattern);
+    Evidence *sourceEvidence(int sourceId);
+    Evidence *targetEvidence(int sourceId);
+    OrganExpression *targetOrganExpression(const OrganExpression &sourceOrgan);
+    QHash<int, int> imageEvidenceIds(int sourcePatternId);
+    void forgetTargetObjects();
+
+    bool sourceRowExists(const QString &table, int id, const QString &what);
+    bool fail(const QString &text);
+    void reportFailure();
+    bool aborted() const;
+    void advance();
+
+    DB *m_source;
+    DB *m_target;
+    QTabWidget *m_tabs = nullptr;
+    TablesWidget *m_pages[KindCount] = {};
+    QDialogButtonBox *m_buttons = nullptr;
+    QProgressDialog *m_progress = nullptr;
+    int m_progressDelay = 500;
+    int m_listedTotal = 0;
+
+    Maps m_maps;
+    // What the comparison left in the maps: an import that does not finish
+    // puts them back.
+    Maps m_comparedMaps;
+    // The reason of a failure found by the import itself (not the library).
+    QString m_failure;
+    bool m_failed = false;
+
+    // A morphology that stands in for every source pattern's own while it is
+    // loaded: patterns are compared and copied without their worm.
+    std::unique_ptr<Morphology> m_loadingMorphology;
+    QHash<int, Morphology *> m_targetMorphologies;
+    QHash<int, Gene *> m_targetGenes;
+    QHash<int, Publication *> m_targetPublications;
+    QHash<int, Evidence *> m_sourceEvidence;
+    QHash<int, Evidence *> m_targetEvidence;
+    QHash<QString, OrganExpression *> m_targetOrganExpressions;
+};
+
+} // namespace KestrinLab

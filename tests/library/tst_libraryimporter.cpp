@@ -1,0 +1,906 @@
+#include "DB.h"
+#include "LibraryImporterForm.h"
+#include "LibraryWindow.h"
+#include "ModalDriver.h"
+#include "TablesWidget.h"
+#include "TestLibrary.h"
+#include "TestMain.h"
+#include "TypeRegistry.h"
+
+#include <functional>
+#include <memory>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace KestrinLab;
+using KestrinLab::Testing::ModalDriver;
+using KestrinLab::Testing::TestLibrary;
+using Page = LibraryImporterForm::TablesWidget;
+
+namespace {
+
+// Ids collide between the two libraries on purpose. The target holds a
+// pattern of its own (notum, "Target only") and one the source holds too.
+const char *const targetRows = R"(
+INSERT INTO Gene (Id, Name, UniprotId) VALUES (1, 'wnt1', 'P1');
+INSERT INTO Gene (Id, Name) VALUES (2, 'notum');
+INSERT INTO Gene (Id, Name) VALUES (3, 'smedwi');
+INSERT INTO Publication (Id, Title, URL, Year) VALUES (1, 'Atlas', 'https://atlas.example', 2001);
+INSERT INTO Publication (Id, Title, Year) VALUES (2, 'Target only', 2002);
+INSERT INTO Morphology (Id, Name, Species) VALUES (4, 'Target shape', 3);
+INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, Comment, Color)
+    VALUES (1, 1, 2, 2, 'target only', '#00ff00');
+INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, Comment, Color)
+    VALUES (2, 1, 3, 1, 'shared', '#00ff00');
+INSERT INTO AnnotatedOntologyTerm (ExpressionPattern, OntologyTerm, TermName)
+    VALUES (2, 'PLANA:0000001', 'head');
+)";
+
+// A Modified gene (wnt1), a New gene, publication and pattern on wild type
+// 1, and a New morphology carrying a pattern. Its evidence types 2 and 3
+// are numbered the other way round, evidence 4 is its own, and its first
+// two organ pictures swap names (%1 and %2 are the target's names).
+const char *const sourceRows = R"(
+UPDATE Evidence SET Name = 'spatial pattern of transcript expression evidence',
+    OntologyId = 'ECO:0000047' WHERE Id = 2;
+UPDATE Evidence SET Name = 'spatial pattern of protein expression evidence',
+    OntologyId = 'ECO:0000045' WHERE Id = 3;
+INSERT INTO Evidence (Id, Name, OntologyId) VALUES (4, 'in situ hybridization', 'ECO:0000200');
+UPDATE OrganExpression SET Name = '%2' WHERE Id = 1;
+UPDATE OrganExpression SET Name = '%1' WHERE Id = 2;
+INSERT INTO Gene (Id, Name, UniprotId) VALUES (1, 'piwi', 'Q9');
+INSERT INTO Gene (Id, Name, UniprotId) VALUES (2, 'wnt1', 'P2');
+INSERT INTO Gene (Id, Name) VALUES (3, 'smedwi');
+INSERT INTO Publication (Id, Title, Year) VALUES (1, 'New paper', 2020);
+INSERT INTO Publication (Id, Title, URL, Year) VALUES (2, 'Atlas', 'https://atlas.example', 2001);
+INSERT INTO Morphology (Id, Name, Species) VALUES (4, 'Bent', 2);
+INSERT INTO Region (Id, Morphology, Type) VALUES (100, 4, 1);
+INSERT INTO RegionParam (Region, ParamInd, Value) VALUES (100, 0, 61.5);
+INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, Comment, Color)
+    VALUES (1, 1, 3, 2, 'shared', '#00ff00');
+INSERT INTO AnnotatedOntologyTerm (ExpressionPattern, OntologyTerm, TermName)
+    VALUES (1, 'PLANA:0000001', 'head');
+INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, Comment, Color)
+    VALUES (2, 1, 1, 1, 'new pattern', '#ff0000');
+INSERT INTO ExpressionImage (ExpressionPattern, Name, Caption, Republishable, Evidence, Data)
+    VALUES (2, 'a.png', 'first', 2, 2, X'89504E47');
+INSERT INTO ExpressionImage (ExpressionPattern, Name, Caption, Republishable, Evidence, Data)
+    VALUES (2, 'b.png', 'second', 0, 4, X'00');
+INSERT INTO ExpressionPatternOrgan (ExpressionPattern, OrganExpression) VALUES (2, 1);
+INSERT INTO RegionExpression (ExpressionPattern, RegionType, Percentage) VALUES (2, 1, 80);
+INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, Comment, Color)
+    VALUES (3, 4, 2, 2, 'on bent', '#0000ff');
+)";
+
+const char *const tabTexts[] = {"Morphologies (2)", "Genes (3)", "Species (0)", "Publications (2)",
+                                "ExpressionPatterns (3)"};
+
+// Every row of every table, in rowid order, as text: two libraries with the
+// same dump hold the same rows under the same ids.
+QString dump(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return QStringLiteral("<cannot open>");
+    }
+    QStringList tables;
+    QString out;
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name, sql FROM sqlite_master ORDER BY name", -1, &statement,
+                       nullptr);
+    while (statement && sqlite3_step(statement) == SQLITE_ROW) {
+        const QString name = QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)));
+        out += name + QLatin1Char(':')
+                + QString::fromUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)))
+                + QLatin1Char('\n');
+        if (!name.startsWith(QLatin1String("sqlite_autoindex")))
+            tables << name;
+    }
+    sqlite3_finalize(statement);
+    for (const QString &table : qAsConst(tables)) {
+        sqlite3_stmt *rows = nullptr;
+        const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\"").arg(table).toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &rows, nullptr) != SQLITE_OK)
+            continue;
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            out += table;
+            for (int i = 0; i < sqlite3_column_count(rows); ++i) {
+                const QByteArray value(reinterpret_cast<const char *>(sqlite3_column_blob(rows, i)),
+                                       sqlite3_column_bytes(rows, i));
+                out += QLatin1Char('|') + QString::fromLatin1(value.toHex());
+            }
+            out += QLatin1Char('\n');
+        }
+        sqlite3_finalize(rows);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+QVariant scalar(const QString &path, const QString &sql)
+{
+    QString error;
+    const QVariantList values = TestLibrary::column(path, sql, &error);
+    if (!error.isEmpty())
+        return QStringLiteral("<error: %1>").arg(error);
+    return values.value(0);
+}
+
+QStringList texts(const QString &path, const QString &sql)
+{
+    QStringList list;
+    for (const QVariant &value : TestLibrary::column(path, sql))
+        list << value.toString();
+    return list;
+}
+
+QStringList keys(Page *page, Page::Table which)
+{
+    QStringList list;
+    for (int row = 0; row < page->rowCount(which); ++row)
+        list << page->table(which)->item(row, 0)->text();
+    return list;
+}
+
+QStringList tabTextsOf(LibraryImporterForm *importer)
+{
+    QStringList list;
+    for (int i = 0; i < importer->tabs()->count(); ++i)
+        list << importer->tabs()->tabText(i);
+    return list;
+}
+
+void tickAll(Page *page, Page::Table which)
+{
+    QTableWidget *table = page->table(which);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        // A click on the tick box of the row's item.
+        const QRect rect = table->visualItemRect(table->item(row, 0));
+        table->scrollToItem(table->item(row, 0));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          QPoint(rect.left() + 10, rect.center().y()));
+    }
+}
+
+void clickOk(LibraryImporterForm *importer)
+{
+    QTest::mouseClick(importer->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+
+// Presses "Abort" of the importer's progress dialog once its label reads
+// the given text.
+class AbortPresser : public QObject
+{
+public:
+    AbortPresser(QWidget *importer, const QString &label)
+        : m_importer(importer)
+        , m_label(label)
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] { poll(); });
+        m_timer.start();
+    }
+    bool pressed() const { return m_pressed; }
+
+private:
+    void poll()
+    {
+        for (QProgressDialog *progress : m_importer->findChildren<QProgressDialog *>()) {
+            if (!progress->isVisible() || progress->labelText() != m_label)
+                continue;
+            for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+                if (button->text() == QLatin1String("Abort")) {
+                    m_timer.stop();
+                    m_pressed = true;
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    return;
+                }
+            }
+        }
+    }
+
+    QWidget *m_importer;
+    QString m_label;
+    QTimer m_timer;
+    bool m_pressed = false;
+};
+
+} // namespace
+
+class TestLibraryImporter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void importsByContent_data();
+    void importsByContent();
+    void wildTypeBodyKeepsItsPatterns();
+    void sharedKeysMatchInOrder_data();
+    void sharedKeysMatchInOrder();
+    void refusedSaveChangesNothing_data();
+    void refusedSaveChangesNothing();
+    void abortThenOkIsOnePass();
+    void abortDuringComparisonRejects();
+    void selfImportRefused_data();
+    void selfImportRefused();
+    void byteCopyThroughWindowChangesNothing();
+    void importThroughWindowRefreshesTab();
+    void hostileSourceLeavesLibrary_data();
+    void hostileSourceLeavesLibrary();
+
+private:
+    // A pair made by "New database" and filled through SQLite.
+    bool makePair(const QString &target, const QString &source, const QString &targetSql,
+                  const QString &sourceSql);
+    bool openPair(const QString &target, const QString &source);
+    void closePair();
+    std::unique_ptr<LibraryImporterForm> startImporter(int progressDelay = 500);
+
+    QString m_base;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_target;
+    QString m_source;
+    std::unique_ptr<DB> m_targetDb;
+    std::unique_ptr<DB> m_sourceDb;
+};
+
+void TestLibraryImporter::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_base = QDir::currentPath();
+}
+
+void TestLibraryImporter::init()
+{
+    QSettings().clear();
+    m_dir.reset(new QTemporaryDir(m_base + QStringLiteral("/case-XXXXXX")));
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_target = QDir::current().absoluteFilePath(QStringLiteral("target.trd"));
+    m_source = QDir::current().absoluteFilePath(QStringLiteral("source.trd"));
+}
+
+void TestLibraryImporter::cleanup()
+{
+    closePair();
+    QDir::setCurrent(m_base);
+    m_dir.reset();
+}
+
+bool TestLibraryImporter::makePair(const QString &target, const QString &source,
+                                   const QString &targetSql, const QString &sourceSql)
+{
+    if (TestLibrary::create(target).isEmpty() || TestLibrary::create(source).isEmpty())
+        return false;
+    const QStringList organs
+            = texts(target,
+                    QStringLiteral("SELECT Name FROM OrganExpression WHERE Id IN (1, 2) "
+                                   "ORDER BY Id"));
+    if (organs.size() != 2)
+        return false;
+    QString error;
+    if (!TestLibrary::exec(target, targetSql, &error)
+        || !TestLibrary::exec(source,
+                              sourceSql.contains(QLatin1String("%1"))
+                                      ? QString(sourceSql).arg(organs.at(0), organs.at(1))
+                                      : sourceSql,
+                              &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+bool TestLibraryImporter::openPair(const QString &target, const QString &source)
+{
+    m_targetDb = std::make_unique<DB>();
+    m_sourceDb = std::make_unique<DB>();
+    if (m_targetDb->open(target) != DB::Opened || m_sourceDb->open(source) != DB::Opened)
+        return false;
+    // As the window does: records find the open library's lookup rows there.
+    return TypeRegistry::instance()->load(m_targetDb.get());
+}
+
+void TestLibraryImporter::closePair()
+{
+    TypeRegistry::instance()->buildDefaults();
+    if (m_sourceDb)
+        m_sourceDb->close();
+    if (m_targetDb)
+        m_targetDb->close();
+    m_sourceDb.reset();
+    m_targetDb.reset();
+}
+
+std::unique_ptr<LibraryImporterForm> TestLibraryImporter::startImporter(int progressDelay)
+{
+    auto importer = std::make_unique<LibraryImporterForm>(m_sourceDb.get(), m_targetDb.get());
+    importer->setProgressMinimumDuration(progressDelay);
+    importer->show();
+    // The comparison starts from the event loop once the dialog is shown.
+    const bool compared = QTest::qWaitFor(
+            [&] { return importer->tabs()->tabText(4).contains(QLatin1Char('(')); }, 5000);
+    if (!compared)
+        qWarning("the comparison did not finish");
+    return importer;
+}
+
+void TestLibraryImporter::importsByContent_data()
+{
+    QTest::addColumn<bool>("tickDeleted");
+    QTest::newRow("as listed") << false;
+    QTest::newRow("every Deleted row ticked") << true;
+}
+
+void TestLibraryImporter::importsByContent()
+{
+    QFETCH(bool, tickDeleted);
+    QVERIFY(makePair(m_target, m_source, QLatin1String(targetRows), QLatin1String(sourceRows)));
+    QVERIFY(openPair(m_target, m_source));
+    auto importer = startImporter();
+
+    QCOMPARE(importer->windowTitle(), QStringLiteral("Import data: source.trd -> target.trd"));
+    QCOMPARE(tabTextsOf(importer.get()),
+             QStringList({tabTexts[0], tabTexts[1], tabTexts[2], tabTexts[3], tabTexts[4]}));
+    using Kind = LibraryImporterForm::Kind;
+    struct Listed
+    {
+        Kind kind;
+        QStringList modified, added, deleted;
+    };
+    const Listed listed[] = {
+            {Kind::Morphologies,
+             {},
+             {"Bent - Schmidtea mediterranea"},
+             {"Target shape - Dugesia dorotocephala"}},
+            {Kind::Genes, {"wnt1"}, {"piwi"}, {"notum"}},
+            {Kind::Species, {}, {}, {}},
+            {Kind::Publications, {}, {"New paper"}, {"Target only"}},
+            {Kind::ExpressionPatterns,
+             {},
+             {"Wild type - piwi - New paper", "Bent - wnt1 - Atlas"},
+             {"Wild type - notum - Target only"}},
+    };
+    for (const Listed &rows : listed) {
+        Page *page = importer->page(rows.kind);
+        QCOMPARE(keys(page, Page::Modified), rows.modified);
+        QCOMPARE(keys(page, Page::New), rows.added);
+        QCOMPARE(keys(page, Page::Deleted), rows.deleted);
+        QCOMPARE(page->label(Page::Modified)->text(),
+                 QStringLiteral("Modified (%1)").arg(rows.modified.size()));
+        QCOMPARE(page->label(Page::Deleted)->text(),
+                 QStringLiteral("Deleted (%1)").arg(rows.deleted.size()));
+        for (int row = 0; row < page->rowCount(Page::Deleted); ++row)
+            QVERIFY(!page->isTicked(Page::Deleted, row));
+    }
+    // Modified and New rows hold the source id, Deleted rows the target id.
+    QCOMPARE(importer->page(Kind::Genes)->rowId(Page::Modified, 0), 2);
+    QCOMPARE(importer->page(Kind::Genes)->rowId(Page::New, 0), 1);
+    QCOMPARE(importer->page(Kind::Genes)->rowId(Page::Deleted, 0), 2);
+    QCOMPARE(importer->page(Kind::ExpressionPatterns)->rowId(Page::Deleted, 0), 1);
+    QCOMPARE(importer->listedTotal(), 10);
+
+    if (tickDeleted) {
+        for (int kind = 0; kind < LibraryImporterForm::KindCount; ++kind) {
+            importer->tabs()->setCurrentIndex(kind);
+            tickAll(importer->page(Kind(kind)), Page::Deleted);
+        }
+        QVERIFY(importer->page(Kind::Genes)->isTicked(Page::Deleted, 0));
+    }
+    ModalDriver driver;
+    clickOk(importer.get());
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QVERIFY(driver.seen().isEmpty());
+    QCOMPARE(importer->result(), int(QDialog::Accepted));
+    importer.reset();
+
+    const QString t = m_target;
+    // The Modified gene is written in place.
+    QCOMPARE(scalar(t, "SELECT Name || '/' || UniprotId FROM Gene WHERE Id = 1").toString(),
+             QStringLiteral("wnt1/P2"));
+    QCOMPARE(scalar(t, "SELECT COUNT(*) FROM Gene WHERE Name = 'piwi'").toInt(), 1);
+    // The new pattern is saved once, referring to target rows.
+    QCOMPARE(texts(t,
+                   "SELECT m.Id || '|' || g.Name || '|' || p.Title FROM ExpressionPattern e "
+                   "JOIN Morphology m ON e.Morphology = m.Id JOIN Gene g ON e.Gene = g.Id "
+                   "JOIN Publication p ON e.Publication = p.Id WHERE e.Comment = 'new pattern'"),
+             QStringList({"1|piwi|New paper"}));
+    // Its images keep their evidence, its organ its picture, matched by content.
+    QCOMPARE(texts(t,
+                   "SELECT v.Name FROM ExpressionImage i JOIN Evidence v ON i.Evidence = v.Id "
+                   "JOIN ExpressionPattern e ON i.ExpressionPattern = e.Id "
+                   "WHERE e.Comment = 'new pattern' ORDER BY i.Caption"),
+             QStringList({"spatial pattern of transcript expression evidence",
+                          "in situ hybridization"}));
+    QCOMPARE(scalar(t, "SELECT COUNT(*) FROM Evidence").toInt(), 4);
+    QCOMPARE(scalar(t,
+                    "SELECT o.Name FROM ExpressionPatternOrgan x JOIN OrganExpression o "
+                    "ON x.OrganExpression = o.Id JOIN ExpressionPattern e "
+                    "ON x.ExpressionPattern = e.Id WHERE e.Comment = 'new pattern'"),
+             scalar(t, "SELECT Name FROM OrganExpression WHERE Id = 2"));
+    QCOMPARE(scalar(t, "SELECT COUNT(*) FROM RegionExpression").toInt(), 1);
+    // The New morphology comes once with its species, body and pattern.
+    QCOMPARE(texts(t,
+                   "SELECT s.Name || '|' || (SELECT COUNT(*) FROM Region r WHERE "
+                   "r.Morphology = m.Id) FROM Morphology m JOIN Species s ON m.Species = s.Id "
+                   "WHERE m.Name = 'Bent'"),
+             QStringList({"Schmidtea mediterranea|1"}));
+    QCOMPARE(texts(t,
+                   "SELECT m.Name || '|' || e.Gene || '|' || e.Publication FROM "
+                   "ExpressionPattern e JOIN Morphology m ON e.Morphology = m.Id "
+                   "WHERE e.Comment = 'on bent'"),
+             QStringList({"Bent|1|1"}));
+    QCOMPARE(scalar(t,
+                    "SELECT Value FROM RegionParam WHERE Region IN (SELECT r.Id FROM Region r "
+                    "JOIN Morphology m ON r.Morphology = m.Id WHERE m.Name = 'Bent')")
+                     .toDouble(),
+             61.5);
+    // The shared pattern stays as it was.
+    QCOMPARE(texts(t, "SELECT Id FROM ExpressionPattern WHERE Comment = 'shared'"),
+             QStringList({"2"}));
+
+    const int kept = tickDeleted ? 0 : 1;
+    QCOMPARE(scalar(t,
+                    "SELECT COUNT(*) FROM ExpressionPattern WHERE Id = 1 AND "
+                    "Comment = 'target only'")
+                     .toInt(),
+             kept);
+    QCOMPARE(scalar(t, "SELECT COUNT(*) FROM Gene WHERE Name = 'notum'").toInt(), kept);
+    QCOMPARE(scalar(t, "SELECT COUNT(*) FROM Publication WHERE Title = 'Target only'").toInt(),
+             kept);
+    QCOMPARE(scalar(t, "SELECT COUNT(*) FROM Morphology WHERE Name = 'Target shape'").toInt(),
+             kept);
+    QCOMPARE(scalar(t, "SELECT COUNT(*) FROM ExpressionPattern").toInt(), 3 + kept);
+    QCOMPARE(scalar(t, "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+    QCOMPARE(TestLibrary::column(t, "PRAGMA foreign_key_check").size(), 0);
+
+    // Compared again, the source has nothing new or different any more.
+    auto again = startImporter();
+    for (int kind = 0; kind < LibraryImporterForm::KindCount; ++kind) {
+        QCOMPARE(again->page(Kind(kind))->rowCount(Page::Modified), 0);
+        QCOMPARE(again->page(Kind(kind))->rowCount(Page::New), 0);
+    }
+}
+
+void TestLibraryImporter::wildTypeBodyKeepsItsPatterns()
+{
+    // Only wild type 1's body differs; each side has a pattern of its own on it.
+    const QString targetSql = QString::fromLatin1(targetRows);
+    const QString sourceSql = QStringLiteral(
+            "INSERT INTO Gene (Id, Name) VALUES (3, 'smedwi');"
+            "INSERT INTO Gene (Id, Name) VALUES (4, 'hox');"
+            "INSERT INTO Publication (Id, Title, URL, Year) VALUES (1, 'Atlas', "
+            "'https://atlas.example', 2001);"
+            "INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, Comment, Color) "
+            "VALUES (7, 1, 3, 1, 'shared', '#00ff00');"
+            "INSERT INTO AnnotatedOntologyTerm (ExpressionPattern, OntologyTerm, TermName) "
+            "VALUES (7, 'PLANA:0000001', 'head');"
+            "INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, Comment, Color) "
+            "VALUES (8, 1, 4, 1, 'source only', '#00ff00');"
+            "UPDATE RegionParam SET Value = Value + 5 WHERE ParamInd = 0 AND Region = "
+            "(SELECT MIN(Id) FROM Region WHERE Morphology = 1);");
+    QVERIFY(makePair(m_target, m_source, targetSql, sourceSql));
+    const QVariant changed = scalar(m_source,
+                                    "SELECT Value FROM RegionParam WHERE ParamInd = 0 "
+                                    "AND Region = (SELECT MIN(Id) FROM Region WHERE "
+                                    "Morphology = 1)");
+    const int regions
+            = scalar(m_target, "SELECT COUNT(*) FROM Region WHERE Morphology = 1").toInt();
+    QVERIFY(openPair(m_target, m_source));
+    auto importer = startImporter();
+    using Kind = LibraryImporterForm::Kind;
+    QCOMPARE(keys(importer->page(Kind::Morphologies), Page::Modified),
+             QStringList({"Wild type - Dugesia japonica"}));
+    QCOMPARE(importer->page(Kind::Morphologies)->rowCount(), 2); // and "Target shape"
+    QCOMPARE(keys(importer->page(Kind::ExpressionPatterns), Page::New),
+             QStringList({"Wild type - hox - Atlas"}));
+    QCOMPARE(keys(importer->page(Kind::ExpressionPatterns), Page::Deleted),
+             QStringList({"Wild type - notum - Target only"}));
+
+    ModalDriver driver;
+    clickOk(importer.get());
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(importer->result(), int(QDialog::Accepted));
+    importer.reset();
+
+    const QString t = m_target;
+    QCOMPARE(scalar(t,
+                    "SELECT Value FROM RegionParam WHERE ParamInd = 0 AND Region = "
+                    "(SELECT MIN(Id) FROM Region WHERE Morphology = 1)"),
+             changed);
+    QCOMPARE(scalar(t, "SELECT COUNT(*) FROM Region WHERE Morphology = 1").toInt(), regions);
+    // The wild type's patterns keep their ids; the source's own joins them once.
+    QCOMPARE(texts(t, "SELECT Comment FROM ExpressionPattern WHERE Morphology = 1 ORDER BY Id"),
+             QStringList({"target only", "shared", "source only"}));
+    QCOMPARE(texts(t, "SELECT Id FROM ExpressionPattern WHERE Id <= 2 ORDER BY Id"),
+             QStringList({"1", "2"}));
+    QCOMPARE(scalar(t, "SELECT COUNT(*) FROM AnnotatedOntologyTerm").toInt(), 1);
+    QCOMPARE(scalar(t, "SELECT COUNT(*) FROM Morphology").toInt(), 4);
+    QCOMPARE(TestLibrary::column(t, "PRAGMA foreign_key_check").size(), 0);
+}
+
+void TestLibraryImporter::sharedKeysMatchInOrder_data()
+{
+    QTest::addColumn<QString>("sourceComments");
+    QTest::addColumn<QStringList>("modified");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QList<int>>("deleted");
+    // Two target patterns of one worm share a key.
+    QTest::newRow("one source row finds the later target row")
+            << "'second'" << QStringList() << QStringList() << QList<int>({10});
+    QTest::newRow("a copy finds each row")
+            << "'first', 'second'" << QStringList() << QStringList() << QList<int>();
+    QTest::newRow("one more source row is new")
+            << "'first', 'second', 'third'" << QStringList()
+            << QStringList({"Wild type - smedwi - Atlas"}) << QList<int>();
+    // The same key on the wild type of another species.
+    QTest::newRow("the source's own worm")
+            << "'second'" << QStringList() << QStringList() << QList<int>({10});
+}
+
+void TestLibraryImporter::sharedKeysMatchInOrder()
+{
+    QFETCH(QString, sourceComments);
+    QFETCH(QStringList, modified);
+    QFETCH(QStringList, added);
+    QFETCH(QList<int>, deleted);
+    const QString references
+            = QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (3, 'smedwi');"
+                             "INSERT INTO Publication (Id, Title) VALUES (1, 'Atlas');");
+    const QString targetSql = references
+            + QStringLiteral("INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, "
+                             "Comment) VALUES (10, 1, 3, 1, 'first'), (11, 1, 3, 1, 'second');");
+    // The source's rows come in the order of its ids, as listed.
+    const bool otherWorm = QTest::currentDataTag() == QLatin1String("the source's own worm");
+    QStringList rows;
+    const QStringList comments = sourceComments.split(QStringLiteral(", "));
+    for (int i = 0; i < comments.size(); ++i)
+        rows << QStringLiteral("(%1, %2, 3, 1, %3)")
+                        .arg(i + 1)
+                        .arg(otherWorm ? 79 : 1)
+                        .arg(comments.at(i));
+    const QString sourceSql = references
+            + QStringLiteral("INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, "
+                             "Comment) VALUES %1;")
+                      .arg(rows.join(QStringLiteral(", ")));
+    QVERIFY(makePair(m_target, m_source, targetSql, sourceSql));
+    QVERIFY(openPair(m_target, m_source));
+    auto importer = startImporter();
+    Page *page = importer->page(LibraryImporterForm::ExpressionPatterns);
+    QCOMPARE(keys(page, Page::Modified), modified);
+    QCOMPARE(keys(page, Page::New), added);
+    QList<int> deletedIds;
+    for (int row = 0; row < page->rowCount(Page::Deleted); ++row)
+        deletedIds << page->rowId(Page::Deleted, row);
+    QCOMPARE(deletedIds, deleted);
+}
+
+void TestLibraryImporter::refusedSaveChangesNothing_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("first insert") << "BEFORE INSERT ON Publication WHEN NEW.Title = 'New paper'"
+                                  << "no new papers";
+    QTest::newRow("update of a Modified gene") << "BEFORE UPDATE ON Gene WHEN NEW.UniprotId = 'P2'"
+                                               << "genes are frozen";
+    QTest::newRow("a pattern after its references")
+            << "BEFORE INSERT ON ExpressionPattern WHEN NEW.Comment = 'on bent'"
+            << "not on this worm";
+    QTest::newRow("an image of a pattern")
+            << "BEFORE INSERT ON ExpressionImage WHEN NEW.Caption = 'second'"
+            << "no images";
+}
+
+void TestLibraryImporter::refusedSaveChangesNothing()
+{
+    QFETCH(QString, trigger);
+    QFETCH(QString, reason);
+    QVERIFY(makePair(m_target, m_source, QLatin1String(targetRows), QLatin1String(sourceRows)));
+    QVERIFY(TestLibrary::exec(m_target,
+                              QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT "
+                                             "RAISE(ABORT, '%2'); END;")
+                                      .arg(trigger, reason)));
+    const QString before = dump(m_target);
+    QVERIFY(openPair(m_target, m_source));
+    auto importer = startImporter();
+
+    ModalDriver driver;
+    driver.expectMessageBox(QStringLiteral("Cannot import data"))
+            .icon(QMessageBox::Critical)
+            .buttons(QMessageBox::Cancel)
+            .textContains(reason);
+    clickOk(importer.get());
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QVERIFY(importer->isVisible());
+    QCOMPARE(m_targetDb->depth(), 0);
+    QCOMPARE(dump(m_target), before);
+
+    // The pages keep their rows: once the trigger is gone, Ok imports.
+    QVERIFY(TestLibrary::exec(m_target, QStringLiteral("DROP TRIGGER refuse;")));
+    clickOk(importer.get());
+    QCOMPARE(importer->result(), int(QDialog::Accepted));
+    QCOMPARE(scalar(m_target,
+                    "SELECT COUNT(*) FROM ExpressionPattern WHERE Comment IN "
+                    "('new pattern', 'on bent')")
+                     .toInt(),
+             2);
+}
+
+void TestLibraryImporter::abortThenOkIsOnePass()
+{
+    // A second pair, imported in one pass, is the reference.
+    const QString onceTarget = QDir::current().absoluteFilePath(QStringLiteral("once.trd"));
+    const QString onceSource = QDir::current().absoluteFilePath(QStringLiteral("once-src.trd"));
+    QVERIFY(makePair(onceTarget, onceSource, QLatin1String(targetRows), QLatin1String(sourceRows)));
+    QVERIFY(openPair(onceTarget, onceSource));
+    {
+        auto importer = startImporter();
+        clickOk(importer.get());
+        QCOMPARE(importer->result(), int(QDialog::Accepted));
+    }
+    closePair();
+
+    QVERIFY(makePair(m_target, m_source, QLatin1String(targetRows), QLatin1String(sourceRows)));
+    const QString before = dump(m_target);
+    QVERIFY(openPair(m_target, m_source));
+    auto importer = startImporter(0);
+    {
+        // Publications and genes are written by then.
+        AbortPresser presser(importer.get(), QStringLiteral("Importing morphologies..."));
+        clickOk(importer.get());
+        QVERIFY(presser.pressed());
+    }
+    QVERIFY(importer->isVisible());
+    QVERIFY(importer->result() != QDialog::Accepted);
+    QCOMPARE(dump(m_target), before);
+    clickOk(importer.get());
+    QCOMPARE(importer->result(), int(QDialog::Accepted));
+    importer.reset();
+    QCOMPARE(dump(m_target), dump(onceTarget));
+}
+
+void TestLibraryImporter::abortDuringComparisonRejects()
+{
+    QVERIFY(makePair(m_target, m_source, QLatin1String(targetRows), QLatin1String(sourceRows)));
+    const QByteArray before = TestLibrary::bytes(m_target);
+    QVERIFY(openPair(m_target, m_source));
+    auto importer = std::make_unique<LibraryImporterForm>(m_sourceDb.get(), m_targetDb.get());
+    importer->setProgressMinimumDuration(0);
+    AbortPresser presser(importer.get(), QStringLiteral("Comparing genes..."));
+    importer->show();
+    QTRY_VERIFY(presser.pressed());
+    QTRY_VERIFY(!importer->isVisible());
+    QCOMPARE(importer->result(), int(QDialog::Rejected));
+    // Nothing was listed after the abort.
+    QCOMPARE(importer->tabs()->tabText(4), QStringLiteral("ExpressionPatterns"));
+    importer.reset();
+    QCOMPARE(TestLibrary::bytes(m_target), before);
+}
+
+void TestLibraryImporter::selfImportRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the same path") << "target.trd";
+    QTest::newRow("another relative name") << "sub/../target.trd";
+    QTest::newRow("a symbolic link") << "link.trd";
+    QTest::newRow("a hard link") << "hard.trd";
+}
+
+void TestLibraryImporter::selfImportRefused()
+{
+    QFETCH(QString, name);
+    QVERIFY(!TestLibrary::create(m_target).isEmpty());
+    QVERIFY(TestLibrary::exec(m_target, QLatin1String(targetRows)));
+    QVERIFY(QDir().mkdir(QStringLiteral("sub")));
+    QVERIFY(QFile::link(m_target, QStringLiteral("link.trd")));
+    QCOMPARE(::link(QFile::encodeName(m_target).constData(), "hard.trd"), 0);
+    const QByteArray before = TestLibrary::bytes(m_target);
+
+    LibraryWindow window(m_target);
+    window.show();
+    QTRY_VERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
+    ModalDriver driver;
+    driver.expectFileDialog(QStringLiteral("Open database to import"))
+            .typePath(QDir::current().absoluteFilePath(name));
+    driver.expectMessageBox(QStringLiteral("Cannot import database"))
+            .icon(QMessageBox::Critical)
+            .buttons(QMessageBox::Cancel);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(TestLibrary::bytes(m_target), before);
+    QVERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
+}
+
+void TestLibraryImporter::byteCopyThroughWindowChangesNothing()
+{
+    QVERIFY(!TestLibrary::create(m_target).isEmpty());
+    QVERIFY(TestLibrary::exec(m_target, QLatin1String(targetRows)));
+    const QString copy = QDir::current().absoluteFilePath(QStringLiteral("copy.trd"));
+    QVERIFY(QFile::copy(m_target, copy));
+    const QByteArray before = TestLibrary::bytes(m_target);
+
+    LibraryWindow window(m_target);
+    window.show();
+    QTRY_VERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
+    ModalDriver driver;
+    driver.expectFileDialog(QStringLiteral("Open database to import")).typePath(copy);
+    QStringList listed;
+    driver.expectDialog(QStringLiteral("Import data: copy.trd -> target.trd"),
+                        [&listed](QDialog *dialog) {
+                            auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
+                            QTimer::singleShot(0, dialog, [importer, &listed] {
+                                if (!QTest::qWaitFor([importer] {
+                                        return importer->tabs()->tabText(4).contains('(');
+                                    }))
+                                    return;
+                                listed = tabTextsOf(importer);
+                                clickOk(importer);
+                            });
+                        });
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(listed,
+             QStringList({"Morphologies (0)", "Genes (0)", "Species (0)", "Publications (0)",
+                          "ExpressionPatterns (0)"}));
+    QCOMPARE(TestLibrary::bytes(m_target), before);
+    QVERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
+    // The dialog's size is kept for next time.
+    QVERIFY(QSettings().contains(QStringLiteral("LibraryImporterForm/size")));
+    QCOMPARE(QSettings().value(QStringLiteral("LibraryImporterForm/maximized")).toBool(), false);
+}
+
+void TestLibraryImporter::importThroughWindowRefreshesTab()
+{
+    QVERIFY(makePair(m_target, m_source, QLatin1String(targetRows), QLatin1String(sourceRows)));
+    LibraryWindow window(m_target);
+    window.show();
+    QTRY_VERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
+    auto *status = window.statusBar()->findChild<QLabel *>();
+    QVERIFY(status);
+    QCOMPARE(status->text(), QStringLiteral("2 expression patterns in the database"));
+
+    ModalDriver driver;
+    driver.expectFileDialog(QStringLiteral("Open database to import")).typePath(m_source);
+    driver.expectDialog(QStringLiteral("Import data: source.trd -> target.trd"),
+                        [](QDialog *dialog) {
+                            auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
+                            QTimer::singleShot(0, dialog, [importer] {
+                                if (QTest::qWaitFor([importer] {
+                                        return importer->tabs()->tabText(4).contains('(');
+                                    }))
+                                    clickOk(importer);
+                            });
+                        });
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    // The window shows the imported patterns at once.
+    QCOMPARE(status->text(), QStringLiteral("4 expression patterns in the database"));
+    QCOMPARE(scalar(m_target, "SELECT COUNT(*) FROM ExpressionPattern").toInt(), 4);
+}
+
+void TestLibraryImporter::hostileSourceLeavesLibrary_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("importerOpens");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a library") << "text"
+                                   << "Cannot open database" << false << QString();
+    QTest::newRow("damaged pattern table")
+            << "damaged"
+            << "Cannot import database" << false << "ExpressionPattern";
+    QTest::newRow("table missing") << "missing table"
+                                   << "Cannot import database" << false << "ExpressionImage";
+    QTest::newRow("gene without a name") << "null name"
+                                         << "Cannot import data" << true << "NOT NULL";
+    QTest::newRow("pattern of a missing gene") << "missing gene"
+                                               << "Cannot import data" << true << "gene (id 99)";
+    QTest::newRow("morphology of a missing species")
+            << "missing species"
+            << "Cannot import data" << true << "species (id 77)";
+}
+
+void TestLibraryImporter::hostileSourceLeavesLibrary()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, box);
+    QFETCH(bool, importerOpens);
+    QFETCH(QString, reason);
+    QVERIFY(!TestLibrary::create(m_target).isEmpty());
+    QVERIFY(TestLibrary::exec(m_target, QLatin1String(targetRows)));
+    const QString source = QDir::current().absoluteFilePath(QStringLiteral("hostile.trd"));
+    if (kind == QLatin1String("text")) {
+        QVERIFY(TestLibrary::writeBytes(source, "Id|Name\n1|wnt1\n"));
+    } else if (kind == QLatin1String("damaged")) {
+        QVERIFY(!TestLibrary::createWithDamagedTable(source, QStringLiteral("ExpressionPattern"))
+                         .isEmpty());
+    } else {
+        QVERIFY(!TestLibrary::create(source).isEmpty());
+        const QString bent = QStringLiteral(
+                "INSERT INTO Publication (Id, Title) VALUES (5, 'Hostile');"
+                "INSERT INTO Morphology (Id, Name, Species) VALUES (9, 'Bent', %1);"
+                "INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication) "
+                "VALUES (1, 9, %2, 5);");
+        QString sql;
+        if (kind == QLatin1String("missing table"))
+            sql = QStringLiteral("DROP TABLE ExpressionImage;");
+        else if (kind == QLatin1String("null name"))
+            sql = QStringLiteral("PRAGMA foreign_keys = OFF; DROP TABLE Gene;"
+                                 "CREATE TABLE Gene (Id INTEGER PRIMARY KEY, Name VARCHAR, "
+                                 "UniprotId VARCHAR, SmedGD VARCHAR, GenBankId VARCHAR);"
+                                 "INSERT INTO Gene (Id, Name) VALUES (1, NULL);")
+                    + bent.arg(QStringLiteral("2"), QStringLiteral("1"));
+        else if (kind == QLatin1String("missing gene"))
+            sql = bent.arg(QStringLiteral("2"), QStringLiteral("99"));
+        else
+            sql = bent.arg(QStringLiteral("77"), QStringLiteral("NULL"))
+                    + QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (3, 'hox');"
+                                     "UPDATE ExpressionPattern SET Gene = 3 WHERE Id = 1;");
+        QString error;
+        QVERIFY2(TestLibrary::exec(source, sql, &error), qPrintable(error));
+    }
+    const QByteArray before = TestLibrary::bytes(m_target);
+
+    LibraryWindow window(m_target);
+    window.show();
+    QTRY_VERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
+    ModalDriver driver;
+    driver.expectFileDialog(QStringLiteral("Open database to import")).typePath(source);
+    if (importerOpens) {
+        driver.expectDialog(
+                QStringLiteral("Import data: hostile.trd -> target.trd"), [](QDialog *dialog) {
+                    auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
+                    QTimer::singleShot(0, dialog, [importer] {
+                        if (QTest::qWaitFor([importer] {
+                                return importer->tabs()->tabText(4).contains('(');
+                            }))
+                            clickOk(importer);
+                        // Refused: the dialog is still open.
+                        if (importer->isVisible())
+                            QTest::mouseClick(importer->buttons()->button(QDialogButtonBox::Cancel),
+                                              Qt::LeftButton);
+                    });
+                });
+    }
+    auto &expected = driver.expectMessageBox(box).icon(QMessageBox::Critical);
+    if (!reason.isEmpty())
+        expected.textContains(reason);
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(TestLibrary::bytes(m_target), before);
+    QVERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
+}
+
+TARVEL_TEST_MAIN(TestLibraryImporter)
+#include "tst_libraryimporter.moc"
