@@ -9,6 +9,7 @@
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
 #include "LibraryImporterForm.h"
+#include "Log.h"
 #include "ManipulationsWidget.h"
 #include "MorphologiesWidget.h"
 #include "MorphologyDistCompForm.h"
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStatusBar>
@@ -366,12 +368,12 @@ void LibraryWindow::writeSettings()
 
 void LibraryWindow::initDataBase()
 {
-    if (!fileName.isEmpty()) {
-        if (QFileInfo::exists(fileName))
-            loadDB();
-        else
-            fileName.clear();
+    // loadDB shows the outcome itself, the open library's tab included.
+    if (!fileName.isEmpty() && QFileInfo::exists(fileName)) {
+        loadDB();
+        return;
     }
+    fileName.clear();
     updateDBState();
 }
 
@@ -398,6 +400,10 @@ void LibraryWindow::loadDB()
             reportCorrupted();
             return;
         }
+        // Only into a library that reads; a read-only one is used as it is,
+        // only slower.
+        if (!readOnly)
+            addMissingIndexes();
         fileName = name;
         updateDBState();
         break;
@@ -417,6 +423,30 @@ void LibraryWindow::loadDB()
         showBox(QMessageBox::Critical, tr("Cannot open database"),
                 tr("Unable to establish a database connection."), QMessageBox::Cancel);
         break;
+    }
+}
+
+void LibraryWindow::addMissingIndexes()
+{
+    // Libraries written by other programs may lack the indexes of a new
+    // one; without them every child lookup reads a whole table.
+    const int missing = db->missingIndexes().size();
+    if (missing == 0)
+        return;
+    QProgressDialog progress(tr("Adding the indexes this library lacks..."), QString(), 0, missing,
+                             this);
+    progress.setWindowTitle(tr("Adding indexes"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setValue(0);
+    const int added = db->ensureIndexes([&progress](int done, int) { progress.setValue(done); });
+    progress.reset();
+    const QString file = QDir::toNativeSeparators(db->filePath());
+    if (added < 0) {
+        Log::line({QStringLiteral("LibraryWindow: cannot add the missing indexes to "), file,
+                   QStringLiteral(": "), db->lastError().text()});
+    } else {
+        Log::line({QStringLiteral("LibraryWindow: added %1 missing indexes to ").arg(added), file});
     }
 }
 
