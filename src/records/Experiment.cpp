@@ -8,31 +8,32 @@
 #include "Manipulation.h"
 #include "Publication.h"
 #include "ResultSet.h"
+#include "Schema.h"
 
 namespace KestrinLab {
 
 Experiment::Experiment()
-    : m_element(QStringLiteral("Experiment"))
+    : m_element(Schema::Experiment::table)
 { }
 
 Experiment::Experiment(int id, DB *db)
-    : m_element(QStringLiteral("Experiment"), id, db)
+    : m_element(Schema::Experiment::table, id, db)
 {
-    m_name = m_element.value(1).toString();
-    const int manipulationId = m_element.value(2).toInt();
-    const int publicationId = m_element.value(3).toInt();
+    m_name = m_element.value(Schema::Experiment::Name).toString();
+    const int manipulationId = m_element.value(Schema::Experiment::Manipulation).toInt();
+    const int publicationId = m_element.value(Schema::Experiment::Publication).toInt();
     if (manipulationId > 0)
         m_manipulation = new Manipulation(manipulationId, db);
     if (publicationId > 0)
         m_publication = new Publication(publicationId, db);
 
-    m_element.selectChildren(QStringLiteral("ExperimentGene"));
+    m_element.selectChildren(Schema::ExperimentGene::table);
     while (m_element.nextChild())
         m_genes << new ExperimentGene(this, m_element);
-    m_element.selectChildren(QStringLiteral("ExperimentDrug"));
+    m_element.selectChildren(Schema::ExperimentDrug::table);
     while (m_element.nextChild())
         m_drugs << new ExperimentDrug(this, m_element);
-    m_element.selectChildren(QStringLiteral("ResultSet"));
+    m_element.selectChildren(Schema::ResultSet::table);
     while (m_element.nextChild())
         m_resultSets << new ResultSet(this, m_element);
     m_element.clearQueries();
@@ -164,9 +165,9 @@ int Experiment::submit(DB *db)
     const int manipulationId = m_manipulation ? m_manipulation->submit(db) : 0;
     ok = ok && (!m_publication || publicationId > 0) && (!m_manipulation || manipulationId > 0);
     const bool row
-            = m_element.submitFields({{QStringLiteral("Name"), m_name},
-                                      {QStringLiteral("Manipulation"), idOrNull(manipulationId)},
-                                      {QStringLiteral("Publication"), idOrNull(publicationId)}});
+            = m_element.submitFields({{Schema::Experiment::Name, m_name},
+                                      {Schema::Experiment::Manipulation, idOrNull(manipulationId)},
+                                      {Schema::Experiment::Publication, idOrNull(publicationId)}});
     ok = row && ok;
     // Without its row the children would only add failures of their own.
     if (row) {

@@ -2,22 +2,23 @@
 
 #include "Drug.h"
 #include "Experiment.h"
+#include "Schema.h"
 
 namespace KestrinLab {
 
 ExperimentDrug::ExperimentDrug(Experiment *experiment, Drug *drug)
     : m_experiment(experiment)
     , m_drug(drug)
-    , m_element(QStringLiteral("ExperimentDrug"))
+    , m_element(Schema::ExperimentDrug::table)
 { }
 
 ExperimentDrug::ExperimentDrug(Experiment *experiment, DBElementData &experimentData)
     : m_experiment(experiment)
-    , m_element(QStringLiteral("ExperimentDrug"), experimentData)
+    , m_element(Schema::ExperimentDrug::table, experimentData)
 {
-    m_startTime = m_element.value(3).toDouble();
-    m_endTime = m_element.value(4).toDouble();
-    const int drugId = m_element.value(2).toInt();
+    m_startTime = m_element.value(Schema::ExperimentDrug::StartTime).toDouble();
+    m_endTime = m_element.value(Schema::ExperimentDrug::EndTime).toDouble();
+    const int drugId = m_element.value(Schema::ExperimentDrug::Drug).toInt();
     m_element.clearQueries();
     if (drugId > 0)
         m_drug = new Drug(drugId, m_element.db());
@@ -53,9 +54,10 @@ void ExperimentDrug::setDrug(Drug *drug)
 
 int ExperimentDrug::submit(DB *db)
 {
-    return m_element.submit(
-            db, {QStringLiteral("Experiment"), m_experiment}, {{QStringLiteral("Drug"), m_drug}},
-            {{QStringLiteral("StartTime"), m_startTime}, {QStringLiteral("EndTime"), m_endTime}});
+    return m_element.submit(db, {Schema::ExperimentDrug::Experiment, m_experiment},
+                            {{Schema::ExperimentDrug::Drug, m_drug}},
+                            {{Schema::ExperimentDrug::StartTime, m_startTime},
+                             {Schema::ExperimentDrug::EndTime, m_endTime}});
 }
 
 bool ExperimentDrug::erase()

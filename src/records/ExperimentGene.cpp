@@ -2,20 +2,21 @@
 
 #include "Experiment.h"
 #include "Gene.h"
+#include "Schema.h"
 
 namespace KestrinLab {
 
 ExperimentGene::ExperimentGene(Experiment *experiment, Gene *gene)
     : m_experiment(experiment)
     , m_gene(gene)
-    , m_element(QStringLiteral("ExperimentGene"))
+    , m_element(Schema::ExperimentGene::table)
 { }
 
 ExperimentGene::ExperimentGene(Experiment *experiment, DBElementData &experimentData)
     : m_experiment(experiment)
-    , m_element(QStringLiteral("ExperimentGene"), experimentData)
+    , m_element(Schema::ExperimentGene::table, experimentData)
 {
-    const int geneId = m_element.value(2).toInt();
+    const int geneId = m_element.value(Schema::ExperimentGene::Gene).toInt();
     m_element.clearQueries();
     if (geneId > 0)
         m_gene = new Gene(geneId, m_element.db());
@@ -49,8 +50,8 @@ void ExperimentGene::setGene(Gene *gene)
 
 int ExperimentGene::submit(DB *db)
 {
-    return m_element.submit(db, {QStringLiteral("Experiment"), m_experiment},
-                            {{QStringLiteral("Gene"), m_gene}}, {});
+    return m_element.submit(db, {Schema::ExperimentGene::Experiment, m_experiment},
+                            {{Schema::ExperimentGene::Gene, m_gene}}, {});
 }
 
 bool ExperimentGene::erase()

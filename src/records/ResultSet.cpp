@@ -3,21 +3,22 @@
 #include "Experiment.h"
 #include "Morphology.h"
 #include "ResultantMorphology.h"
+#include "Schema.h"
 
 namespace KestrinLab {
 
 ResultSet::ResultSet(Experiment *experiment)
     : m_experiment(experiment)
-    , m_element(QStringLiteral("ResultSet"))
+    , m_element(Schema::ResultSet::table)
 { }
 
 ResultSet::ResultSet(Experiment *experiment, DBElementData &experimentData)
     : m_experiment(experiment)
-    , m_element(QStringLiteral("ResultSet"), experimentData)
+    , m_element(Schema::ResultSet::table, experimentData)
 {
-    m_num = m_element.value(2).toInt();
-    m_regenPeriod = m_element.value(3).toDouble();
-    m_element.selectChildren(QStringLiteral("ResultantMorphology"));
+    m_num = m_element.value(Schema::ResultSet::Num).toInt();
+    m_regenPeriod = m_element.value(Schema::ResultSet::RegenPeriod).toDouble();
+    m_element.selectChildren(Schema::ResultantMorphology::table);
     while (m_element.nextChild())
         m_resultantMorphologies << new ResultantMorphology(this, m_element);
     m_element.clearQueries();
@@ -63,8 +64,8 @@ int ResultSet::submit(DB *db)
 {
     bool ok = m_element.beginSubmit(db);
     ok = m_element.submitFields(
-                 {QStringLiteral("Experiment"), m_experiment},
-                 {{QStringLiteral("Num"), m_num}, {QStringLiteral("RegenPeriod"), m_regenPeriod}})
+                 {Schema::ResultSet::Experiment, m_experiment},
+                 {{Schema::ResultSet::Num, m_num}, {Schema::ResultSet::RegenPeriod, m_regenPeriod}})
             && ok;
     ok = m_element.submitAll(m_resultantMorphologies) && ok;
     if (!m_element.endSubmit(ok))

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Morphology.h"
 #include "ResultSet.h"
+#include "Schema.h"
 
 namespace KestrinLab {
 
@@ -18,15 +19,15 @@ bool isStoredIn(const Morphology *morphology, DB *db)
 ResultantMorphology::ResultantMorphology(Morphology *morphology, ResultSet *resultSet)
     : m_resultSet(resultSet)
     , m_morphology(morphology)
-    , m_element(QStringLiteral("ResultantMorphology"))
+    , m_element(Schema::ResultantMorphology::table)
 { }
 
 ResultantMorphology::ResultantMorphology(ResultSet *resultSet, DBElementData &resultSetData)
     : m_resultSet(resultSet)
-    , m_element(QStringLiteral("ResultantMorphology"), resultSetData)
+    , m_element(Schema::ResultantMorphology::table, resultSetData)
 {
-    const int morphologyId = m_element.value(2).toInt();
-    m_frequency = m_element.value(3).toDouble();
+    const int morphologyId = m_element.value(Schema::ResultantMorphology::Morphology).toInt();
+    m_frequency = m_element.value(Schema::ResultantMorphology::Frequency).toDouble();
     m_element.clearQueries();
     if (morphologyId > 0)
         m_morphology = new Morphology(morphologyId, m_element.db(), false);
@@ -75,10 +76,10 @@ int ResultantMorphology::submit(DB *db)
         morphologyId = isStoredIn(m_morphology, db) ? m_morphology->id() : m_morphology->submit(db);
     ok = ok && (!m_morphology || morphologyId > 0);
     ok = m_element.submitFields(
-                 {QStringLiteral("ResultSet"), m_resultSet},
-                 {{QStringLiteral("Morphology"),
+                 {Schema::ResultantMorphology::ResultSet, m_resultSet},
+                 {{Schema::ResultantMorphology::Morphology,
                    morphologyId > 0 ? QVariant(morphologyId) : QVariant(QVariant::Int)},
-                  {QStringLiteral("Frequency"), m_frequency}})
+                  {Schema::ResultantMorphology::Frequency, m_frequency}})
             && ok;
     if (!m_element.endSubmit(ok))
         return 0;
