@@ -5,10 +5,12 @@
 #include "CatalogExporter.h"
 #include "DB.h"
 #include "DrugsWidget.h"
+#include "ExperimentsWidget.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
 #include "LibraryImporterForm.h"
 #include "Log.h"
+#include "ManipulationsWidget.h"
 #include "MorphologiesWidget.h"
 #include "MorphologyDistCompForm.h"
 #include "MorphologyDistForm.h"
@@ -96,6 +98,10 @@ void LibraryWindow::createWidgets()
     morphologiesWidget = new MorphologiesWidget(db, this);
     drugsWidget = new DrugsWidget(db, this);
     drugsWidget->hide();
+    manipulationsWidget = new ManipulationsWidget(db, this);
+    manipulationsWidget->hide();
+    experimentsWidget = new ExperimentsWidget(db, this);
+    experimentsWidget->hide();
     genesWidget = new GenesWidget(db, this);
     speciesWidget = new SpeciesWidget(db, this);
     publicationsWidget = new PublicationsWidget(db, this);
@@ -150,6 +156,13 @@ void LibraryWindow::createWidgets()
              SIGNAL(copyPublication(int)), SLOT(copyPublication(int)), SIGNAL(editPublication(int)),
              SLOT(editPublication(int)), SIGNAL(deletePublication(int)),
              SLOT(deletePublication(int))},
+            {manipulationsWidget, SIGNAL(newManipulation()), SLOT(newManipulation()),
+             SIGNAL(copyManipulation(int)), SLOT(copyManipulation(int)),
+             SIGNAL(editManipulation(int)), SLOT(editManipulation(int)),
+             SIGNAL(deleteManipulation(int)), SLOT(deleteManipulation(int))},
+            {experimentsWidget, SIGNAL(newExperiment()), SLOT(newExperiment()),
+             SIGNAL(copyExperiment(int)), SLOT(copyExperiment(int)), SIGNAL(editExperiment(int)),
+             SLOT(editExperiment(int)), SIGNAL(deleteExperiment(int)), SLOT(deleteExperiment(int))},
     };
     for (const auto &c : commands) {
         connect(searchWidget, c.newSignal, c.list, c.newSlot);
@@ -849,7 +862,9 @@ QList<RecordTableWidget *> LibraryWindow::recordLists() const
             drugsWidget,
             genesWidget,
             speciesWidget,
-            publicationsWidget};
+            publicationsWidget,
+            manipulationsWidget,
+            experimentsWidget};
 }
 
 void LibraryWindow::searchRequestedFromWidget()
@@ -904,10 +919,14 @@ bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardBut
 
 void LibraryWindow::deleteAllExperiments()
 {
-    bulkDelete(tr("This action will delete ALL the experiments stored in the database! Are you "
-                  "sure?"),
-               QMessageBox::Ok, {&BulkDelete::clearExperiments});
-    // The experiments list joins here.
+    if (!bulkDelete(tr("This action will delete ALL the experiments stored in the database! Are "
+                       "you sure?"),
+                    QMessageBox::Ok, {&BulkDelete::clearExperiments})
+        || fileName.isEmpty())
+        return;
+    experimentsWidget->updateModel(0);
+    // The status line speaks of the tab shown.
+    updateTab();
 }
 
 void LibraryWindow::deleteAllExpAndManipulations()
@@ -915,7 +934,11 @@ void LibraryWindow::deleteAllExpAndManipulations()
     bulkDelete(tr("This action will delete ALL the experiments and ALL the manipulations stored "
                   "in the database! Are you sure?"),
                QMessageBox::Yes, {&BulkDelete::clearExperiments, &BulkDelete::clearManipulations});
-    // The experiments and manipulations lists join here.
+    if (fileName.isEmpty())
+        return;
+    experimentsWidget->updateModel(0);
+    manipulationsWidget->updateModel(0);
+    updateTab();
 }
 
 void LibraryWindow::deleteAll()
@@ -929,6 +952,8 @@ void LibraryWindow::deleteAll()
     // A damaged file was closed on the way.
     if (fileName.isEmpty())
         return;
+    experimentsWidget->updateModel(0);
+    manipulationsWidget->updateModel(0);
     expressionPatternsTabWidget->updateModel(0);
     morphologiesWidget->updateModel(0);
     genesWidget->updateModel(0);

@@ -12,8 +12,10 @@ namespace KestrinLab {
 
 class DB;
 class DrugsWidget;
+class ExperimentsWidget;
 class ExpressionPatternsTabWidget;
 class GenesWidget;
+class ManipulationsWidget;
 class MorphologiesWidget;
 class PublicationsWidget;
 class RecordTableWidget;
@@ -113,6 +115,8 @@ private:
     QTabWidget *tabWidget = nullptr;
     MorphologiesWidget *morphologiesWidget = nullptr;
     DrugsWidget *drugsWidget = nullptr;
+    ManipulationsWidget *manipulationsWidget = nullptr;
+    ExperimentsWidget *experimentsWidget = nullptr;
     GenesWidget *genesWidget = nullptr;
     SpeciesWidget *speciesWidget = nullptr;
     PublicationsWidget *publicationsWidget = nullptr;

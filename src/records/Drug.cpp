@@ -6,21 +6,20 @@ namespace KestrinLab {
 
 Drug::Drug()
     : m_element(Schema::Drug::table)
-{
-}
+{ }
 
 Drug::Drug(int id, DB *db)
     : m_element(Schema::Drug::table, id, db)
 {
     m_name = m_element.value(Schema::Drug::Name).toString();
+    m_element.setStoredValues(values());
     m_element.clearQueries();
 }
 
 Drug::Drug(const Drug &other, bool copyId)
     : m_name(other.m_name)
     , m_element(other.m_element, copyId)
-{
-}
+{ }
 
 int Drug::id() const
 {
@@ -29,7 +28,17 @@ int Drug::id() const
 
 int Drug::submit(DB *db)
 {
-    return m_element.submit(db, {{Schema::Drug::Name, m_name}});
+    return m_element.submit(db, values());
+}
+
+bool Drug::needsSubmit(DB *db) const
+{
+    return !m_element.isStoredAs(db, values());
+}
+
+DBElementData::Values Drug::values() const
+{
+    return {{Schema::Drug::Name, m_name}};
 }
 
 bool Drug::erase()

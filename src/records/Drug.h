@@ -18,11 +18,14 @@ public:
     int id() const override;
     int submit(DB *db) override;
     bool erase() override;
+    bool needsSubmit(DB *db) const override;
 
     QString name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
 
 private:
+    DBElementData::Values values() const;
+
     QString m_name;
     DBElementData m_element;
 };

@@ -224,7 +224,7 @@ void TestMainWindowTabs::tabsWithoutLibrary()
         QVERIFY2(!hasModel(tabWidget->widget(i)), qPrintable(titles.at(i)));
     QCOMPARE(statusText(window.get()), QStringLiteral("No database opened"));
 
-    // The drugs list is built but never shown.
+    // The drugs, manipulations and experiments lists are built but never shown.
     int hiddenLists = 0;
     for (QWidget *child : window->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (child != tabWidget && child->findChild<DataTableView *>()) {
@@ -232,7 +232,7 @@ void TestMainWindowTabs::tabsWithoutLibrary()
             QVERIFY(child->isHidden());
         }
     }
-    QCOMPARE(hiddenLists, 1);
+    QCOMPARE(hiddenLists, 3);
 }
 
 void TestMainWindowTabs::editMenu_data()

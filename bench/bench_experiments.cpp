@@ -1,0 +1,340 @@
+// Experiment benchmarks on the large library whose wild type 1 holds 7000
+// patterns with drawings and images:
+//  - opening (Experiment(id)) and saving (submit of the opened one) an
+//    experiment whose manipulation has three leaves and whose five result
+//    sets have three cards each, all on wild type 1, beside the same
+//    experiment on a morphology with a single pattern, with the resident
+//    memory an opened experiment adds. Unchanged morphologies are written by
+//    id and read without their patterns, so the two should be alike;
+//  - building the result-set editor of 10 sets of 5 cards and the fan-out
+//    of one morphology edit to every card, on the library grown to 5,000
+//    morphologies, beside one plain query of the morphology list.
+// Everything runs once with the library's indexes and once after they were
+// dropped.
+//
+// Usage: tarvel_bench_experiments --large=LARGE.trd [--work-dir=DIR]
+//            [Google Benchmark options]
+
+#include "BenchLibrary.h"
+#include "BenchOptions.h"
+#include "DB.h"
+#include "Experiment.h"
+#include "JoinAction.h"
+#include "Manipulation.h"
+#include "Morphology.h"
+#include "MorphologyAction.h"
+#include "Publication.h"
+#include "ResultSet.h"
+#include "ResultSetsWidget.h"
+#include "ResultantMorphology.h"
+#include "TimingReporter.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QStringList>
+
+using namespace KestrinLab;
+
+namespace {
+
+BenchLibrary *library = nullptr;
+
+struct Subject
+{
+    const char *label;
+    int morphology = 0;
+    int experiment = 0;
+    double openedMiB = 0;
+};
+
+Subject subjects[] = {{"wild"}, {"single"}};
+int editorExperiment = 0;
+const int editorMorphology = 1;
+
+double residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+int singlePatternMorphology(DB *db)
+{
+    QSqlQuery query(db->database());
+    if (!query.exec(QStringLiteral("SELECT Morphology FROM ExpressionPattern GROUP BY Morphology "
+                                   "HAVING COUNT(*) = 1 ORDER BY Morphology LIMIT 1"))
+        || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+int publication(DB *db)
+{
+    Publication paper;
+    paper.setTitle(QStringLiteral("Bench experiments"));
+    return paper.submit(db);
+}
+
+// J(J(M, M), M) on the morphology, and sets x cards all on it.
+int storeExperiment(const QString &name, int morphology, int sets, int cards)
+{
+    DB *db = library->db();
+    auto *manipulation = new Manipulation(db);
+    static_cast<MorphologyAction *>(manipulation->rootAction())
+            ->setMorphology(new Morphology(morphology, db, false));
+    JoinAction *inner = manipulation->addJoinAction(manipulation->rootAction(),
+                                                    new Morphology(morphology, db, false));
+    manipulation->addJoinAction(inner, new Morphology(morphology, db, false));
+    manipulation->setName(name);
+    static int publicationId = publication(db);
+    Experiment experiment;
+    experiment.setName(name);
+    experiment.setManipulation(manipulation);
+    experiment.setPublication(new Publication(publicationId, db));
+    for (int s = 0; s < sets; ++s) {
+        ResultSet *set = experiment.newResultSet();
+        set->setNum(10);
+        set->setRegenPeriod(s + 1);
+        for (int c = 0; c < cards; ++c)
+            set->addResultantMorphology(new Morphology(morphology, db, false))
+                    ->setFrequency(1.0 / cards);
+    }
+    return experiment.submit(db);
+}
+
+// Bare morphologies up to the count, so the card models list that many.
+void growMorphologies(DB *db, int total)
+{
+    const int have = db->count(QStringLiteral("Morphology"));
+    db->beginTransaction();
+    QSqlQuery insert(db->database());
+    insert.prepare(QStringLiteral("INSERT INTO Morphology (Name) VALUES (?)"));
+    for (int i = have; i < total; ++i) {
+        insert.addBindValue(QStringLiteral("Bench morphology %1").arg(i, 5, 10, QLatin1Char('0')));
+        insert.exec();
+    }
+    db->endTransaction();
+}
+
+int dropIndexes(DB *db)
+{
+    QStringList names;
+    QSqlQuery query(db->database());
+    query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
+                              "NULL"));
+    while (query.next())
+        names << query.value(0).toString();
+    for (const QString &name : qAsConst(names))
+        query.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
+    return names.size();
+}
+
+void open(benchmark::State &state, Subject *subject)
+{
+    for (auto _ : state) {
+        Experiment experiment(subject->experiment, library->db());
+        benchmark::DoNotOptimize(experiment.resultSets());
+    }
+    malloc_trim(0);
+    const double before = residentMiB();
+    {
+        Experiment experiment(subject->experiment, library->db());
+        subject->openedMiB = residentMiB() - before;
+    }
+    state.counters["opened_MiB"] = subject->openedMiB;
+    state.counters["peak_MiB"] = BenchOptions::peakResidentMiB();
+}
+
+void save(benchmark::State &state, Subject *subject)
+{
+    Experiment experiment(subject->experiment, library->db());
+    for (auto _ : state) {
+        if (experiment.submit(library->db()) <= 0)
+            state.SkipWithError("the experiment was not saved");
+    }
+    state.counters["peak_MiB"] = BenchOptions::peakResidentMiB();
+}
+
+void buildEditor(benchmark::State &state)
+{
+    Experiment experiment(editorExperiment, library->db());
+    for (auto _ : state) {
+        ResultSetsWidget editor(&experiment, library->db());
+        benchmark::DoNotOptimize(editor.setWidgetList());
+    }
+}
+
+void fanOut(benchmark::State &state)
+{
+    Experiment experiment(editorExperiment, library->db());
+    ResultSetsWidget editor(&experiment, library->db());
+    for (auto _ : state)
+        editor.morphologyHasChanged(editorMorphology);
+}
+
+void plainQuery(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::unique_ptr<QSqlQueryModel> model(library->db()->newOrderedTableModel(
+                QStringLiteral("Morphology"), QStringLiteral("Name")));
+        benchmark::DoNotOptimize(model->rowCount());
+    }
+}
+
+void registerAll(const std::string &suffix)
+{
+    for (Subject &subject : subjects) {
+        const std::string tail = "/" + std::string(subject.label) + suffix;
+        benchmark::RegisterBenchmark(("Open" + tail).c_str(), open, &subject)
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(3);
+        benchmark::RegisterBenchmark(("Save" + tail).c_str(), save, &subject)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(20)
+                ->Repetitions(3);
+    }
+    benchmark::RegisterBenchmark(("BuildEditor" + suffix).c_str(), buildEditor)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(3);
+    benchmark::RegisterBenchmark(("FanOut" + suffix).c_str(), fanOut)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(3);
+    benchmark::RegisterBenchmark(("PlainQuery" + suffix).c_str(), plainQuery)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(3);
+}
+
+class ExperimentRatioReporter : public TimingReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &reports) override
+    {
+        TimingReporter::ReportRuns(reports);
+        for (const Run &run : reports) {
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate
+                && run.aggregate_name == "median")
+                cpu[run.run_name.str()] = run.GetAdjustedCPUTime();
+        }
+    }
+
+    void Finalize() override
+    {
+        TimingReporter::Finalize();
+        std::printf("\n%-38s %10s %10s %8s %8s\n", "comparison", "ms", "baseline", "ratio",
+                    "target");
+        for (const char *suffix : {"/indexed", "/plain"}) {
+            for (const char *operation : {"Open", "Save"}) {
+                const std::string settings = std::string(operation) == "Save"
+                        ? "/iterations:20/repeats:3"
+                        : "/repeats:3";
+                const std::string wildName = std::string(operation) + "/wild" + suffix + settings;
+                const std::string singleName
+                        = std::string(operation) + "/single" + suffix + settings;
+                line(std::string(operation) + suffix + " (wild 1 / single)", time(wildName),
+                     time(singleName), 1.5);
+                line(std::string(operation) + suffix + ", CPU", cpu[wildName], cpu[singleName],
+                     1.5);
+            }
+            const double query = time(std::string("PlainQuery") + suffix + "/repeats:3");
+            line(std::string("BuildEditor") + suffix + " / query",
+                 time(std::string("BuildEditor") + suffix + "/repeats:3"), query, 0);
+            line(std::string("FanOut") + suffix + " / query",
+                 time(std::string("FanOut") + suffix + "/repeats:3"), query, 0);
+        }
+        std::printf("\nresident memory of one opened experiment: wild %.1f MiB, single %.1f MiB\n",
+                    subjects[0].openedMiB, subjects[1].openedMiB);
+        std::printf("peak resident memory (VmHWM): %.1f MiB\n", BenchOptions::peakResidentMiB());
+    }
+
+private:
+    static void line(const std::string &name, double ms, double baseline, double target)
+    {
+        const double ratio = baseline > 0 ? ms / baseline : 0;
+        if (target > 0)
+            std::printf("%-38s %10.3f %10.3f %7.2fx %6.1fx %s\n", name.c_str(), ms, baseline, ratio,
+                        target, ratio <= target ? "met" : "MISSED");
+        else
+            std::printf("%-38s %10.3f %10.3f %7.2fx %8s\n", name.c_str(), ms, baseline, ratio,
+                        "report");
+    }
+
+    std::map<std::string, double> cpu;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QString largePath = BenchOptions::take(&argc, argv, "--large=", "TARVEL_BENCH_LARGE");
+    QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
+    if (workDir.isEmpty())
+        workDir = QDir::currentPath();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 2;
+    if (largePath.isEmpty()) {
+        std::fprintf(stderr, "tarvel_bench_experiments: give --large=FILE\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    std::unique_ptr<BenchLibrary> bench(
+            new BenchLibrary(QStringLiteral("experiments"), largePath, workDir));
+    if (!bench->open() || !bench->activate()) {
+        std::fprintf(stderr, "tarvel_bench_experiments: %s\n", qPrintable(bench->errorText()));
+        return 1;
+    }
+    library = bench.get();
+    subjects[0].morphology = 1;
+    subjects[1].morphology = singlePatternMorphology(bench->db());
+    for (Subject &subject : subjects) {
+        subject.experiment
+                = storeExperiment(QStringLiteral("Bench experiment on %1").arg(subject.morphology),
+                                  subject.morphology, 5, 3);
+        if (subject.experiment <= 0) {
+            std::fprintf(stderr, "tarvel_bench_experiments: cannot store the experiment\n");
+            return 1;
+        }
+    }
+    growMorphologies(bench->db(), 5000);
+    editorExperiment = storeExperiment(QStringLiteral("Bench editor"), editorMorphology, 10, 5);
+    benchmark::AddCustomContext(
+            "library",
+            QStringLiteral("%1: %2 patterns on wild type 1, morphology %3 holds one, %4 "
+                           "morphologies")
+                    .arg(largePath)
+                    .arg(bench->patternsOn(1))
+                    .arg(subjects[1].morphology)
+                    .arg(bench->count(QStringLiteral("Morphology")))
+                    .toStdString());
+
+    ExperimentRatioReporter reporter;
+    registerAll("/indexed");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    const int dropped = dropIndexes(bench->db());
+    std::printf("\n%d indexes dropped\n", dropped);
+    registerAll("/plain");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    bench.reset();
+    return 0;
+}

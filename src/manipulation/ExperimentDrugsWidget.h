@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QHash>
+
+class QComboBox;
+class QPushButton;
+class QSqlQueryModel;
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace KestrinLab {
+
+class DB;
+class Drug;
+class Experiment;
+class ExperimentDrug;
+
+// The drugs of an experiment with their start and end days. Every edit goes
+// straight into the experiment's records; drugs renamed or made here are
+// saved at once.
+class ExperimentDrugsWidget : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    ExperimentDrugsWidget(Experiment *experiment, DB *db, QWidget *parent = nullptr);
+    ~ExperimentDrugsWidget() override;
+
+    QTableWidget *tableWidget() const { return table; }
+    // The record a row shows, whatever order the table is sorted in.
+    ExperimentDrug *recordOfRow(int row) const;
+
+    // A day cell's text as a number: the curator's locale first, then C
+    // notation; anything else is 0.
+    static double daysFromText(const QVariant &value);
+
+public slots:
+    void removeDrug();
+    void addDrug();
+    void newDrug();
+    void editDrug();
+    void comboChanged(int index);
+    void itemChanged(QTableWidgetItem *item);
+
+private:
+    QComboBox *newRowCombo(ExperimentDrug *record);
+    void addRow(ExperimentDrug *record, bool withDays);
+    void addRowFor(Drug *drug);
+    void refreshCombos();
+
+    Experiment *experiment;
+    DB *db;
+    QSqlQueryModel *drugModel = nullptr;
+    QTableWidget *table = nullptr;
+    QHash<QComboBox *, ExperimentDrug *> comboDrugs;
+    QHash<QTableWidgetItem *, ExperimentDrug *> itemDrugs;
+    bool updatingCombos = false;
+    bool fillingRow = false;
+    QPushButton *addButton = nullptr;
+    QPushButton *removeButton = nullptr;
+    QPushButton *editButton = nullptr;
+    QPushButton *newButton = nullptr;
+};
+
+} // namespace KestrinLab

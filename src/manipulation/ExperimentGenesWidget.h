@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QHash>
+
+class QComboBox;
+class QPushButton;
+class QSqlQueryModel;
+class QTableWidget;
+
+namespace KestrinLab {
+
+class DB;
+class Experiment;
+class ExperimentGene;
+class Gene;
+
+// The genes targeted by an experiment. Every edit goes straight into the
+// experiment's records; genes renamed or made here are saved at once.
+class ExperimentGenesWidget : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    ExperimentGenesWidget(Experiment *experiment, DB *db, QWidget *parent = nullptr);
+    ~ExperimentGenesWidget() override;
+
+    QTableWidget *tableWidget() const { return table; }
+    ExperimentGene *recordOfRow(int row) const;
+
+public slots:
+    void removeGene();
+    void addGene();
+    void newGene();
+    void editGene();
+    void comboChanged(int index);
+
+private:
+    void addRow(ExperimentGene *record);
+    void addRowFor(Gene *gene);
+    void refreshCombos();
+
+    Experiment *experiment;
+    DB *db;
+    QSqlQueryModel *geneModel = nullptr;
+    QTableWidget *table = nullptr;
+    QHash<QComboBox *, ExperimentGene *> comboGenes;
+    bool updatingCombos = false;
+    QPushButton *addButton = nullptr;
+    QPushButton *removeButton = nullptr;
+    QPushButton *editButton = nullptr;
+    QPushButton *newButton = nullptr;
+};
+
+} // namespace KestrinLab

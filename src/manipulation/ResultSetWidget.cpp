@@ -1,0 +1,196 @@
+#include "ResultSetWidget.h"
+
+#include "DoubleSpinBoxNoWheel.h"
+#include "ResultSet.h"
+#include "ResultantMorphology.h"
+#include "ResultantMorphologyWidget.h"
+#include "SpinBoxNoWheel.h"
+#include "TypeRegistry.h"
+
+#include <algorithm>
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace KestrinLab {
+
+ResultSetWidget::ResultSetWidget(ResultSet *resultSet, int index, DB *db, QWidget *parent)
+    : QGroupBox(parent)
+    , resultSet(resultSet)
+    , db(db)
+{
+    setIndex(index);
+
+    numBox = new SpinBoxNoWheel;
+    numBox->setRange(1, 100000);
+    numBox->setValue(resultSet->num());
+    // A new set stores the number its box shows.
+    if (resultSet->id() == 0 && resultSet->num() < numBox->minimum())
+        resultSet->setNum(numBox->value());
+    connect(numBox, SIGNAL(valueChanged(int)), this, SLOT(nChanged(int)));
+    auto *numLabel = new QLabel(tr("Num worms:"));
+    numLabel->setBuddy(numBox);
+
+    periodBox = new DoubleSpinBoxNoWheel;
+    periodBox->setRange(0, 100000);
+    periodBox->setDecimals(2);
+    periodBox->setValue(resultSet->regenPeriod());
+    connect(periodBox, SIGNAL(valueChanged(double)), this, SLOT(regPeriodChanged(double)));
+    auto *periodLabel = new QLabel(tr("Reg. period (d):"));
+    periodLabel->setBuddy(periodBox);
+
+    addMorphologyButton = new QPushButton(tr("Add morph."));
+    connect(addMorphologyButton, SIGNAL(clicked()), this, SLOT(addResultantMorphology()));
+    auto *removeButton = new QPushButton(tr("Remove"));
+    auto *copyButton = new QPushButton(tr("Copy"));
+    auto *newButton = new QPushButton(tr("New"));
+    connect(removeButton, SIGNAL(clicked()), this, SLOT(removeResultSet()));
+    connect(copyButton, SIGNAL(clicked()), this, SLOT(copyResultSet()));
+    connect(newButton, SIGNAL(clicked()), this, SIGNAL(newResultSet()));
+
+    auto *column = new QVBoxLayout;
+    column->addWidget(numLabel);
+    column->addWidget(numBox);
+    column->addSpacing(5);
+    column->addWidget(periodLabel);
+    column->addWidget(periodBox);
+    column->addSpacing(5);
+    column->addWidget(addMorphologyButton);
+    column->addSpacing(5);
+    column->addStretch();
+    column->addWidget(removeButton);
+    column->addWidget(copyButton);
+    column->addWidget(newButton);
+
+    cardFrame = new QFrame;
+    cardFrame->setFrameShape(QFrame::NoFrame);
+    auto *layout = new QHBoxLayout(this);
+    layout->addLayout(column);
+    layout->addWidget(cardFrame, 1);
+
+    // Highest frequency first; among equal ones the later record first.
+    QList<ResultantMorphology *> ordered = resultSet->resultantMorphologies();
+    std::reverse(ordered.begin(), ordered.end());
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ResultantMorphology *a, const ResultantMorphology *b) {
+                         return a->frequency() > b->frequency();
+                     });
+    for (ResultantMorphology *record : qAsConst(ordered))
+        addCard(record);
+    layoutCards();
+}
+
+QString ResultSetWidget::titleFor(int index)
+{
+    QString result = QStringLiteral("Result set");
+    if (index < 0)
+        return result;
+    // Spreadsheet letters: past Z come AA, AB, ...
+    QString letters;
+    for (int n = index + 1; n > 0; n = (n - 1) / 26)
+        letters.prepend(QChar(QLatin1Char(char('A' + (n - 1) % 26))));
+    return result + QLatin1Char(' ') + letters;
+}
+
+void ResultSetWidget::setIndex(int index)
+{
+    setTitle(titleFor(index));
+}
+
+void ResultSetWidget::addCard(ResultantMorphology *record)
+{
+    auto *card = new ResultantMorphologyWidget(record, db);
+    connect(this, SIGNAL(morphologyChanged(int)), card, SLOT(morphologyHasChanged(int)));
+    connect(card, SIGNAL(morphologyChanged(int)), this, SLOT(morphologyHasChanged(int)));
+    connect(card, SIGNAL(removeMe(ResultantMorphologyWidget *)), this,
+            SLOT(removeResultantMorphology(ResultantMorphologyWidget *)));
+    cards << card;
+}
+
+void ResultSetWidget::layoutCards()
+{
+    delete cardFrame->layout();
+    auto *row = new QHBoxLayout(cardFrame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    for (ResultantMorphologyWidget *card : qAsConst(cards))
+        row->addWidget(card);
+    row->addStretch();
+}
+
+void ResultSetWidget::morphologyHasChanged(int morphologyId)
+{
+    if (forwarding)
+        return;
+    forwarding = true;
+    emit morphologyChanged(morphologyId);
+    forwarding = false;
+}
+
+void ResultSetWidget::nChanged(int value)
+{
+    resultSet->setNum(value);
+}
+
+void ResultSetWidget::regPeriodChanged(double value)
+{
+    resultSet->setRegenPeriod(value);
+}
+
+void ResultSetWidget::copyResultSet()
+{
+    emit copyMe(this);
+}
+
+void ResultSetWidget::removeResultSet()
+{
+    emit removeMe(this);
+}
+
+void ResultSetWidget::addResultantMorphology()
+{
+    ResultantMorphology *record
+            = resultSet->addResultantMorphology(TypeRegistry::instance()->wildTypeMorphology(db));
+    addCard(record);
+    layoutCards();
+}
+
+void ResultSetWidget::removeResultantMorphology(ResultantMorphologyWidget *resMorWidget)
+{
+    if (!cards.removeOne(resMorWidget))
+        return;
+    resultSet->removeResultantMorphology(resMorWidget->record());
+    // Asked for by the card itself, from inside its own slot.
+    resMorWidget->hide();
+    resMorWidget->deleteLater();
+    layoutCards();
+}
+
+bool ResultSetWidget::isAcceptable()
+{
+    if (cards.isEmpty()) {
+        QMessageBox::warning(this, tr("No morphology defined"),
+                             tr("The resultant  morphologies of a result set cannot be left blank. "
+                                "Please, specify the resultant morphologies for the result set."),
+                             QMessageBox::Ok, QMessageBox::Ok);
+        addMorphologyButton->setFocus();
+        return false;
+    }
+    double sum = 0;
+    for (const ResultantMorphologyWidget *card : qAsConst(cards))
+        sum += card->record()->frequency();
+    if (sum >= 0.999 && sum <= 1.001)
+        return true;
+    QMessageBox::warning(this, tr("Wrong frequencies"),
+                         tr("The frequencies of the resultant morphologies of a result set should "
+                            "sum 1. Please, adjust the frequencies to sum 1."),
+                         QMessageBox::Ok, QMessageBox::Ok);
+    addMorphologyButton->setFocus();
+    return false;
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QList>
+
+class QFrame;
+class QPushButton;
+
+namespace KestrinLab {
+
+class DB;
+class DoubleSpinBoxNoWheel;
+class ResultSet;
+class ResultantMorphologyWidget;
+class SpinBoxNoWheel;
+
+// One result set: number of worms, regeneration period and a row of cards
+// of the morphologies seen.
+class ResultSetWidget : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    ResultSetWidget(ResultSet *resultSet, int index, DB *db, QWidget *parent = nullptr);
+
+    // Shows its own warning when the set cannot be saved.
+    bool isAcceptable();
+    // "Result set" and, from 0 on, the letters A to Z, then AA, AB, ...
+    void setIndex(int index);
+    static QString titleFor(int index);
+
+    ResultSet *record() const { return resultSet; }
+    QList<ResultantMorphologyWidget *> cardWidgets() const { return cards; }
+    SpinBoxNoWheel *numEdit() const { return numBox; }
+    DoubleSpinBoxNoWheel *periodEdit() const { return periodBox; }
+    QPushButton *addButton() const { return addMorphologyButton; }
+
+signals:
+    void morphologyChanged(int morphologyId);
+    void copyMe(ResultSetWidget *);
+    void removeMe(ResultSetWidget *);
+    void newResultSet();
+
+public slots:
+    void morphologyHasChanged(int morphologyId);
+    void nChanged(int value);
+    void regPeriodChanged(double value);
+    void copyResultSet();
+    void removeResultSet();
+    void addResultantMorphology();
+    void removeResultantMorphology(ResultantMorphologyWidget *resMorWidget);
+
+private:
+    void addCard(class ResultantMorphology *record);
+    void layoutCards();
+
+    ResultSet *resultSet;
+    DB *db;
+    SpinBoxNoWheel *numBox = nullptr;
+    DoubleSpinBoxNoWheel *periodBox = nullptr;
+    QPushButton *addMorphologyButton = nullptr;
+    QFrame *cardFrame = nullptr;
+    QList<ResultantMorphologyWidget *> cards;
+    bool forwarding = false;
+};
+
+} // namespace KestrinLab

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QScrollArea>
+
+namespace KestrinLab {
+
+class DB;
+class Experiment;
+class ResultSet;
+class ResultSetWidget;
+
+// The result sets of an experiment, stacked, at least one at all times.
+class ResultSetsWidget : public QScrollArea
+{
+    Q_OBJECT
+
+public:
+    ResultSetsWidget(Experiment *experiment, DB *db, QWidget *parent = nullptr);
+
+    // Shows the warning of the first set or pair of sets that cannot be saved.
+    bool isAcceptable();
+    QList<ResultSetWidget *> setWidgetList() const { return setWidgets; }
+
+signals:
+    void morphologyChanged(int morphologyId);
+
+public slots:
+    void morphologyHasChanged(int morphologyId);
+    void newResultSet();
+    void copyResultSet(ResultSetWidget *resultSetWidget);
+    void removeResultSet(ResultSetWidget *resultSetWidget);
+    void updateResultsWidgets();
+    void scrollToBottom();
+
+private:
+    void addSetWidget(ResultSet *resultSet);
+
+    Experiment *experiment;
+    DB *db;
+    QList<ResultSetWidget *> setWidgets;
+    bool forwarding = false;
+    QWidget *container = nullptr;
+};
+
+} // namespace KestrinLab

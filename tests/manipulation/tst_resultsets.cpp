@@ -1,0 +1,450 @@
+#include "ComboBoxNoWheel.h"
+#include "DB.h"
+#include "DialogFields.h"
+#include "DoubleSpinBoxNoWheel.h"
+#include "Experiment.h"
+#include "ModalDriver.h"
+#include "Morphology.h"
+#include "MorphologyForm.h"
+#include "MorphologyView.h"
+#include "RecordFixtures.h"
+#include "ResultSet.h"
+#include "ResultSetWidget.h"
+#include "ResultSetsWidget.h"
+#include "ResultantMorphology.h"
+#include "ResultantMorphologyWidget.h"
+#include "SpinBoxNoWheel.h"
+#include "TestMain.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopedPointer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace KestrinLab;
+using namespace KestrinLab::Testing;
+
+Q_DECLARE_METATYPE(QList<double>)
+
+namespace {
+
+// Morphologies 2 "Headless" and 3 "Zeta" beside the wild type.
+const QString morphologiesSql
+        = QStringLiteral("INSERT INTO Morphology (Id, Name) VALUES (2, 'Headless'), (3, 'Zeta');");
+
+const QString withoutMorphologyOne = QStringLiteral(
+        "DELETE FROM SpotOrgan WHERE Id IN (SELECT SpotOrgan FROM Organ WHERE Region IN "
+        "(SELECT Id FROM Region WHERE Morphology = 1));"
+        "DELETE FROM LineOrgan WHERE Id IN (SELECT LineOrgan FROM Organ WHERE Region IN "
+        "(SELECT Id FROM Region WHERE Morphology = 1));"
+        "DELETE FROM Organ WHERE Region IN (SELECT Id FROM Region WHERE Morphology = 1);"
+        "DELETE FROM RegionParam WHERE Region IN (SELECT Id FROM Region WHERE Morphology = 1);"
+        "DELETE FROM RegionsLink WHERE FromRegion IN (SELECT Id FROM Region WHERE Morphology = 1);"
+        "DELETE FROM Region WHERE Morphology = 1;"
+        "DELETE FROM Morphology WHERE Id = 1;");
+
+QPushButton *button(QWidget *widget, const QString &text)
+{
+    for (QPushButton *candidate : widget->findChildren<QPushButton *>()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    qWarning("no button %s", qPrintable(text));
+    return nullptr;
+}
+
+// A set of the period with cards of morphology 2 at the frequencies.
+ResultSet *addSet(Experiment *experiment, DB *db, double period, const QList<double> &frequencies)
+{
+    ResultSet *set = experiment->newResultSet();
+    set->setNum(10);
+    set->setRegenPeriod(period);
+    for (double frequency : frequencies)
+        set->addResultantMorphology(new Morphology(2, db))->setFrequency(frequency);
+    return set;
+}
+
+QStringList titles(const ResultSetsWidget &widget)
+{
+    QStringList result;
+    for (ResultSetWidget *set : widget.setWidgetList())
+        result << set->title();
+    return result;
+}
+
+// Renames the morphology in the open morphology dialog and accepts it.
+std::function<void(QDialog *)> renameTo(const QString &name)
+{
+    return [name](QDialog *dialog) {
+        auto *form = qobject_cast<MorphologyForm *>(dialog);
+        if (!form)
+            return;
+        ModalDriver::typeInto(form->nameEdit(), name);
+        QTest::mouseClick(dialogButton(form, QDialogButtonBox::Ok), Qt::LeftButton);
+    };
+}
+
+} // namespace
+
+class TestResultSets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyExperimentGainsOneSet();
+    void orderAndTitles();
+    void validation_data();
+    void validation();
+    void titleLetters_data();
+    void titleLetters();
+    void newCopyAndRemove();
+    void addMorphologyReusesWildType_data();
+    void addMorphologyReusesWildType();
+    void cardKeepsItsMorphology();
+    void comboChoiceReportsNothing();
+    void copyFromCardReachesEveryCardOnce();
+    void refusedSaveKeepsCard();
+    void valueBoxesWriteRecords();
+};
+
+void TestResultSets::emptyExperimentGainsOneSet()
+{
+    FixtureLibrary library(QStringLiteral("empty.trd"));
+    Experiment experiment;
+    ResultSetsWidget sets(&experiment, library.db());
+    QCOMPARE(experiment.resultSets().size(), 1);
+    QCOMPARE(titles(sets), QStringList({QStringLiteral("Result set")}));
+    ResultSetWidget *set = sets.setWidgetList().at(0);
+    QCOMPARE(set->numEdit()->value(), 1);
+    // The new set stores what its box shows.
+    QCOMPARE(experiment.resultSets().at(0)->num(), 1);
+    QCOMPARE(experiment.resultSets().at(0)->regenPeriod(), 0.0);
+    QCOMPARE(set->cardWidgets().size(), 0);
+}
+
+void TestResultSets::orderAndTitles()
+{
+    FixtureLibrary library(QStringLiteral("order.trd"), morphologiesSql);
+    Experiment experiment;
+    ResultSet *seven = addSet(&experiment, library.db(), 7, {1});
+    ResultSet *firstThree = addSet(&experiment, library.db(), 3, {1});
+    ResultSet *secondThree = addSet(&experiment, library.db(), 3, {1});
+    // Cards by frequency, the later of equal ones first.
+    ResultantMorphology *low = seven->resultantMorphologies().at(0);
+    low->setFrequency(0.2);
+    ResultantMorphology *high = seven->addResultantMorphology(new Morphology(3, library.db()));
+    high->setFrequency(0.4);
+    ResultantMorphology *tie = seven->addResultantMorphology(new Morphology(1, library.db()));
+    tie->setFrequency(0.4);
+    ResultSetsWidget sets(&experiment, library.db());
+    QCOMPARE(sets.setWidgetList().size(), 3);
+    QCOMPARE(sets.setWidgetList().at(0)->record(), secondThree);
+    QCOMPARE(sets.setWidgetList().at(1)->record(), firstThree);
+    QCOMPARE(sets.setWidgetList().at(2)->record(), seven);
+    QCOMPARE(titles(sets),
+             QStringList({QStringLiteral("Result set A"), QStringLiteral("Result set B"),
+                          QStringLiteral("Result set C")}));
+    QList<ResultantMorphology *> cards;
+    for (ResultantMorphologyWidget *card : sets.setWidgetList().at(2)->cardWidgets())
+        cards << card->record();
+    QCOMPARE(cards, QList<ResultantMorphology *>({tie, high, low}));
+    // Building wrote nothing into the records.
+    QCOMPARE(tie->frequency(), 0.4);
+    QCOMPARE(tie->morphology()->id(), 1);
+    QCOMPARE(seven->num(), 10);
+}
+
+void TestResultSets::validation_data()
+{
+    QTest::addColumn<QList<double>>("periods");
+    QTest::addColumn<QList<double>>("frequencies");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<bool>("focusOnAdd");
+    const QList<double> one {1};
+    QTest::newRow("within tolerance")
+            << QList<double> {3} << QList<double> {0.5, 0.4995} << QString() << false;
+    QTest::newRow("upper tolerance")
+            << QList<double> {3} << QList<double> {0.5, 0.501} << QString() << false;
+    QTest::newRow("outside tolerance")
+            << QList<double> {3} << QList<double> {0.5, 0.49} << "Wrong frequencies" << true;
+    QTest::newRow("above one") << QList<double> {3} << QList<double> {0.6, 0.45}
+                               << "Wrong frequencies" << true;
+    QTest::newRow("no cards") << QList<double> {3} << QList<double> {} << "No morphology defined"
+                              << true;
+    QTest::newRow("distinct periods") << QList<double> {3, 7, 10} << one << QString() << false;
+    QTest::newRow("duplicated periods")
+            << QList<double> {7, 3, 3} << one << "Regeneration period duplicated" << false;
+    QTest::newRow("periods equal past two decimals")
+            << QList<double> {3, 3.001} << one << QString() << false;
+}
+
+void TestResultSets::validation()
+{
+    QFETCH(QList<double>, periods);
+    QFETCH(QList<double>, frequencies);
+    QFETCH(QString, warning);
+    QFETCH(bool, focusOnAdd);
+    FixtureLibrary library(QStringLiteral("valid.trd"), morphologiesSql);
+    Experiment experiment;
+    for (double period : periods)
+        addSet(&experiment, library.db(), period, frequencies);
+    ResultSetsWidget sets(&experiment, library.db());
+    sets.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&sets));
+    sets.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&sets));
+    ModalDriver driver;
+    if (warning == QLatin1String("No morphology defined"))
+        driver.expectMessageBox(warning)
+                .icon(QMessageBox::Warning)
+                .text(QStringLiteral("The resultant  morphologies of a result set cannot be left "
+                                     "blank. Please, specify the resultant morphologies for the "
+                                     "result set."))
+                .answer(QMessageBox::Ok);
+    else if (warning == QLatin1String("Wrong frequencies"))
+        driver.expectMessageBox(warning)
+                .text(QStringLiteral("The frequencies of the resultant morphologies of a result "
+                                     "set should sum 1. Please, adjust the frequencies to sum 1."))
+                .answer(QMessageBox::Ok);
+    else if (!warning.isEmpty())
+        driver.expectMessageBox(warning)
+                .text(QStringLiteral("Two result sets cannot have the same regeneration period. "
+                                     "Please, specify different regeneration periods for every  "
+                                     "result set."))
+                .answer(QMessageBox::Ok);
+    bool accepted = true;
+    QTimer::singleShot(0, &sets, [&]() { accepted = sets.isAcceptable(); });
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(accepted, warning.isEmpty());
+    if (focusOnAdd)
+        QCOMPARE(sets.focusWidget(), sets.setWidgetList().at(0)->addButton());
+}
+
+void TestResultSets::titleLetters_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("single") << -1 << "Result set";
+    QTest::newRow("first") << 0 << "Result set A";
+    QTest::newRow("26th") << 25 << "Result set Z";
+    QTest::newRow("27th") << 26 << "Result set AA";
+    QTest::newRow("28th") << 27 << "Result set AB";
+    QTest::newRow("52nd") << 51 << "Result set AZ";
+    QTest::newRow("53rd") << 52 << "Result set BA";
+    QTest::newRow("702nd") << 701 << "Result set ZZ";
+    QTest::newRow("703rd") << 702 << "Result set AAA";
+}
+
+void TestResultSets::titleLetters()
+{
+    QFETCH(int, index);
+    QFETCH(QString, title);
+    QCOMPARE(ResultSetWidget::titleFor(index), title);
+}
+
+void TestResultSets::newCopyAndRemove()
+{
+    FixtureLibrary library(QStringLiteral("newcopy.trd"), morphologiesSql);
+    Experiment experiment;
+    ResultSet *stored = addSet(&experiment, library.db(), 5, {0.5, 0.5});
+    ResultSetsWidget sets(&experiment, library.db());
+    ResultSetWidget *first = sets.setWidgetList().at(0);
+    QCOMPARE(first->title(), QStringLiteral("Result set"));
+    QTest::mouseClick(button(first, QStringLiteral("Copy")), Qt::LeftButton);
+    QCOMPARE(experiment.resultSets().size(), 2);
+    ResultSet *copy = experiment.resultSets().at(1);
+    QCOMPARE(copy->regenPeriod(), 5.0);
+    QCOMPARE(copy->resultantMorphologies().size(), 2);
+    QCOMPARE(copy->resultantMorphologies().at(0)->morphology()->id(), 2);
+    QCOMPARE(sets.setWidgetList().at(1)->cardWidgets().size(), 2);
+    QTest::mouseClick(button(first, QStringLiteral("New")), Qt::LeftButton);
+    QCOMPARE(titles(sets),
+             QStringList({QStringLiteral("Result set A"), QStringLiteral("Result set B"),
+                          QStringLiteral("Result set C")}));
+    QCOMPARE(sets.setWidgetList().at(2)->record(), experiment.resultSets().at(2));
+
+    // Removing all three leaves one new empty set.
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(button(sets.setWidgetList().at(0), QStringLiteral("Remove")),
+                          Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QCOMPARE(sets.setWidgetList().size(), 1);
+    QCOMPARE(titles(sets), QStringList({QStringLiteral("Result set")}));
+    QCOMPARE(experiment.resultSets().size(), 1);
+    QVERIFY(!experiment.resultSets().contains(stored));
+    QCOMPARE(sets.setWidgetList().at(0)->cardWidgets().size(), 0);
+}
+
+void TestResultSets::addMorphologyReusesWildType_data()
+{
+    QTest::addColumn<QString>("edits");
+    QTest::addColumn<int>("wildTypeId");
+    QTest::newRow("morphology 1") << morphologiesSql << 1;
+    QTest::newRow("built-in worm") << withoutMorphologyOne + morphologiesSql << 0;
+}
+
+void TestResultSets::addMorphologyReusesWildType()
+{
+    QFETCH(QString, edits);
+    QFETCH(int, wildTypeId);
+    FixtureLibrary library(QStringLiteral("wild.trd"), edits);
+    Experiment experiment;
+    ResultSetsWidget sets(&experiment, library.db());
+    ResultSetWidget *set = sets.setWidgetList().at(0);
+    QTest::mouseClick(set->addButton(), Qt::LeftButton);
+    const int morphologies = library.count(QStringLiteral("Morphology"));
+    QTest::mouseClick(set->addButton(), Qt::LeftButton);
+    QTest::mouseClick(set->addButton(), Qt::LeftButton);
+    QCOMPARE(library.count(QStringLiteral("Morphology")), morphologies);
+    QCOMPARE(set->cardWidgets().size(), 3);
+    const QList<ResultantMorphology *> records = set->record()->resultantMorphologies();
+    QCOMPARE(records.size(), 3);
+    for (ResultantMorphology *record : records) {
+        QCOMPARE(record->frequency(), 0.0);
+        QCOMPARE(record->morphology()->name(), QStringLiteral("Wild type"));
+        QCOMPARE(record->morphology()->id(), records.first()->morphology()->id());
+        if (wildTypeId > 0)
+            QCOMPARE(record->morphology()->id(), wildTypeId);
+    }
+    QCOMPARE(set->cardWidgets().at(2)->combo()->currentText(), QStringLiteral("Wild type"));
+    QCOMPARE(set->cardWidgets().at(2)->frequencyEdit()->value(), 0.0);
+    // A card's Remove takes its record out.
+    QTest::mouseClick(button(set->cardWidgets().at(0), QStringLiteral("Remove")), Qt::LeftButton);
+    QCOMPARE(set->cardWidgets().size(), 2);
+    QCOMPARE(set->record()->resultantMorphologies().size(), 2);
+}
+
+void TestResultSets::cardKeepsItsMorphology()
+{
+    FixtureLibrary library(QStringLiteral("keeps.trd"), morphologiesSql);
+    Experiment experiment;
+    ResultSet *set = addSet(&experiment, library.db(), 1, {});
+    Morphology *zeta = new Morphology(3, library.db());
+    ResultantMorphology *record = set->addResultantMorphology(zeta);
+    ResultSetsWidget sets(&experiment, library.db());
+    ResultantMorphologyWidget *card = sets.setWidgetList().at(0)->cardWidgets().at(0);
+    // Given its model the combo must not pick the first morphology.
+    QCOMPARE(record->morphology(), zeta);
+    QCOMPARE(card->combo()->currentText(), QStringLiteral("Zeta"));
+    QCOMPARE(card->view()->morphology(), zeta);
+}
+
+void TestResultSets::comboChoiceReportsNothing()
+{
+    FixtureLibrary library(QStringLiteral("combo.trd"), morphologiesSql);
+    Experiment experiment;
+    ResultSet *set = addSet(&experiment, library.db(), 1, {1});
+    ResultSetsWidget sets(&experiment, library.db());
+    QSignalSpy reported(&sets, SIGNAL(morphologyChanged(int)));
+    ResultantMorphologyWidget *card = sets.setWidgetList().at(0)->cardWidgets().at(0);
+    QCOMPARE(card->combo()->currentText(), QStringLiteral("Headless"));
+    // Headless, Wild type, Zeta by name.
+    QTest::keyClick(card->combo(), Qt::Key_Down);
+    QCOMPARE(card->combo()->currentText(), QStringLiteral("Wild type"));
+    QCOMPARE(set->resultantMorphologies().at(0)->morphology()->id(), 1);
+    QCOMPARE(card->view()->morphology(), set->resultantMorphologies().at(0)->morphology());
+    QCOMPARE(reported.count(), 0);
+}
+
+void TestResultSets::copyFromCardReachesEveryCardOnce()
+{
+    FixtureLibrary library(QStringLiteral("copycard.trd"), morphologiesSql);
+    Experiment experiment;
+    addSet(&experiment, library.db(), 1, {0.5, 0.5});
+    addSet(&experiment, library.db(), 2, {1});
+    ResultSetsWidget sets(&experiment, library.db());
+    QSignalSpy reported(&sets, SIGNAL(morphologyChanged(int)));
+    ResultantMorphologyWidget *source = sets.setWidgetList().at(0)->cardWidgets().at(0);
+    ResultantMorphologyWidget *sibling = sets.setWidgetList().at(0)->cardWidgets().at(1);
+    ResultantMorphologyWidget *other = sets.setWidgetList().at(1)->cardWidgets().at(0);
+    const int morphologies = library.count(QStringLiteral("Morphology"));
+
+    ModalDriver driver;
+    driver.expectDialog(QStringLiteral("New morphology"), [](QDialog *dialog) {
+        auto *form = qobject_cast<MorphologyForm *>(dialog);
+        QVERIFY(form);
+        QCOMPARE(form->nameEdit()->text(), QStringLiteral("Headless - copy"));
+        QTest::mouseClick(dialogButton(form, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(button(source, QStringLiteral("Copy")), Qt::LeftButton);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(library.count(QStringLiteral("Morphology")), morphologies + 1);
+    const int copyId = library.value(QStringLiteral("SELECT Id FROM Morphology WHERE Name = "
+                                                    "'Headless - copy'"))
+                               .toInt();
+    QVERIFY(copyId > 0);
+    QCOMPARE(source->record()->morphology()->id(), copyId);
+    QCOMPARE(source->combo()->currentText(), QStringLiteral("Headless - copy"));
+    QCOMPARE(sibling->record()->morphology()->id(), 2);
+    QCOMPARE(reported.count(), 1);
+    QCOMPARE(reported.at(0).at(0).toInt(), copyId);
+    // The other cards list the new morphology and keep their own.
+    QVERIFY(other->combo()->findText(QStringLiteral("Headless - copy")) >= 0);
+    QCOMPARE(other->combo()->currentText(), QStringLiteral("Headless"));
+
+    // An edit of Headless in the sibling reloads the card of the other set.
+    const Morphology *before = other->record()->morphology();
+    driver.expectDialog(QStringLiteral("Edit morphology"), renameTo(QStringLiteral("Tailless")));
+    QTest::mouseClick(button(sibling, QStringLiteral("Edit")), Qt::LeftButton);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(reported.count(), 2);
+    QCOMPARE(reported.at(1).at(0).toInt(), 2);
+    QVERIFY(other->record()->morphology() != before);
+    QCOMPARE(other->record()->morphology()->name(), QStringLiteral("Tailless"));
+    QCOMPARE(other->view()->morphology(), other->record()->morphology());
+    QCOMPARE(other->combo()->currentText(), QStringLiteral("Tailless"));
+    QCOMPARE(source->record()->morphology()->id(), copyId);
+}
+
+void TestResultSets::refusedSaveKeepsCard()
+{
+    FixtureLibrary library(QStringLiteral("refused.trd"),
+                           morphologiesSql
+                                   + QStringLiteral("CREATE TRIGGER noMorphology BEFORE INSERT ON "
+                                                    "Morphology BEGIN SELECT RAISE(ABORT, 'no new "
+                                                    "morphologies'); END;"));
+    Experiment experiment;
+    ResultSet *set = addSet(&experiment, library.db(), 1, {1});
+    ResultSetsWidget sets(&experiment, library.db());
+    QSignalSpy reported(&sets, SIGNAL(morphologyChanged(int)));
+    ResultantMorphologyWidget *card = sets.setWidgetList().at(0)->cardWidgets().at(0);
+    const Morphology *before = set->resultantMorphologies().at(0)->morphology();
+    ModalDriver driver;
+    driver.expectDialog(QStringLiteral("New morphology"), renameTo(QStringLiteral("Refused")));
+    driver.expectMessageBox(QStringLiteral("Cannot save morphology"))
+            .icon(QMessageBox::Critical)
+            .textContains(QStringLiteral("no new morphologies"))
+            .answer(QMessageBox::Cancel);
+    QTest::mouseClick(button(card, QStringLiteral("New")), Qt::LeftButton);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(set->resultantMorphologies().at(0)->morphology(), before);
+    QCOMPARE(card->combo()->currentText(), QStringLiteral("Headless"));
+    QCOMPARE(reported.count(), 0);
+}
+
+void TestResultSets::valueBoxesWriteRecords()
+{
+    FixtureLibrary library(QStringLiteral("boxes.trd"), morphologiesSql);
+    Experiment experiment;
+    ResultSet *set = addSet(&experiment, library.db(), 1, {1});
+    ResultSetsWidget sets(&experiment, library.db());
+    ResultSetWidget *setWidget = sets.setWidgetList().at(0);
+    QCOMPARE(field<QSpinBox>(setWidget, QStringLiteral("Num worms:")),
+             static_cast<QSpinBox *>(setWidget->numEdit()));
+    QCOMPARE(field<QDoubleSpinBox>(setWidget, QStringLiteral("Reg. period (d):")),
+             static_cast<QDoubleSpinBox *>(setWidget->periodEdit()));
+    QTest::keyClick(setWidget->numEdit(), Qt::Key_Up);
+    QCOMPARE(set->num(), 11);
+    QTest::keyClick(setWidget->periodEdit(), Qt::Key_Up);
+    QCOMPARE(set->regenPeriod(), 2.0);
+    ResultantMorphologyWidget *card = setWidget->cardWidgets().at(0);
+    QCOMPARE(card->frequencyEdit()->maximum(), 1.0);
+    QTest::keyClick(card->frequencyEdit(), Qt::Key_Down);
+    QCOMPARE(set->resultantMorphologies().at(0)->frequency(), 0.95);
+}
+
+TARVEL_TEST_MAIN(TestResultSets)
+#include "tst_resultsets.moc"
