@@ -1,7 +1,5 @@
 #include "MorphologyItem.h"
 
-#include "TypeIds.h"
-
 #include "DrawingGeometry.h"
 #include "LineOrgan.h"
 #include "LineOrganType.h"
@@ -13,9 +11,11 @@
 #include "Species.h"
 #include "SpotOrgan.h"
 #include "SpotOrganType.h"
+#include "TypeIds.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <QBrush>
 #include <QGraphicsEllipseItem>
@@ -25,6 +25,7 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QRadialGradient>
+#include <QSet>
 
 namespace KestrinLab {
 
@@ -41,6 +42,63 @@ struct SidePoints
     double t1 = 0.0;
     double t2 = 0.0;
 };
+
+// No worm reaches this far; a value beyond it, or one not finite, is left
+// out of the drawing (the record keeps it).
+const double farOutside = 1e5;
+
+bool sound(double value)
+{
+    return std::isfinite(value) && std::abs(value) <= farOutside;
+}
+
+bool sound(const QPointF &point)
+{
+    return sound(point.x()) && sound(point.y());
+}
+
+bool soundLink(const RegionsLink *link)
+{
+    return link && sound(link->dist()) && sound(link->angle()) && sound(link->ratio());
+}
+
+// The region's own values: its parameters and the links its sides follow.
+bool soundValues(const Region *region)
+{
+    for (const RegionParam *param : region->params()) {
+        if (param && !sound(param->value()))
+            return false;
+    }
+    for (const RegionsLink *link : region->links()) {
+        if (!soundLink(link))
+            return false;
+    }
+    return true;
+}
+
+// An outline also reads the sides of the regions it is linked to.
+bool drawable(const Region *region)
+{
+    if (!soundValues(region))
+        return false;
+    for (const RegionsLink *link : region->links()) {
+        const Region *other = link->otherRegion(region);
+        if (other && !soundValues(other))
+            return false;
+    }
+    return true;
+}
+
+bool soundOrgan(const Organ *organ)
+{
+    if (!sound(organ->position()))
+        return false;
+    if (organ->kind() == OrganKind::LineOrgan) {
+        const auto *line = static_cast<const LineOrgan *>(organ);
+        return sound(line->end1()) && sound(line->end2());
+    }
+    return sound(static_cast<const SpotOrgan *>(organ)->rot());
+}
 
 QPointF direction(double angle)
 {
@@ -299,7 +357,10 @@ MorphologyItem::MorphologyItem(Morphology *morphology, QGraphicsItem *parent, bo
     for (Region *region : morphology->regions()) {
         if (!region || regionItems.contains(region))
             continue;
-        QGraphicsPathItem *item = createRegionItem(region, speciesId);
+        const bool drawn = drawable(region);
+        if (!drawn)
+            ++m_leftOut;
+        QGraphicsPathItem *item = createRegionItem(region, drawn ? speciesId : -1);
         regionItems.insert(region, item);
         regionOutlines << item;
         regions << region;
@@ -309,8 +370,12 @@ MorphologyItem::MorphologyItem(Morphology *morphology, QGraphicsItem *parent, bo
     for (Region *region : regions) {
         QGraphicsPathItem *regionItem = regionItems.value(region);
         for (Organ *organ : region->organs()) {
-            if (organ)
+            if (!organ)
+                continue;
+            if (soundOrgan(organ))
                 createOrganSymbol(organ, regionItem);
+            else
+                ++m_leftOut;
         }
     }
 }
@@ -341,10 +406,16 @@ void MorphologyItem::centerOnBoundingRect()
 
 QGraphicsPathItem *MorphologyItem::createRegionItem(Region *region, int speciesId)
 {
-    auto *item = new QGraphicsPathItem(outlinePath(region, speciesId), this);
+    // A species id of -1 marks a region whose values cannot be drawn: it keeps
+    // its place among the others, without an outline.
+    auto *item = new QGraphicsPathItem(
+            speciesId < 0 ? QPainterPath() : outlinePath(region, speciesId), this);
     item->setZValue(-5);
     item->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
-    if (flat) {
+    if (speciesId < 0) {
+        item->setPen(Qt::NoPen);
+        item->setBrush(Qt::NoBrush);
+    } else if (flat) {
         item->setPen(Qt::NoPen);
         item->setBrush(flatColour(typeId(region)));
     } else {
@@ -359,33 +430,62 @@ QGraphicsPathItem *MorphologyItem::createRegionItem(Region *region, int speciesI
 void MorphologyItem::layOutRegions(const QList<Region *> &regions)
 {
     QList<QRectF> groups;
-    QList<Region *> unplaced = regions;
-    while (!unplaced.isEmpty()) {
-        Region *first = unplaced.takeFirst();
-        groups << placeRegion(first, QPointF(0, 0), unplaced);
+    QSet<Region *> unplaced(regions.cbegin(), regions.cend());
+    for (Region *first : regions) {
+        if (unplaced.remove(first))
+            groups << placeRegion(first, QPointF(0, 0), unplaced);
     }
 
-    unplaced = regions;
+    unplaced = QSet<Region *>(regions.cbegin(), regions.cend());
     double x = 0.0;
-    for (int k = 0; k < groups.size() && !unplaced.isEmpty(); ++k) {
-        Region *first = unplaced.takeFirst();
+    int k = 0;
+    for (Region *first : regions) {
+        if (k >= groups.size())
+            break;
+        if (!unplaced.remove(first))
+            continue;
         placeRegion(first, QPointF(x, -groups.at(k).center().y()), unplaced);
         if (k + 1 < groups.size())
             x += groups.at(k).right() - groups.at(k + 1).left() + 25;
+        ++k;
     }
 }
 
-QRectF MorphologyItem::placeRegion(Region *region, const QPointF &at, QList<Region *> &unplaced)
+// Depth first along the links, in the order of each region's links. The
+// walk keeps its own stack: a chain of regions is as long as a library makes
+// it.
+QRectF MorphologyItem::placeRegion(Region *region, const QPointF &at, QSet<Region *> &unplaced)
 {
-    QGraphicsPathItem *item = regionItems.value(region);
-    item->setPos(at);
-    QRectF rect = item->boundingRect().translated(at);
-    for (const RegionsLink *link : region->links()) {
-        Region *other = link->otherRegion(region);
-        if (!unplaced.removeOne(other))
+    struct Step
+    {
+        Region *region;
+        QPointF at;
+        int nextLink;
+    };
+    QRectF rect;
+    std::vector<Step> path;
+    auto place = [&](Region *placed, const QPointF &position) {
+        QGraphicsPathItem *item = regionItems.value(placed);
+        item->setPos(position);
+        rect |= item->boundingRect().translated(position);
+        path.push_back({placed, position, 0});
+    };
+    place(region, at);
+    while (!path.empty()) {
+        Step &step = path.back();
+        const QList<RegionsLink *> links = step.region->links();
+        if (step.nextLink >= links.size()) {
+            path.pop_back();
             continue;
-        const QPointF next = at + link->dist() * direction(link->angleFrom(region));
-        rect |= placeRegion(other, next, unplaced);
+        }
+        const RegionsLink *link = links.at(step.nextLink++);
+        if (!soundLink(link))
+            continue;
+        Region *other = link->otherRegion(step.region);
+        if (!unplaced.remove(other))
+            continue;
+        const QPointF next = step.at + link->dist() * direction(link->angleFrom(step.region));
+        place(other, next);
     }
     return rect;
 }

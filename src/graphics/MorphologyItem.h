@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 
 namespace KestrinLab {
 
@@ -30,10 +31,15 @@ public:
     // item's origin.
     void centerOnBoundingRect();
 
+    // How many regions and organs were left out because a value they are
+    // drawn from is not finite or lies far outside any worm. The record
+    // keeps those values.
+    int leftOut() const { return m_leftOut; }
+
 private:
     QGraphicsPathItem *createRegionItem(Region *region, int speciesId);
     void layOutRegions(const QList<Region *> &regions);
-    QRectF placeRegion(Region *region, const QPointF &at, QList<Region *> &unplaced);
+    QRectF placeRegion(Region *region, const QPointF &at, QSet<Region *> &unplaced);
     void centerOnRegions();
     void moveParts(const QPointF &offset);
     void updateShape();
@@ -46,6 +52,7 @@ private:
     QList<QGraphicsPathItem *> lineOrganItems;
     bool flat;
     bool organSymbols;
+    int m_leftOut = 0;
 };
 
 } // namespace KestrinLab

@@ -1,8 +1,10 @@
 #include "DB.h"
 #include "DialogFields.h"
+#include "ExpressionImage.h"
 #include "GenesWidget.h"
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
+#include "MorphologyImage.h"
 #include "TestLibrary.h"
 
 #include <memory>
@@ -64,6 +66,8 @@ private slots:
     void opensOrRefuses();
     void readOnlyRefusesSave();
     void longStatementIsInterrupted();
+    void picturesBeyondBudget_data();
+    void picturesBeyondBudget();
 
 private:
     std::unique_ptr<LibraryWindow> startWindow(const QString &fileName);
@@ -231,6 +235,36 @@ void TestHostileLibraries::longStatementIsInterrupted()
     db.setStatementDeadline(0);
     QVERIFY(db.count(QStringLiteral("Gene")) >= 0);
     QVERIFY(!db.lastError().text().isEmpty());
+}
+
+void TestHostileLibraries::picturesBeyondBudget_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("shown");
+
+    QTest::newRow("ordinary") << TestLibrary::pngDeclaring(8, 8) << QSize(8, 8);
+    QTest::newRow("declares 30000 x 30000")
+            << TestLibrary::pngDeclaring(30000, 30000) << QSize(100, 100);
+    QTest::newRow("declares one huge side")
+            << TestLibrary::pngDeclaring(0x7fffffff, 2) << QSize(100, 100);
+    QTest::newRow("not a picture") << QByteArray("no picture at all") << QSize(100, 100);
+}
+
+void TestHostileLibraries::picturesBeyondBudget()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, shown);
+
+    QElapsedTimer clock;
+    clock.start();
+    ExpressionImage image(nullptr, bytes);
+    MorphologyImage picture(nullptr, bytes);
+    QCOMPARE(image.pixmap().size(), shown);
+    QCOMPARE(picture.pixmap().size(), shown);
+    QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+    // The bytes stay as stored.
+    QCOMPARE(image.data(), bytes);
+    QCOMPARE(picture.data(), bytes);
 }
 
 QTEST_MAIN(TestHostileLibraries)
