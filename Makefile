@@ -14,7 +14,7 @@ BENCH_PACKAGES = libbenchmark-dev
 
 SUDO = $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 
-.PHONY: all deps bench-deps configure build run test bench asan clean
+.PHONY: all deps bench-deps configure build run test bench asan format-check clean
 
 all: build
 
@@ -55,6 +55,12 @@ bench: bench-deps
 # The tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:
 	$(MAKE) test BUILD_DIR=$(BUILD_DIR)-asan BUILD_TYPE=Debug CMAKE_FLAGS="-DTARVEL_ASAN=ON $(CMAKE_FLAGS)"
+
+# Fails when a source under src/, tests/ or bench/ differs from what
+# clang-format makes of it with the repository's .clang-format.
+format-check:
+	$(call install_missing,clang-format)
+	find src tests bench -name '*.cpp' -o -name '*.h' | sort | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan

@@ -18,6 +18,7 @@
 #include "Publication.h"
 #include "PublicationForm.h"
 #include "RecordChooser.h"
+#include "Schema.h"
 #include "Species.h"
 #include "TypeRegistry.h"
 #include "serviceAddress.h"
@@ -171,7 +172,7 @@ void ExpressionPatternForm::createPublicationRow()
 {
     publicationChooser
             = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton, this);
-    publicationChooser->setSource(db, QStringLiteral("Publication"), QStringLiteral("Title"));
+    publicationChooser->setSource(db, Schema::Publication::table, Schema::Publication::Title);
     publicationChooser->comboBox()->setObjectName(QStringLiteral("publicationCombo"));
     publicationChooser->button(RecordChooser::EditButton)
             ->setObjectName(QStringLiteral("editPublicationButton"));
@@ -194,7 +195,7 @@ void ExpressionPatternForm::createPublicationRow()
 void ExpressionPatternForm::createGeneRow()
 {
     geneChooser = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton, this);
-    geneChooser->setSource(db, QStringLiteral("Gene"), QStringLiteral("Name"));
+    geneChooser->setSource(db, Schema::Gene::table, Schema::Gene::Name);
     geneChooser->comboBox()->setObjectName(QStringLiteral("geneCombo"));
     geneChooser->button(RecordChooser::EditButton)->setObjectName(QStringLiteral("editGeneButton"));
     geneChooser->button(RecordChooser::NewButton)->setObjectName(QStringLiteral("newGeneButton"));
@@ -622,11 +623,11 @@ void ExpressionPatternForm::selectColorButtonClicked()
 
 void ExpressionPatternForm::geneSelectedInOntWidget(QString s)
 {
-    if (!db->exists(QStringLiteral("Gene"), QStringLiteral("Name"), s)) {
+    if (!db->exists(Schema::Gene::table, Schema::Gene::Name, s)) {
         newGene(s);
         return;
     }
-    auto *gene = new Gene(db->findId(QStringLiteral("Gene"), QStringLiteral("Name"), s), db);
+    auto *gene = new Gene(db->findId(Schema::Gene::table, Schema::Gene::Name, s), db);
     pattern->setGene(gene);
     geneChooser->selectSaved(gene->id());
 }

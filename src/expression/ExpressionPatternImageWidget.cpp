@@ -6,6 +6,7 @@
 #include "ExpressionImage.h"
 #include "ExpressionImageWidget.h"
 #include "RecordChooser.h"
+#include "Schema.h"
 #include "TypeRegistry.h"
 #include "submitOrReport.h"
 
@@ -77,7 +78,7 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     imageView = new ExpressionImageWidget(image, this);
 
     evidenceChooser = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton, this);
-    evidenceChooser->setSource(db, QStringLiteral("Evidence"), QStringLiteral("Name"));
+    evidenceChooser->setSource(db, Schema::Evidence::table, Schema::Evidence::Name);
     evidenceChooser->setCurrentId(image->evidence() ? image->evidence()->id() : 0);
     evidenceChooser->comboBox()->view()->setMinimumWidth(400);
     evidenceChooser->setEditor([this](RecordChooser::Action action, int id) {

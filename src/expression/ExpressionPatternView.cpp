@@ -1,6 +1,7 @@
 #include "ExpressionPatternView.h"
 
 #include "ClipPathItem.h"
+#include "ExpressionLogging.h"
 #include "ExpressionPattern.h"
 #include "ExpressionPatternDrawingItem.h"
 #include "ExpressionPatternOrgan.h"
@@ -19,6 +20,8 @@ ExpressionPatternView::ExpressionPatternView(ExpressionPattern *pattern, QWidget
     , organExpressions(TypeRegistry::instance()->organExpressions())
     , pattern(pattern)
 {
+    if (!pattern || !pattern->morphology())
+        qCWarning(lcExpression) << "a pattern view without a pattern on a morphology";
     if (pattern && pattern->morphology())
         m_morphologyItem = new MorphologyItem(pattern->morphology(), nullptr, false, false);
     setCursor(Qt::CrossCursor);

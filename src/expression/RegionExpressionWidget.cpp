@@ -36,6 +36,7 @@ int percentage(double value, double sum)
 RegionExpressionWidget::RegionExpressionWidget(ExpressionPattern *pattern, QWidget *parent)
     : QGroupBox(parent), pattern(pattern), regionExpressions(pattern->regionExpressions())
 {
+    Q_ASSERT(pattern);
     headLabel = valueLabel(this);
     prePharyngealLabel = valueLabel(this);
     pharyngealLabel = valueLabel(this);

@@ -1,5 +1,9 @@
 #include "ImageSaver.h"
 
+#include "GraphicsLogging.h"
+
+#include <cmath>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,8 +14,6 @@
 #include <QPixmap>
 #include <QSaveFile>
 #include <QSettings>
-
-#include <cmath>
 
 namespace KestrinLab {
 
@@ -125,6 +127,10 @@ void ImageSaver::savePixmap(const QPixmap &pixmap, QWidget *parent)
 bool ImageSaver::saveSceneToFile(QGraphicsScene *scene, const QString &fileName, bool mirror,
                                  QString *error)
 {
+    if (!scene) {
+        qCWarning(lcGraphics) << "saveSceneToFile without a scene";
+        return false;
+    }
     const QRectF source = scene->itemsBoundingRect();
     const QSize size = sceneImageSize(source);
     QImage image;

@@ -5,6 +5,7 @@
 #include "LineOrganType.h"
 #include "Morphology.h"
 #include "Region.h"
+#include "RegionLayout.h"
 #include "RegionParam.h"
 #include "RegionType.h"
 #include "RegionsLink.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include <QBrush>
 #include <QGraphicsEllipseItem>
@@ -25,7 +25,6 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QRadialGradient>
-#include <QSet>
 
 namespace KestrinLab {
 
@@ -118,6 +117,23 @@ QPointF perpendicular(const QPointF &v)
     return QPointF(-v.y(), v.x());
 }
 
+bool isFinite(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// A number that is no number in a file edited by other means must not reach
+// the painter: such a path is left empty.
+QPainterPath finitePath(const QPainterPath &path)
+{
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (!std::isfinite(e.x) || !std::isfinite(e.y))
+            return QPainterPath();
+    }
+    return path;
+}
+
 double positiveAngle(const QPointF &v)
 {
     const double angle = std::atan2(v.y(), v.x());
@@ -160,7 +176,8 @@ QColor flatColour(int type)
 
 QColor innerColour(int type)
 {
-    return type >= RegionTypeId::Head && type <= RegionTypeId::Blastema ? QColor(160, 160, 164) : QColor(255, 255, 0);
+    return type >= RegionTypeId::Head && type <= RegionTypeId::Blastema ? QColor(160, 160, 164)
+                                                                        : QColor(255, 255, 0);
 }
 
 QColor outerColour(int type)
@@ -285,7 +302,11 @@ QBrush shading(const Region *region)
     }
     for (const RegionsLink *link : links)
         reach = std::max(reach, link->distFrom(region));
-    const double radius = links.size() < 2 ? 1.5 * reach : 2 * reach;
+    double radius = links.size() < 2 ? 1.5 * reach : 2 * reach;
+    if (!std::isfinite(radius) || !isFinite(centre)) {
+        radius = 0;
+        centre = QPointF();
+    }
 
     QRadialGradient gradient(centre, radius, centre);
     const int type = typeId(region);
@@ -409,7 +430,7 @@ QGraphicsPathItem *MorphologyItem::createRegionItem(Region *region, int speciesI
     // A species id of -1 marks a region whose values cannot be drawn: it keeps
     // its place among the others, without an outline.
     auto *item = new QGraphicsPathItem(
-            speciesId < 0 ? QPainterPath() : outlinePath(region, speciesId), this);
+            speciesId < 0 ? QPainterPath() : finitePath(outlinePath(region, speciesId)), this);
     item->setZValue(-5);
     item->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
     if (speciesId < 0) {
@@ -425,69 +446,13 @@ QGraphicsPathItem *MorphologyItem::createRegionItem(Region *region, int speciesI
     return item;
 }
 
-// Each connected group of regions is walked from its first region, then the
-// groups are set side by side, 25 units apart and centred on y = 0.
 void MorphologyItem::layOutRegions(const QList<Region *> &regions)
 {
-    QList<QRectF> groups;
-    QSet<Region *> unplaced(regions.cbegin(), regions.cend());
-    for (Region *first : regions) {
-        if (unplaced.remove(first))
-            groups << placeRegion(first, QPointF(0, 0), unplaced);
-    }
-
-    unplaced = QSet<Region *>(regions.cbegin(), regions.cend());
-    double x = 0.0;
-    int k = 0;
-    for (Region *first : regions) {
-        if (k >= groups.size())
-            break;
-        if (!unplaced.remove(first))
-            continue;
-        placeRegion(first, QPointF(x, -groups.at(k).center().y()), unplaced);
-        if (k + 1 < groups.size())
-            x += groups.at(k).right() - groups.at(k + 1).left() + 25;
-        ++k;
-    }
-}
-
-// Depth first along the links, in the order of each region's links. The
-// walk keeps its own stack: a chain of regions is as long as a library makes
-// it.
-QRectF MorphologyItem::placeRegion(Region *region, const QPointF &at, QSet<Region *> &unplaced)
-{
-    struct Step
-    {
-        Region *region;
-        QPointF at;
-        int nextLink;
-    };
-    QRectF rect;
-    std::vector<Step> path;
-    auto place = [&](Region *placed, const QPointF &position) {
-        QGraphicsPathItem *item = regionItems.value(placed);
-        item->setPos(position);
-        rect |= item->boundingRect().translated(position);
-        path.push_back({placed, position, 0});
-    };
-    place(region, at);
-    while (!path.empty()) {
-        Step &step = path.back();
-        const QList<RegionsLink *> links = step.region->links();
-        if (step.nextLink >= links.size()) {
-            path.pop_back();
-            continue;
-        }
-        const RegionsLink *link = links.at(step.nextLink++);
-        if (!soundLink(link))
-            continue;
-        Region *other = link->otherRegion(step.region);
-        if (!unplaced.remove(other))
-            continue;
-        const QPointF next = step.at + link->dist() * direction(link->angleFrom(step.region));
-        place(other, next);
-    }
-    return rect;
+    RegionLayout::layOut(regions, [this](Region *region, const QPointF &at) {
+        QGraphicsPathItem *item = regionItems.value(region);
+        item->setPos(at);
+        return item->boundingRect().translated(at);
+    });
 }
 
 void MorphologyItem::centerOnRegions()
@@ -521,9 +486,13 @@ void MorphologyItem::updateShape()
 
 void MorphologyItem::createOrganSymbol(Organ *organ, QGraphicsPathItem *regionItem)
 {
+    // An organ at no number's place has no place in the drawing.
+    if (!isFinite(organ->position()))
+        return;
     if (organ->kind() == OrganKind::LineOrgan) {
         const auto *line = static_cast<const LineOrgan *>(organ);
-        if (!organSymbols || !line->type() || line->type()->id() != LineOrganTypeId::NerveCord)
+        if (!organSymbols || !line->type() || line->type()->id() != LineOrganTypeId::NerveCord
+            || !isFinite(line->end1()) || !isFinite(line->end2()))
             return;
         // A child of the worm, not of the region, so that centring moves it.
         auto *band = new QGraphicsPathItem(nerveCordBand(line->end1(), line->end2()), this);
@@ -536,7 +505,7 @@ void MorphologyItem::createOrganSymbol(Organ *organ, QGraphicsPathItem *regionIt
     }
 
     const auto *spot = static_cast<const SpotOrgan *>(organ);
-    if (!spot->type())
+    if (!spot->type() || !std::isfinite(spot->rot()))
         return;
     QGraphicsItem *symbol = nullptr;
     switch (spot->type()->id()) {

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QPointF>
 #include <QRectF>
-#include <QSet>
 
 namespace KestrinLab {
 
@@ -39,7 +38,6 @@ public:
 private:
     QGraphicsPathItem *createRegionItem(Region *region, int speciesId);
     void layOutRegions(const QList<Region *> &regions);
-    QRectF placeRegion(Region *region, const QPointF &at, QSet<Region *> &unplaced);
     void centerOnRegions();
     void moveParts(const QPointF &offset);
     void updateShape();

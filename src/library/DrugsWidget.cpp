@@ -1,6 +1,7 @@
 #include "DrugsWidget.h"
 
 #include "Drug.h"
+#include "Schema.h"
 #include "askUniqueName.h"
 
 #include <QPushButton>
@@ -12,10 +13,10 @@ namespace {
 RecordListWidget::Kind drugKind()
 {
     RecordListWidget::Kind kind;
-    kind.table = QStringLiteral("Drug");
+    kind.table = Schema::Drug::table;
     kind.eleName = QStringLiteral("drug");
     kind.eleNameP = QStringLiteral("drugs");
-    kind.references = {{QStringLiteral("ExperimentDrug"), QStringLiteral("Drug")}};
+    kind.references = {{Schema::ExperimentDrug::table, Schema::ExperimentDrug::Drug}};
     kind.inUseTitle = QStringLiteral("Drug in use");
     kind.inUseBefore = QStringLiteral("The drug ");
     kind.inUseAfter = QStringLiteral(" cannot be deleted because it is part of an experiment.");
@@ -43,8 +44,8 @@ DrugsWidget::DrugsWidget(DB *db, QWidget *parent)
 void DrugsWidget::newDrug()
 {
     QString name;
-    askUniqueName(db, questionParent(), tr("New drug"), QStringLiteral("Drug"),
-                  QStringLiteral("Name"), name);
+    askUniqueName(db, questionParent(), tr("New drug"), Schema::Drug::table, Schema::Drug::Name,
+                  name);
     if (name.isEmpty())
         return;
     Drug drug;
@@ -57,8 +58,8 @@ int DrugsWidget::copyDrug(int id)
 {
     const Drug source(id, db);
     QString name = source.name() + QStringLiteral(" - copy");
-    askUniqueName(db, questionParent(), tr("Copy drug"), QStringLiteral("Drug"),
-                  QStringLiteral("Name"), name);
+    askUniqueName(db, questionParent(), tr("Copy drug"), Schema::Drug::table, Schema::Drug::Name,
+                  name);
     if (name.isEmpty())
         return 0;
     Drug copy;
@@ -70,8 +71,8 @@ void DrugsWidget::editDrug(int id)
 {
     Drug drug(id, db);
     QString name = drug.name();
-    askUniqueName(db, questionParent(), tr("Edit drug"), QStringLiteral("Drug"),
-                  QStringLiteral("Name"), name);
+    askUniqueName(db, questionParent(), tr("Edit drug"), Schema::Drug::table, Schema::Drug::Name,
+                  name);
     if (name.isEmpty())
         return;
     drug.setName(name);

@@ -5,6 +5,7 @@
 #include "ExpressionPattern.h"
 #include "ExpressionPatternForm.h"
 #include "Morphology.h"
+#include "Schema.h"
 #include "SelectMorphologyForm.h"
 #include "SortKeysProxyModel.h"
 #include "showCritical.h"
@@ -19,10 +20,12 @@ namespace KestrinLab {
 
 namespace {
 
-const int morphologyIdColumn = 1;
-const int morphologyNameColumn = 7;
-const int geneNameColumn = 8;
-const int publicationTitleColumn = 9;
+// The pattern's own columns, then the joined names.
+const int patternColumns = int(std::size(Schema::ExpressionPattern::columns));
+const int morphologyIdColumn = Schema::ExpressionPattern::Morphology.position;
+const int morphologyNameColumn = patternColumns;
+const int geneNameColumn = patternColumns + 1;
+const int publicationTitleColumn = patternColumns + 2;
 
 } // namespace
 
@@ -67,11 +70,11 @@ void ExpressionPatternsTabWidget::updateModel(int selectId)
     } else {
         // The drawings stay in the file: the list never shows them and they
         // are by far the largest values of the table.
-        model = db->newJoinedTableModel(QStringLiteral("ExpressionPattern"),
-                                        {{QStringLiteral("Morphology"), QStringLiteral("Name")},
-                                         {QStringLiteral("Gene"), QStringLiteral("Name")},
-                                         {QStringLiteral("Publication"), QStringLiteral("Title")}},
-                                        {QStringLiteral("Drawing")});
+        model = db->newJoinedTableModel(Schema::ExpressionPattern::table,
+                                        {{Schema::Morphology::table, Schema::Morphology::Name},
+                                         {Schema::Gene::table, Schema::Gene::Name},
+                                         {Schema::Publication::table, Schema::Publication::Title}},
+                                        {Schema::ExpressionPattern::Drawing});
         if (!model) {
             emit databaseCorrupted();
             return;
@@ -81,7 +84,7 @@ void ExpressionPatternsTabWidget::updateModel(int selectId)
         orderModel->setSourceModel(model);
         tableView->setModel(orderModel, 1, Qt::AscendingOrder);
     }
-    for (int column = 0; column <= 6; ++column)
+    for (int column = 0; column < patternColumns; ++column)
         tableView->hideColumn(column);
     if (db->isCorrupt()) {
         emit databaseCorrupted();

@@ -2,6 +2,7 @@
 
 #include "Gene.h"
 #include "GeneForm.h"
+#include "Schema.h"
 #include "askUniqueName.h"
 
 #include <QPushButton>
@@ -13,11 +14,11 @@ namespace {
 RecordListWidget::Kind geneKind()
 {
     RecordListWidget::Kind kind;
-    kind.table = QStringLiteral("Gene");
+    kind.table = Schema::Gene::table;
     kind.eleName = QStringLiteral("gene");
     kind.eleNameP = QStringLiteral("genes");
-    kind.references = {{QStringLiteral("ExpressionPattern"), QStringLiteral("Gene")},
-                       {QStringLiteral("ExperimentGene"), QStringLiteral("Gene")}};
+    kind.references = {{Schema::ExpressionPattern::table, Schema::ExpressionPattern::Gene},
+                       {Schema::ExperimentGene::table, Schema::ExperimentGene::Gene}};
     kind.inUseTitle = QStringLiteral("Gene in use");
     kind.inUseBefore = QStringLiteral("The Gene ");
     kind.inUseAfter = QStringLiteral(" cannot be deleted because it is part of an expression pattern.");
@@ -51,8 +52,8 @@ int GenesWidget::copyGene(int id)
 {
     const Gene source(id, db);
     QString name = source.name() + QStringLiteral(" - copy");
-    askUniqueName(db, questionParent(), tr("Copy Gene"), QStringLiteral("Gene"),
-                  QStringLiteral("Name"), name);
+    askUniqueName(db, questionParent(), tr("Copy Gene"), Schema::Gene::table, Schema::Gene::Name,
+                  name);
     if (name.isEmpty())
         return 0;
     Gene copy;

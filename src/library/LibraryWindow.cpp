@@ -1,10 +1,13 @@
 #include "LibraryWindow.h"
 
 #include "BuildSettings.h"
+#include "BulkDelete.h"
 #include "DB.h"
 #include "DrugsWidget.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
+#include "MorphologiesWidget.h"
+#include "MorphologyListViewerForm.h"
 #include "LibraryImporterForm.h"
 #include "PublicationsWidget.h"
 #include "SpeciesWidget.h"
@@ -87,6 +90,7 @@ void LibraryWindow::createWidgets()
 {
     setWindowIcon(QIcon(QStringLiteral(":/Images/quadrupleHeadBrown32.png")));
 
+    morphologiesWidget = new MorphologiesWidget(db, this);
     drugsWidget = new DrugsWidget(db, this);
     drugsWidget->hide();
     genesWidget = new GenesWidget(db, this);
@@ -105,6 +109,7 @@ void LibraryWindow::createWidgets()
     tabWidget = new QTabWidget(this);
     tabWidget->setObjectName(QStringLiteral("tabWidget"));
     tabWidget->addTab(expressionPatternsTabWidget, tr("Expression Patterns"));
+    tabWidget->addTab(morphologiesWidget, tr("Morphologies"));
     tabWidget->addTab(genesWidget, tr("Genes"));
     tabWidget->addTab(speciesWidget, tr("Species"));
     tabWidget->addTab(publicationsWidget, tr("Publications"));
@@ -202,9 +207,9 @@ void LibraryWindow::createActions()
     connect(newExpressionPatternAct, SIGNAL(triggered()), expressionPatternsTabWidget,
             SLOT(newExpressionPattern()));
 
-    // The morphologies tab that answers it is not part of this build yet.
     newMorphologyAct = make("newMorphologyAct", tr("&New morphology..."), QString(),
                             tr("Create a new morphology"), QStringLiteral("add.png"));
+    connect(newMorphologyAct, SIGNAL(triggered()), morphologiesWidget, SLOT(newMorphology()));
 
     newGeneAct = make("newGeneAct", tr("&New gene..."), QString(), tr("Create a new gene"),
                       QStringLiteral("add.png"));
@@ -749,7 +754,13 @@ void LibraryWindow::morDistComp() { }
 
 void LibraryWindow::morDistSearch() { }
 
-void LibraryWindow::morListViewer() { }
+void LibraryWindow::morListViewer()
+{
+    auto *viewer = new MorphologyListViewerForm(db, this);
+    if (!viewer->aborted)
+        viewer->exec();
+    delete viewer;
+}
 
 void LibraryWindow::updateTab()
 {
@@ -761,8 +772,8 @@ void LibraryWindow::updateTab()
 
 QList<RecordTableWidget *> LibraryWindow::recordLists() const
 {
-    return {expressionPatternsTabWidget, drugsWidget, genesWidget, speciesWidget,
-            publicationsWidget};
+    return {expressionPatternsTabWidget, morphologiesWidget, drugsWidget, genesWidget,
+            speciesWidget, publicationsWidget};
 }
 
 void LibraryWindow::searchRequestedFromWidget()
@@ -782,39 +793,8 @@ void LibraryWindow::updateStatusText(int nEle, QString eleName, QString eleNameP
         statusLabel->setText(tr("%1 ").arg(nEle) + eleNamePlural + tr(" in the database"));
 }
 
-bool LibraryWindow::clearExperimentTables()
-{
-    return db->clearTables({QStringLiteral("ExperimentDrug"), QStringLiteral("ExperimentGene"),
-                            QStringLiteral("ResultantMorphology"), QStringLiteral("ResultSet"),
-                            QStringLiteral("Experiment")});
-}
-
-bool LibraryWindow::clearManipulationTables()
-{
-    const bool cleared = db->clearTables(
-            {QStringLiteral("Manipulation"), QStringLiteral("RemoveActionAreaPoint"),
-             QStringLiteral("CropActionAreaPoint"), QStringLiteral("IrradiationActionAreaPoint")});
-    // The action tables point at one another.
-    const bool actionsCleared = db->clearTablesWithoutFK(
-            {QStringLiteral("ManipulationAction"), QStringLiteral("MorphologyAction"),
-             QStringLiteral("RemoveAction"), QStringLiteral("CropAction"),
-             QStringLiteral("JoinAction"), QStringLiteral("IrradiationAction")});
-    return cleared && actionsCleared;
-}
-
-bool LibraryWindow::clearMorphologyTables()
-{
-    return db->clearTables({QStringLiteral("Organ"), QStringLiteral("LineOrgan"),
-                            QStringLiteral("SpotOrgan"), QStringLiteral("RegionsLink"),
-                            QStringLiteral("RegionParam"), QStringLiteral("MorphologyImage"),
-                            QStringLiteral("Region"), QStringLiteral("ExpressionPatternOrgan"),
-                            QStringLiteral("ExpressionImage"), QStringLiteral("RegionExpression"),
-                            QStringLiteral("AnnotatedOntologyTerm"),
-                            QStringLiteral("ExpressionPattern"), QStringLiteral("Morphology")});
-}
-
 bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardButton confirm,
-                               const QList<bool (LibraryWindow::*)()> &steps)
+                               const QList<bool (*)(DB *)> &steps)
 {
     if (fileName.isEmpty())
         return false;
@@ -827,7 +807,7 @@ bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardBut
     // either every table goes or none.
     bool ok = db->beginTransaction();
     for (auto step : steps) {
-        if (!(this->*step)())
+        if (!step(db))
             ok = false;
     }
     if (ok)
@@ -848,7 +828,7 @@ void LibraryWindow::deleteAllExperiments()
 {
     bulkDelete(tr("This action will delete ALL the experiments stored in the database! Are you "
                   "sure?"),
-               QMessageBox::Ok, {&LibraryWindow::clearExperimentTables});
+               QMessageBox::Ok, {&BulkDelete::clearExperiments});
     // The experiments list joins here.
 }
 
@@ -856,8 +836,7 @@ void LibraryWindow::deleteAllExpAndManipulations()
 {
     bulkDelete(tr("This action will delete ALL the experiments and ALL the manipulations stored "
                   "in the database! Are you sure?"),
-               QMessageBox::Yes,
-               {&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables});
+               QMessageBox::Yes, {&BulkDelete::clearExperiments, &BulkDelete::clearManipulations});
     // The experiments and manipulations lists join here.
 }
 
@@ -866,13 +845,14 @@ void LibraryWindow::deleteAll()
     if (!bulkDelete(tr("This action will delete ALL the expression patterns, and morphologies "
                        "stored in the database! Are you sure?"),
                     QMessageBox::Yes,
-                    {&LibraryWindow::clearExperimentTables, &LibraryWindow::clearManipulationTables,
-                     &LibraryWindow::clearMorphologyTables}))
+                    {&BulkDelete::clearExperiments, &BulkDelete::clearManipulations,
+                     &BulkDelete::clearMorphologies}))
         return;
     // A damaged file was closed on the way.
     if (fileName.isEmpty())
         return;
     expressionPatternsTabWidget->updateModel(0);
+    morphologiesWidget->updateModel(0);
     genesWidget->updateModel(0);
     publicationsWidget->updateModel(0);
     speciesWidget->updateModel(0);

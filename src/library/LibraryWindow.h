@@ -14,6 +14,7 @@ class DB;
 class DrugsWidget;
 class ExpressionPatternsTabWidget;
 class GenesWidget;
+class MorphologiesWidget;
 class PublicationsWidget;
 class RecordTableWidget;
 class SpeciesWidget;
@@ -74,14 +75,11 @@ private:
     bool acceptSchema(DB *db, bool *openReadOnly);
     // Every record list, shown or hidden, in the order they are connected.
     QList<RecordTableWidget *> recordLists() const;
-    bool clearExperimentTables();
-    bool clearManipulationTables();
-    bool clearMorphologyTables();
     // Asks the question; once confirmed, runs the clearing steps in one
     // transaction, where a failure rolls all of them back and is reported.
     // False when nothing was asked or it was not confirmed.
     bool bulkDelete(const QString &question, QMessageBox::StandardButton confirm,
-                    const QList<bool (LibraryWindow::*)()> &steps);
+                    const QList<bool (*)(DB *)> &steps);
     int showBox(QMessageBox::Icon icon, const QString &title, const QString &text,
                 QMessageBox::StandardButtons buttons,
                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
@@ -113,6 +111,7 @@ private:
     QLabel *statusLabel = nullptr;
 
     QTabWidget *tabWidget = nullptr;
+    MorphologiesWidget *morphologiesWidget = nullptr;
     DrugsWidget *drugsWidget = nullptr;
     GenesWidget *genesWidget = nullptr;
     SpeciesWidget *speciesWidget = nullptr;

@@ -3,6 +3,7 @@
 #include "DataTableView.h"
 #include "Publication.h"
 #include "PublicationForm.h"
+#include "Schema.h"
 #include "serviceAddress.h"
 
 #include <QApplication>
@@ -19,11 +20,11 @@ const int urlColumn = 2;
 RecordListWidget::Kind publicationKind()
 {
     RecordListWidget::Kind kind;
-    kind.table = QStringLiteral("Publication");
+    kind.table = Schema::Publication::table;
     kind.eleName = QStringLiteral("publication");
     kind.eleNameP = QStringLiteral("publications");
-    kind.references = {{QStringLiteral("Experiment"), QStringLiteral("Publication")},
-                       {QStringLiteral("ExpressionPattern"), QStringLiteral("Publication")}};
+    kind.references = {{Schema::Experiment::table, Schema::Experiment::Publication},
+                       {Schema::ExpressionPattern::table, Schema::ExpressionPattern::Publication}};
     kind.inUseTitle = QStringLiteral("Publication in use");
     kind.inUseBefore = QStringLiteral("The publication ");
     kind.inUseAfter = QStringLiteral(

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "DBElement.h"
 #include "DataTableView.h"
+#include "LibraryLogging.h"
 #include "showCritical.h"
 #include "submitOrReport.h"
 
@@ -68,7 +69,8 @@ void RecordListWidget::contextMenuCalled(const QPoint &pos)
 {
     Q_UNUSED(pos);
     contextMenu->clear();
-    if (!tableView->currentIndex().isValid())
+    // A list without searches shows no menu at all.
+    if (!tableView->currentIndex().isValid() || searchActions.isEmpty())
         return;
     contextMenu->addActions(searchActions);
     contextMenu->popup(QCursor::pos());
@@ -84,6 +86,9 @@ void RecordListWidget::search(int typeIndex, int fieldIndex)
 
 void RecordListWidget::updateModel(int selectId)
 {
+    if (!db->isOpen())
+        qCWarning(lcLibrary) << "the" << kind.eleNameP
+                             << "list asked for rows with no library open";
     if (model) {
         db->refreshModel(model);
     } else {

@@ -1,5 +1,6 @@
 #include "SpeciesWidget.h"
 
+#include "Schema.h"
 #include "Species.h"
 #include "askUniqueName.h"
 
@@ -12,10 +13,10 @@ namespace {
 RecordListWidget::Kind speciesKind()
 {
     RecordListWidget::Kind kind;
-    kind.table = QStringLiteral("Species");
+    kind.table = Schema::Species::table;
     kind.eleName = QStringLiteral("species");
     kind.eleNameP = QStringLiteral("species");
-    kind.references = {{QStringLiteral("Morphology"), QStringLiteral("Species")}};
+    kind.references = {{Schema::Morphology::table, Schema::Morphology::Species}};
     kind.inUseTitle = QStringLiteral("Species in use");
     kind.inUseBefore = QStringLiteral("The species ");
     kind.inUseAfter = QStringLiteral(
@@ -40,8 +41,8 @@ SpeciesWidget::SpeciesWidget(DB *db, QWidget *parent)
 void SpeciesWidget::newSpecies()
 {
     QString name;
-    askUniqueName(db, questionParent(), tr("New species"), QStringLiteral("Species"),
-                  QStringLiteral("Name"), name);
+    askUniqueName(db, questionParent(), tr("New species"), Schema::Species::table,
+                  Schema::Species::Name, name);
     if (name.isEmpty())
         return;
     Species species;
@@ -54,8 +55,8 @@ int SpeciesWidget::copySpecies(int id)
 {
     const Species source(id, db);
     QString name = source.name() + QStringLiteral(" - copy");
-    askUniqueName(db, questionParent(), tr("Copy species"), QStringLiteral("Species"),
-                  QStringLiteral("Name"), name);
+    askUniqueName(db, questionParent(), tr("Copy species"), Schema::Species::table,
+                  Schema::Species::Name, name);
     if (name.isEmpty())
         return 0;
     Species copy;
@@ -67,8 +68,8 @@ void SpeciesWidget::editSpecies(int id)
 {
     Species species(id, db);
     QString name = species.name();
-    askUniqueName(db, questionParent(), tr("Edit species"), QStringLiteral("Species"),
-                  QStringLiteral("Name"), name);
+    askUniqueName(db, questionParent(), tr("Edit species"), Schema::Species::table,
+                  Schema::Species::Name, name);
     if (name.isEmpty())
         return;
     species.setName(name);

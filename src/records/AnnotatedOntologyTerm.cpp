@@ -1,26 +1,25 @@
 #include "AnnotatedOntologyTerm.h"
 
 #include "ExpressionPattern.h"
+#include "Schema.h"
 
 namespace KestrinLab {
 
 AnnotatedOntologyTerm::AnnotatedOntologyTerm(ExpressionPattern *pattern,
-                                             const QString &ontologyTerm,
-                                             const QString &termName)
+                                             const QString &ontologyTerm, const QString &termName)
     : m_pattern(pattern)
     , m_ontologyTerm(ontologyTerm)
     , m_termName(termName)
-    , m_element(QStringLiteral("AnnotatedOntologyTerm"))
+    , m_element(Schema::AnnotatedOntologyTerm::table)
 {
 }
 
-AnnotatedOntologyTerm::AnnotatedOntologyTerm(ExpressionPattern *pattern,
-                                             DBElementData &patternData)
+AnnotatedOntologyTerm::AnnotatedOntologyTerm(ExpressionPattern *pattern, DBElementData &patternData)
     : m_pattern(pattern)
-    , m_element(QStringLiteral("AnnotatedOntologyTerm"), patternData)
+    , m_element(Schema::AnnotatedOntologyTerm::table, patternData)
 {
-    m_ontologyTerm = m_element.value(2).toString();
-    m_termName = m_element.value(3).toString();
+    m_ontologyTerm = m_element.value(Schema::AnnotatedOntologyTerm::OntologyTerm).toString();
+    m_termName = m_element.value(Schema::AnnotatedOntologyTerm::TermName).toString();
     m_element.clearQueries();
 }
 
@@ -40,9 +39,9 @@ int AnnotatedOntologyTerm::id() const
 
 int AnnotatedOntologyTerm::submit(DB *db)
 {
-    return m_element.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
-                       {{QStringLiteral("OntologyTerm"), m_ontologyTerm},
-                        {QStringLiteral("TermName"), m_termName}});
+    return m_element.submit(db, {Schema::AnnotatedOntologyTerm::ExpressionPattern, m_pattern},
+                            {{Schema::AnnotatedOntologyTerm::OntologyTerm, m_ontologyTerm},
+                             {Schema::AnnotatedOntologyTerm::TermName, m_termName}});
 }
 
 bool AnnotatedOntologyTerm::erase()

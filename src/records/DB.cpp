@@ -1,6 +1,7 @@
 #include "DB.h"
 
-#include "DBElementData.h"
+#include "RecordsLogging.h"
+#include "Schema.h"
 
 #include <sqlite3.h>
 
@@ -82,6 +83,32 @@ sqlite3 *sqliteHandle(const QSqlDatabase &db)
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+// The columns of a row in the order the table declares them, so a statement
+// reads the same from run to run; names the schema does not know follow in
+// alphabetical order.
+QStringList columnsInOrder(const QString &table, const QHash<QString, QVariant> &values)
+{
+    QStringList columns;
+    columns.reserve(values.size());
+    if (const Schema::Table *known = Schema::findTable(table)) {
+        for (int i = 0; i < known->columnCount && columns.size() < values.size(); ++i) {
+            const QString name = known->columns[i];
+            if (values.contains(name))
+                columns << name;
+        }
+    }
+    if (columns.size() < values.size()) {
+        QStringList others;
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+            if (!columns.contains(it.key()))
+                others << it.key();
+        }
+        others.sort();
+        columns << others;
+    }
+    return columns;
 }
 
 } // namespace
@@ -324,6 +351,8 @@ bool DB::beginTransaction()
 bool DB::endTransaction()
 {
     if (m_transactionDepth <= 0) {
+        qCWarning(lcRecords) << "endTransaction without a matching beginTransaction on"
+                             << fileName();
         m_transactionDepth = 0;
         return false;
     }
@@ -352,16 +381,16 @@ bool DB::rollBackTransaction()
     return finishTransaction(false);
 }
 
-void DB::noteIdChange(DBElementData *element, int previousId)
+void DB::noteIdChange(TransactionParticipant *participant, int previousId)
 {
     if (m_transactionDepth > 0)
-        m_idChanges.append({element, previousId});
+        m_idChanges.append({participant, previousId});
 }
 
-void DB::forgetIdChange(DBElementData *element)
+void DB::forgetIdChange(TransactionParticipant *participant)
 {
     for (int i = m_idChanges.size() - 1; i >= 0; --i) {
-        if (m_idChanges.at(i).first == element)
+        if (m_idChanges.at(i).first == participant)
             m_idChanges.removeAt(i);
     }
 }
@@ -593,13 +622,12 @@ int DB::insertRow(const QString &table, const QHash<QString, QVariant> &values)
     if (values.isEmpty()) {
         ok = exec(query, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES"));
     } else {
-        QStringList columns;
+        const QStringList columns = columnsInOrder(table, values);
         QStringList marks;
         QVariantList bound;
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-            columns << it.key();
+        for (const QString &column : columns) {
             marks << QStringLiteral("?");
-            bound << it.value();
+            bound << values.value(column);
         }
         query.prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
                       + columns.join(QStringLiteral(", ")) + QStringLiteral(")VALUES(")
@@ -617,9 +645,9 @@ bool DB::updateRow(const QString &table, int id, const QHash<QString, QVariant> 
         return true;
     QStringList assignments;
     QVariantList bound;
-    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        assignments << it.key() + QStringLiteral("=?");
-        bound << it.value();
+    for (const QString &column : columnsInOrder(table, values)) {
+        assignments << column + QStringLiteral("=?");
+        bound << values.value(column);
     }
     QSqlQuery query(m_db);
     if (!query.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")

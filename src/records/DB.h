@@ -17,7 +17,16 @@ class QAbstractItemModel;
 
 namespace KestrinLab {
 
-class DBElementData;
+// What a transaction tells the records whose ids it changed once it ends.
+class TransactionParticipant
+{
+public:
+    // An undone change gives back the id the record had before.
+    virtual void idChangeSettled(bool undone, int previousId) = 0;
+
+protected:
+    ~TransactionParticipant() = default;
+};
 
 // The one door to a library file. Table and column names are the program's
 // own constants written into the statements; every value is bound.
@@ -121,8 +130,8 @@ public:
 
     // A record whose id changed (an insert or a delete) inside the open
     // transaction; a rollback gives it back the id it had before.
-    void noteIdChange(DBElementData *element, int previousId);
-    void forgetIdChange(DBElementData *element);
+    void noteIdChange(TransactionParticipant *participant, int previousId);
+    void forgetIdChange(TransactionParticipant *participant);
     // Runs the action once the open transaction is committed (at once when
     // none is open); a rollback drops it.
     void afterCommit(const std::function<void()> &action);
@@ -146,7 +155,7 @@ private:
     bool m_failedInTransaction = false;
     QSqlError m_error;
     bool m_corrupt = false;
-    QList<QPair<DBElementData *, int>> m_idChanges;
+    QList<QPair<TransactionParticipant *, int>> m_idChanges;
     QList<std::function<void()>> commitActions;
 };
 

@@ -3,6 +3,8 @@
 #include "DB.h"
 #include "DBElement.h"
 #include "Log.h"
+#include "RecordsLogging.h"
+#include "Schema.h"
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -82,6 +84,11 @@ QVariant DBElementData::value(int column)
     return m_rowQuery->value(column);
 }
 
+QVariant DBElementData::value(const Schema::Column &column)
+{
+    return value(column.position);
+}
+
 void DBElementData::selectChildren(const QString &childTable, const QString &orderColumn)
 {
     delete m_childQuery;
@@ -119,6 +126,11 @@ QVariant DBElementData::childValue(int column) const
     if (!m_childQuery || !m_childQuery->isValid())
         return QVariant();
     return m_childQuery->value(column);
+}
+
+QVariant DBElementData::childValue(const Schema::Column &column) const
+{
+    return childValue(column.position);
 }
 
 void DBElementData::loadOtherRow(const QString &table, int id)
@@ -218,8 +230,10 @@ bool DBElementData::beginSubmit(DB *db)
         m_db = db;
         m_id = 0;
     }
-    if (!m_db)
+    if (!m_db) {
+        qCWarning(lcRecords) << "a row of" << m_tableName << "saved without a library";
         return false;
+    }
     m_db->beginTransaction();
     return eraseRemovedElements();
 }

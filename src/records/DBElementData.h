@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DB.h"
+
 #include <utility>
 
 #include <QHash>
@@ -12,13 +14,15 @@ class QSqlQuery;
 
 namespace KestrinLab {
 
-class DB;
 class DBElement;
+namespace Schema {
+struct Column;
+}
 
 // The persistence state of one record and the engine of saving and erasing:
 // references first, then the own row, then the child lists, all inside one
 // nested transaction of the DB.
-class DBElementData
+class DBElementData : public TransactionParticipant
 {
 public:
     using Values = QHash<QString, QVariant>;
@@ -42,12 +46,14 @@ public:
 
     // Reading
     QVariant value(int column);
+    QVariant value(const Schema::Column &column);
     void selectChildren(const QString &childTable, const QString &orderColumn);
     void selectChildren(const QString &childTable);
     void selectChildrenThrough(const QString &childTable, const QString &childColumn,
                                const QString &joinTable);
     bool nextChild();
     QVariant childValue(int column) const;
+    QVariant childValue(const Schema::Column &column) const;
     void loadOtherRow(const QString &table, int id);
     QVariant otherRowValue(int column) const;
     void clearQueries();
@@ -149,7 +155,7 @@ public:
 
     // Told by the DB when the transaction that changed the id ended; an
     // undone change gives back the id the record had before it.
-    void idChangeSettled(bool undone, int previousId);
+    void idChangeSettled(bool undone, int previousId) override;
 
 private:
     void setIdInTransaction(int id);

@@ -1,16 +1,18 @@
 #include "Drug.h"
 
+#include "Schema.h"
+
 namespace KestrinLab {
 
 Drug::Drug()
-    : m_element(QStringLiteral("Drug"))
+    : m_element(Schema::Drug::table)
 {
 }
 
 Drug::Drug(int id, DB *db)
-    : m_element(QStringLiteral("Drug"), id, db)
+    : m_element(Schema::Drug::table, id, db)
 {
-    m_name = m_element.value(1).toString();
+    m_name = m_element.value(Schema::Drug::Name).toString();
     m_element.clearQueries();
 }
 
@@ -27,7 +29,7 @@ int Drug::id() const
 
 int Drug::submit(DB *db)
 {
-    return m_element.submit(db, {{QStringLiteral("Name"), m_name}});
+    return m_element.submit(db, {{Schema::Drug::Name, m_name}});
 }
 
 bool Drug::erase()

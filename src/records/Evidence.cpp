@@ -1,6 +1,7 @@
 #include "Evidence.h"
 
 #include "DB.h"
+#include "Schema.h"
 #include "TypeRegistry.h"
 
 #include <memory>
@@ -8,15 +9,15 @@
 namespace KestrinLab {
 
 Evidence::Evidence()
-    : m_element(QStringLiteral("Evidence"))
+    : m_element(Schema::Evidence::table)
 {
 }
 
 Evidence::Evidence(int id, DB *db)
-    : m_element(QStringLiteral("Evidence"), id, db)
+    : m_element(Schema::Evidence::table, id, db)
 {
-    m_name = m_element.value(1).toString();
-    m_ontologyId = m_element.value(2).toString();
+    m_name = m_element.value(Schema::Evidence::Name).toString();
+    m_ontologyId = m_element.value(Schema::Evidence::OntologyId).toString();
     m_element.setStoredValues(values());
     m_element.clearQueries();
 }
@@ -58,7 +59,7 @@ bool Evidence::needsSubmit(DB *db) const
 
 DBElementData::Values Evidence::values() const
 {
-    return {{QStringLiteral("Name"), m_name}, {QStringLiteral("OntologyId"), m_ontologyId}};
+    return {{Schema::Evidence::Name, m_name}, {Schema::Evidence::OntologyId, m_ontologyId}};
 }
 
 bool Evidence::erase()

@@ -2,6 +2,7 @@
 
 #include "Evidence.h"
 #include "ExpressionPattern.h"
+#include "Schema.h"
 #include "TypeRegistry.h"
 #include "readImageWithin.h"
 
@@ -10,20 +11,21 @@ namespace KestrinLab {
 ExpressionImage::ExpressionImage(ExpressionPattern *pattern, const QByteArray &bytes)
     : m_pattern(pattern)
     , m_data(bytes)
-    , m_element(QStringLiteral("ExpressionImage"))
+    , m_element(Schema::ExpressionImage::table)
 {
 }
 
 ExpressionImage::ExpressionImage(ExpressionPattern *pattern, DBElementData &patternData)
     : m_pattern(pattern)
-    , m_element(QStringLiteral("ExpressionImage"), patternData)
+    , m_element(Schema::ExpressionImage::table, patternData)
 {
-    m_data = m_element.value(6).toByteArray();
-    m_name = m_element.value(1).toString();
-    m_republishable = m_element.value(4).toInt();
+    m_data = m_element.value(Schema::ExpressionImage::Data).toByteArray();
+    m_name = m_element.value(Schema::ExpressionImage::Name).toString();
+    m_republishable = m_element.value(Schema::ExpressionImage::Republishable).toInt();
     // An id the registry does not know reads as no evidence.
-    m_evidence = TypeRegistry::instance()->evidence(m_element.value(5).toInt());
-    m_caption = m_element.value(3).toString();
+    m_evidence = TypeRegistry::instance()->evidence(
+            m_element.value(Schema::ExpressionImage::Evidence).toInt());
+    m_caption = m_element.value(Schema::ExpressionImage::Caption).toString();
     m_element.clearQueries();
 }
 
@@ -49,12 +51,12 @@ int ExpressionImage::submit(DB *db)
     // Evidence types are stored by their own dialog; a pattern only refers
     // to one by id.
     const QVariant evidence = m_evidence ? QVariant(m_evidence->id()) : QVariant(QVariant::Int);
-    return m_element.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
-                          {{QStringLiteral("Name"), m_name},
-                           {QStringLiteral("Caption"), m_caption},
-                           {QStringLiteral("Republishable"), m_republishable},
-                           {QStringLiteral("Evidence"), evidence},
-                           {QStringLiteral("Data"), m_data}});
+    return m_element.submit(db, {Schema::ExpressionImage::ExpressionPattern, m_pattern},
+                            {{Schema::ExpressionImage::Name, m_name},
+                             {Schema::ExpressionImage::Caption, m_caption},
+                             {Schema::ExpressionImage::Republishable, m_republishable},
+                             {Schema::ExpressionImage::Evidence, evidence},
+                             {Schema::ExpressionImage::Data, m_data}});
 }
 
 bool ExpressionImage::erase()

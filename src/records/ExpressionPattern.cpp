@@ -7,6 +7,7 @@
 #include "Morphology.h"
 #include "Publication.h"
 #include "RegionExpression.h"
+#include "Schema.h"
 
 #include <QBuffer>
 
@@ -38,32 +39,32 @@ const auto detachFromPattern = [](auto *child) { child->setPattern(nullptr); };
 } // namespace
 
 ExpressionPattern::ExpressionPattern()
-    : m_element(QStringLiteral("ExpressionPattern"))
+    : m_element(Schema::ExpressionPattern::table)
 {
 }
 
 ExpressionPattern::ExpressionPattern(Morphology *morphology)
     : m_morphology(morphology)
-    , m_element(QStringLiteral("ExpressionPattern"))
+    , m_element(Schema::ExpressionPattern::table)
 {
 }
 
 ExpressionPattern::ExpressionPattern(int id, DB *db)
-    : m_element(QStringLiteral("ExpressionPattern"), id, db)
+    : m_element(Schema::ExpressionPattern::table, id, db)
 {
     load(db);
 }
 
 ExpressionPattern::ExpressionPattern(int id, DB *db, Morphology *morphology)
     : m_morphology(morphology)
-    , m_element(QStringLiteral("ExpressionPattern"), id, db)
+    , m_element(Schema::ExpressionPattern::table, id, db)
 {
     load(db);
 }
 
 ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morphologyData)
     : m_morphology(morphology)
-    , m_element(QStringLiteral("ExpressionPattern"), morphologyData)
+    , m_element(Schema::ExpressionPattern::table, morphologyData)
 {
     load(m_element.db());
 }
@@ -71,16 +72,16 @@ ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morp
 void ExpressionPattern::load(DB *db)
 {
     // A NULL reference stays without a record: saving writes NULL again.
-    const int geneId = m_element.value(2).toInt();
+    const int geneId = m_element.value(Schema::ExpressionPattern::Gene).toInt();
     m_gene = geneId > 0 ? new Gene(geneId, db) : nullptr;
-    const int publicationId = m_element.value(3).toInt();
+    const int publicationId = m_element.value(Schema::ExpressionPattern::Publication).toInt();
     m_publication = publicationId > 0 ? new Publication(publicationId, db) : nullptr;
-    m_comment = m_element.value(4).toString();
-    m_drawing = m_element.value(5).toByteArray();
-    m_color = QColor(m_element.value(6).toString());
+    m_comment = m_element.value(Schema::ExpressionPattern::Comment).toString();
+    m_drawing = m_element.value(Schema::ExpressionPattern::Drawing).toByteArray();
+    m_color = QColor(m_element.value(Schema::ExpressionPattern::Color).toString());
     m_hasDrawing = true;
     if (!m_morphology) {
-        const int morphologyId = m_element.value(1).toInt();
+        const int morphologyId = m_element.value(Schema::ExpressionPattern::Morphology).toInt();
         if (morphologyId > 0) {
             // Without images and without its other patterns.
             m_ownedMorphology = std::make_shared<Morphology>(morphologyId, db, false);
@@ -88,19 +89,20 @@ void ExpressionPattern::load(DB *db)
         }
     }
 
-    m_element.selectChildren(QStringLiteral("ExpressionPatternOrgan"));
+    m_element.selectChildren(Schema::ExpressionPatternOrgan::table);
     while (m_element.nextChild())
         m_organs << new ExpressionPatternOrgan(this, m_element);
-    m_element.selectChildren(QStringLiteral("ExpressionImage"));
+    m_element.selectChildren(Schema::ExpressionImage::table);
     while (m_element.nextChild())
         m_images << new ExpressionImage(this, m_element);
-    m_element.selectChildren(QStringLiteral("AnnotatedOntologyTerm"));
+    m_element.selectChildren(Schema::AnnotatedOntologyTerm::table);
     while (m_element.nextChild())
         m_annotatedTerms << new AnnotatedOntologyTerm(this, m_element);
-    m_element.selectChildren(QStringLiteral("RegionExpression"));
+    m_element.selectChildren(Schema::RegionExpression::table);
     while (m_element.nextChild())
         m_regionExpressions << new RegionExpression(this, m_element);
     m_element.clearQueries();
+    m_untouched = true;
 }
 
 ExpressionPattern::ExpressionPattern(const ExpressionPattern &other, Morphology *morphology,
@@ -119,6 +121,7 @@ ExpressionPattern &ExpressionPattern::operator=(const ExpressionPattern &other)
     m_element = other.m_element;
     takeMorphology(other.m_morphology, other.m_ownedMorphology);
     copyContents(other, true);
+    m_untouched = false;
     return *this;
 }
 
@@ -180,22 +183,30 @@ int ExpressionPattern::id() const
     return m_element.id();
 }
 
+bool ExpressionPattern::needsSubmit(DB *db) const
+{
+    return !(m_untouched && m_element.id() > 0 && db == m_element.db());
+}
+
 int ExpressionPattern::submit(DB *db)
 {
+    // What is saved may be rolled back with an outer transaction: from now
+    // on the pattern is written whenever its morphology is.
+    m_untouched = false;
     bool ok = m_element.beginSubmit(db);
-    DBElementData::Values values{{QStringLiteral("Comment"), m_comment},
-                                 {QStringLiteral("Drawing"), m_drawing},
-                                 {QStringLiteral("Color"), m_color.name(QColor::HexRgb)}};
+    DBElementData::Values values {{Schema::ExpressionPattern::Comment, m_comment},
+                                  {Schema::ExpressionPattern::Drawing, m_drawing},
+                                  {Schema::ExpressionPattern::Color, m_color.name(QColor::HexRgb)}};
     DBElementData::ParentLink parent;
     // The morphology is stored already; a pattern without one writes NULL.
     if (m_morphology)
-        parent = {QStringLiteral("Morphology"), m_morphology};
+        parent = {Schema::ExpressionPattern::Morphology, m_morphology};
     else
-        values.insert(QStringLiteral("Morphology"), QVariant(QVariant::Int));
+        values.insert(Schema::ExpressionPattern::Morphology, QVariant(QVariant::Int));
     ok = m_element.submitFields(parent,
-                           {{QStringLiteral("Gene"), m_gene},
-                            {QStringLiteral("Publication"), m_publication}},
-                           values)
+                                {{Schema::ExpressionPattern::Gene, m_gene},
+                                 {Schema::ExpressionPattern::Publication, m_publication}},
+                                values)
             && ok;
     ok = m_element.submitAll(m_organs) && ok;
     ok = m_element.submitAll(m_images) && ok;
@@ -214,11 +225,13 @@ bool ExpressionPattern::erase()
 
 void ExpressionPattern::setMorphology(Morphology *morphology)
 {
+    m_untouched = false;
     takeMorphology(morphology, nullptr);
 }
 
 void ExpressionPattern::setGene(Gene *gene)
 {
+    m_untouched = false;
     if (gene == m_gene)
         return;
     delete m_gene;
@@ -227,6 +240,7 @@ void ExpressionPattern::setGene(Gene *gene)
 
 void ExpressionPattern::setPublication(Publication *publication)
 {
+    m_untouched = false;
     if (publication == m_publication)
         return;
     delete m_publication;
@@ -235,6 +249,7 @@ void ExpressionPattern::setPublication(Publication *publication)
 
 void ExpressionPattern::setDrawing(const QPixmap &drawing)
 {
+    m_untouched = false;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -245,12 +260,14 @@ void ExpressionPattern::setDrawing(const QPixmap &drawing)
 
 void ExpressionPattern::setDrawingBytes(const QByteArray &bytes)
 {
+    m_untouched = false;
     m_drawing = bytes;
     m_hasDrawing = true;
 }
 
 ExpressionPatternOrgan *ExpressionPattern::addOrgan(OrganExpression *organExpression)
 {
+    m_untouched = false;
     auto *organ = new ExpressionPatternOrgan(this, organExpression);
     m_organs << organ;
     return organ;
@@ -258,6 +275,7 @@ ExpressionPatternOrgan *ExpressionPattern::addOrgan(OrganExpression *organExpres
 
 void ExpressionPattern::addExpressionImage(ExpressionImage *image)
 {
+    m_untouched = false;
     if (!image || m_images.contains(image))
         return;
     image->setPattern(this);
@@ -267,6 +285,7 @@ void ExpressionPattern::addExpressionImage(ExpressionImage *image)
 AnnotatedOntologyTerm *ExpressionPattern::addAnnotatedTerm(const QString &ontologyTerm,
                                                            const QString &termName)
 {
+    m_untouched = false;
     auto *term = new AnnotatedOntologyTerm(this, ontologyTerm, termName);
     m_annotatedTerms << term;
     return term;
@@ -275,6 +294,7 @@ AnnotatedOntologyTerm *ExpressionPattern::addAnnotatedTerm(const QString &ontolo
 RegionExpression *ExpressionPattern::addRegionExpression(RegionType *regionType,
                                                          qint32 percentage)
 {
+    m_untouched = false;
     auto *regionExpression = new RegionExpression(this, regionType, percentage);
     m_regionExpressions << regionExpression;
     return regionExpression;
@@ -282,26 +302,31 @@ RegionExpression *ExpressionPattern::addRegionExpression(RegionType *regionType,
 
 bool ExpressionPattern::removeOrgan(ExpressionPatternOrgan *organ)
 {
+    m_untouched = false;
     return m_element.takeChild(m_organs, organ, detachFromPattern);
 }
 
 bool ExpressionPattern::removeExpressionImage(ExpressionImage *image)
 {
+    m_untouched = false;
     return m_element.takeChild(m_images, image, detachFromPattern);
 }
 
 bool ExpressionPattern::removeAnnotatedTerm(AnnotatedOntologyTerm *term)
 {
+    m_untouched = false;
     return m_element.takeChild(m_annotatedTerms, term, detachFromPattern);
 }
 
 bool ExpressionPattern::removeRegionExpression(RegionExpression *regionExpression)
 {
+    m_untouched = false;
     return m_element.takeChild(m_regionExpressions, regionExpression, detachFromPattern);
 }
 
 void ExpressionPattern::detach()
 {
+    m_untouched = false;
     Morphology *morphology = m_morphology;
     if (!morphology)
         return;
@@ -314,6 +339,7 @@ void ExpressionPattern::detach()
 
 void ExpressionPattern::replaceContents(const ExpressionPattern &other)
 {
+    m_untouched = false;
     if (this == &other)
         return;
     m_element.takeAllChildren(m_organs, detachFromPattern);

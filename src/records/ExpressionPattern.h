@@ -48,6 +48,11 @@ public:
     int submit(DB *db) override;
     bool erase() override;
     DB *db() const { return m_element.db(); }
+    // False only for a pattern loaded from db and not changed since through
+    // its own operations: its morphology's save leaves it as stored. Changes
+    // made through a child's own setters are not seen; whoever makes them
+    // saves the pattern itself (as the pattern dialog's callers do).
+    bool needsSubmit(DB *db) const override;
 
     Morphology *morphology() const { return m_morphology; }
     // The owning handle when the pattern shares ownership of its morphology.
@@ -67,8 +72,16 @@ public:
     // Take ownership; the current object is deleted.
     void setGene(Gene *gene);
     void setPublication(Publication *publication);
-    void setComment(const QString &comment) { m_comment = comment; }
-    void setColor(const QColor &color) { m_color = color; }
+    void setComment(const QString &comment)
+    {
+        m_comment = comment;
+        m_untouched = false;
+    }
+    void setColor(const QColor &color)
+    {
+        m_color = color;
+        m_untouched = false;
+    }
     // Stores the PNG encoding of the pixmap.
     void setDrawing(const QPixmap &drawing);
     void setDrawingBytes(const QByteArray &bytes);
@@ -112,6 +125,7 @@ private:
     QList<ExpressionImage *> m_images;
     QList<AnnotatedOntologyTerm *> m_annotatedTerms;
     QList<RegionExpression *> m_regionExpressions;
+    bool m_untouched = false;
     DBElementData m_element;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ExpressionPattern.h"
 #include "OrganExpression.h"
+#include "Schema.h"
 
 namespace KestrinLab {
 
@@ -9,16 +10,17 @@ ExpressionPatternOrgan::ExpressionPatternOrgan(ExpressionPattern *pattern,
                                                OrganExpression *organExpression)
     : m_pattern(pattern)
     , m_organExpression(organExpression)
-    , m_element(QStringLiteral("ExpressionPatternOrgan"))
+    , m_element(Schema::ExpressionPatternOrgan::table)
 {
 }
 
 ExpressionPatternOrgan::ExpressionPatternOrgan(ExpressionPattern *pattern,
                                                DBElementData &patternData)
     : m_pattern(pattern)
-    , m_element(QStringLiteral("ExpressionPatternOrgan"), patternData)
+    , m_element(Schema::ExpressionPatternOrgan::table, patternData)
 {
-    const int organExpressionId = m_element.value(2).toInt();
+    const int organExpressionId
+            = m_element.value(Schema::ExpressionPatternOrgan::OrganExpression).toInt();
     if (organExpressionId > 0) {
         m_organExpression = new OrganExpression(organExpressionId, m_element.db());
         m_ownsOrganExpression = true;
@@ -53,8 +55,8 @@ int ExpressionPatternOrgan::submit(DB *db)
     // Organ pictures come with the library: only the id is written.
     const QVariant organExpression =
             m_organExpression ? QVariant(m_organExpression->id()) : QVariant(QVariant::Int);
-    return m_element.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
-                       {{QStringLiteral("OrganExpression"), organExpression}});
+    return m_element.submit(db, {Schema::ExpressionPatternOrgan::ExpressionPattern, m_pattern},
+                            {{Schema::ExpressionPatternOrgan::OrganExpression, organExpression}});
 }
 
 bool ExpressionPatternOrgan::erase()

@@ -1,19 +1,21 @@
 #include "Gene.h"
 
+#include "Schema.h"
+
 namespace KestrinLab {
 
 Gene::Gene()
-    : m_element(QStringLiteral("Gene"))
+    : m_element(Schema::Gene::table)
 {
 }
 
 Gene::Gene(int id, DB *db)
-    : m_element(QStringLiteral("Gene"), id, db)
+    : m_element(Schema::Gene::table, id, db)
 {
-    m_name = m_element.value(1).toString();
-    m_uniprotId = m_element.value(2).toString();
-    m_smedGD = m_element.value(3).toString();
-    m_genBankId = m_element.value(4).toString();
+    m_name = m_element.value(Schema::Gene::Name).toString();
+    m_uniprotId = m_element.value(Schema::Gene::UniprotId).toString();
+    m_smedGD = m_element.value(Schema::Gene::SmedGD).toString();
+    m_genBankId = m_element.value(Schema::Gene::GenBankId).toString();
     m_element.setStoredValues(values());
     m_element.clearQueries();
 }
@@ -51,10 +53,10 @@ bool Gene::needsSubmit(DB *db) const
 
 DBElementData::Values Gene::values() const
 {
-    return {{QStringLiteral("Name"), m_name},
-            {QStringLiteral("UniprotId"), m_uniprotId},
-            {QStringLiteral("SmedGD"), m_smedGD},
-            {QStringLiteral("GenBankId"), m_genBankId}};
+    return {{Schema::Gene::Name, m_name},
+            {Schema::Gene::UniprotId, m_uniprotId},
+            {Schema::Gene::SmedGD, m_smedGD},
+            {Schema::Gene::GenBankId, m_genBankId}};
 }
 
 bool Gene::erase()

@@ -2,6 +2,7 @@
 
 #include "LineOrganType.h"
 #include "Region.h"
+#include "Schema.h"
 #include "TypeRegistry.h"
 
 #include <QtMath>
@@ -23,18 +24,21 @@ LineOrgan::LineOrgan(LineOrganType *type, Region *region, const QPointF &positio
     , m_type(type)
     , m_end1(end1)
     , m_end2(end2)
-    , m_kindElement(QStringLiteral("LineOrgan"))
+    , m_kindElement(Schema::LineOrgan::table)
 {
 }
 
 LineOrgan::LineOrgan(int kindRowId, Region *region, DBElementData &regionData)
     : Organ(region, regionData)
     , m_type(nullptr)
-    , m_kindElement(QStringLiteral("LineOrgan"), kindRowId, region ? region->db() : nullptr)
+    , m_kindElement(Schema::LineOrgan::table, kindRowId, region ? region->db() : nullptr)
 {
-    m_type = TypeRegistry::instance()->lineOrganType(m_kindElement.value(1).toInt());
-    m_end1 = QPointF(m_kindElement.value(2).toDouble(), m_kindElement.value(3).toDouble());
-    m_end2 = QPointF(m_kindElement.value(4).toDouble(), m_kindElement.value(5).toDouble());
+    m_type = TypeRegistry::instance()->lineOrganType(
+            m_kindElement.value(Schema::LineOrgan::Type).toInt());
+    m_end1 = QPointF(m_kindElement.value(Schema::LineOrgan::VecEnd1X).toDouble(),
+                     m_kindElement.value(Schema::LineOrgan::VecEnd1Y).toDouble());
+    m_end2 = QPointF(m_kindElement.value(Schema::LineOrgan::VecEnd2X).toDouble(),
+                     m_kindElement.value(Schema::LineOrgan::VecEnd2Y).toDouble());
     m_kindElement.clearQueries();
 }
 
@@ -57,11 +61,11 @@ int LineOrgan::submit(DB *db)
     // Kind row and Organ row in one level, the kind row first.
     const QVariant type = m_type ? QVariant(m_type->id()) : QVariant(QVariant::Int);
     bool ok = m_kindElement.beginSubmit(db);
-    ok = m_kindElement.submitFields({{QStringLiteral("Type"), type},
-                                {QStringLiteral("VecEnd1X"), m_end1.x()},
-                                {QStringLiteral("VecEnd1Y"), m_end1.y()},
-                                {QStringLiteral("VecEnd2X"), m_end2.x()},
-                                {QStringLiteral("VecEnd2Y"), m_end2.y()}})
+    ok = m_kindElement.submitFields({{Schema::LineOrgan::Type, type},
+                                     {Schema::LineOrgan::VecEnd1X, m_end1.x()},
+                                     {Schema::LineOrgan::VecEnd1Y, m_end1.y()},
+                                     {Schema::LineOrgan::VecEnd2X, m_end2.x()},
+                                     {Schema::LineOrgan::VecEnd2Y, m_end2.y()}})
             && ok;
     const int organRowId = submitOrgan(db, OrganKind::LineOrgan, m_kindElement.id());
     if (!m_kindElement.endSubmit(ok && organRowId > 0))

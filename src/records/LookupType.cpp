@@ -1,6 +1,13 @@
 #include "LookupType.h"
 
+#include "Schema.h"
+
 namespace KestrinLab {
+
+// The lookup tables read here share their first two columns.
+static_assert(Schema::RegionType::Name.position == Schema::SpotOrganType::Name.position
+                      && Schema::RegionType::Name.position == Schema::LineOrganType::Name.position,
+              "lookup names share a column");
 
 LookupType::LookupType(const QString &table, int id, const QString &name)
     : m_name(name)
@@ -11,7 +18,7 @@ LookupType::LookupType(const QString &table, int id, const QString &name)
 LookupType::LookupType(const QString &table, int id, DB *db)
     : m_element(table, id, db)
 {
-    m_name = m_element.value(1).toString();
+    m_name = m_element.value(Schema::RegionType::Name).toString();
     m_element.clearQueries();
 }
 

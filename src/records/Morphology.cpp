@@ -4,6 +4,7 @@
 #include "MorphologyImage.h"
 #include "Region.h"
 #include "RegionsLink.h"
+#include "Schema.h"
 #include "Species.h"
 
 #include <QHash>
@@ -11,31 +12,31 @@
 namespace KestrinLab {
 
 Morphology::Morphology()
-    : m_element(QStringLiteral("Morphology"))
+    : m_element(Schema::Morphology::table)
 {
 }
 
 Morphology::Morphology(int id, DB *db, bool loadImages)
     : m_imagesLoaded(false)
     , m_patternsLoaded(false)
-    , m_element(QStringLiteral("Morphology"), id, db)
+    , m_element(Schema::Morphology::table, id, db)
 {
-    const QVariant speciesId = m_element.value(2);
+    const QVariant speciesId = m_element.value(Schema::Morphology::Species);
     if (speciesId.isNull() || speciesId.toInt() == 0)
         m_species = new Species();
     else
         m_species = new Species(speciesId.toInt(), db);
-    m_name = m_element.value(1).toString();
+    m_name = m_element.value(Schema::Morphology::Name).toString();
 
     QHash<int, Region *> regionsById;
-    m_element.selectChildren(QStringLiteral("Region"));
+    m_element.selectChildren(Schema::Region::table);
     while (m_element.nextChild()) {
         auto *region = new Region(this, m_element);
         m_regions << region;
         regionsById.insert(region->id(), region);
     }
-    m_element.selectChildrenThrough(QStringLiteral("RegionsLink"), QStringLiteral("FromRegion"),
-                               QStringLiteral("Region"));
+    m_element.selectChildrenThrough(Schema::RegionsLink::table, Schema::RegionsLink::FromRegion,
+                                    Schema::Region::table);
     while (m_element.nextChild()) {
         auto *link = new RegionsLink(this, m_element, regionsById);
         // A link to a region of another body plan cannot be drawn or kept
@@ -144,14 +145,20 @@ int Morphology::submit(DB *db)
         ensurePatternsLoaded();
     }
     bool ok = m_element.beginSubmit(db);
-    ok = m_element.submitFields({{QStringLiteral("Species"), speciesToWrite()}},
-                           {{QStringLiteral("Name"), m_name}})
+    ok = m_element.submitFields({{Schema::Morphology::Species, speciesToWrite()}},
+                                {{Schema::Morphology::Name, m_name}})
             && ok;
     ok = m_element.submitAll(m_regions) && ok;
     // The regions' ids exist by now.
     ok = m_element.submitAll(m_links) && ok;
-    if (m_patternsLoaded)
-        ok = m_element.submitAll(m_expressionPatterns) && ok;
+    if (m_patternsLoaded) {
+        // Patterns read for showing and never changed stay as stored: a
+        // morphology with thousands of them saves as fast as one without.
+        for (ExpressionPattern *pattern : qAsConst(m_expressionPatterns)) {
+            if (pattern->needsSubmit(db) && pattern->submit(db) <= 0)
+                ok = false;
+        }
+    }
     if (m_imagesLoaded)
         ok = m_element.submitAll(m_images) && ok;
     if (!m_element.endSubmit(ok))
@@ -235,7 +242,7 @@ void Morphology::loadImages()
     if (m_imagesLoaded)
         return;
     if (m_element.id() > 0 && m_element.db()) {
-        m_element.selectChildren(QStringLiteral("MorphologyImage"));
+        m_element.selectChildren(Schema::MorphologyImage::table);
         while (m_element.nextChild())
             m_images << new MorphologyImage(this, m_element);
         m_element.clearQueries();
@@ -248,7 +255,7 @@ void Morphology::loadExpressionPatterns()
     if (m_patternsLoaded)
         return;
     if (m_element.id() > 0 && m_element.db()) {
-        m_element.selectChildren(QStringLiteral("ExpressionPattern"));
+        m_element.selectChildren(Schema::ExpressionPattern::table);
         while (m_element.nextChild())
             m_expressionPatterns << new ExpressionPattern(this, m_element);
         m_element.clearQueries();

@@ -1,6 +1,7 @@
 #include "MorphologyImage.h"
 
 #include "Morphology.h"
+#include "Schema.h"
 #include "readImageWithin.h"
 
 namespace KestrinLab {
@@ -8,15 +9,15 @@ namespace KestrinLab {
 MorphologyImage::MorphologyImage(Morphology *morphology, const QByteArray &bytes)
     : m_morphology(morphology)
     , m_data(bytes)
-    , m_element(QStringLiteral("MorphologyImage"))
+    , m_element(Schema::MorphologyImage::table)
 {
 }
 
 MorphologyImage::MorphologyImage(Morphology *morphology, DBElementData &morphologyData)
     : m_morphology(morphology)
-    , m_element(QStringLiteral("MorphologyImage"), morphologyData)
+    , m_element(Schema::MorphologyImage::table, morphologyData)
 {
-    m_data = m_element.value(2).toByteArray();
+    m_data = m_element.value(Schema::MorphologyImage::Data).toByteArray();
     m_element.clearQueries();
 }
 
@@ -35,8 +36,8 @@ int MorphologyImage::id() const
 
 int MorphologyImage::submit(DB *db)
 {
-    return m_element.submit(db, {QStringLiteral("Morphology"), m_morphology},
-                          {{QStringLiteral("Data"), m_data}});
+    return m_element.submit(db, {Schema::MorphologyImage::Morphology, m_morphology},
+                            {{Schema::MorphologyImage::Data, m_data}});
 }
 
 bool MorphologyImage::erase()

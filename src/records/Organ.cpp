@@ -1,6 +1,7 @@
 #include "Organ.h"
 
 #include "Region.h"
+#include "Schema.h"
 
 #include <QtMath>
 
@@ -9,15 +10,16 @@ namespace KestrinLab {
 Organ::Organ(Region *region, const QPointF &position)
     : m_region(region)
     , m_position(position)
-    , m_element(QStringLiteral("Organ"))
+    , m_element(Schema::Organ::table)
 {
 }
 
 Organ::Organ(Region *region, DBElementData &regionData)
     : m_region(region)
-    , m_element(QStringLiteral("Organ"), regionData)
+    , m_element(Schema::Organ::table, regionData)
 {
-    m_position = QPointF(m_element.value(2).toDouble(), m_element.value(3).toDouble());
+    m_position = QPointF(m_element.value(Schema::Organ::VecX).toDouble(),
+                         m_element.value(Schema::Organ::VecY).toDouble());
     m_element.clearQueries();
 }
 
@@ -49,13 +51,13 @@ bool Organ::isEqual(const Organ &other) const
 int Organ::submitOrgan(DB *db, int kind, int kindRowId)
 {
     const QVariant none(QVariant::Int);
-    return m_element.submit(db, {QStringLiteral("Region"), m_region},
-                       {{QStringLiteral("VecX"), m_position.x()},
-                        {QStringLiteral("VecY"), m_position.y()},
-                        {QStringLiteral("SpotOrgan"),
-                         kind == int(OrganKind::SpotOrgan) ? QVariant(kindRowId) : none},
-                        {QStringLiteral("LineOrgan"),
-                         kind == int(OrganKind::LineOrgan) ? QVariant(kindRowId) : none}});
+    return m_element.submit(db, {Schema::Organ::Region, m_region},
+                            {{Schema::Organ::VecX, m_position.x()},
+                             {Schema::Organ::VecY, m_position.y()},
+                             {Schema::Organ::SpotOrgan,
+                              kind == int(OrganKind::SpotOrgan) ? QVariant(kindRowId) : none},
+                             {Schema::Organ::LineOrgan,
+                              kind == int(OrganKind::LineOrgan) ? QVariant(kindRowId) : none}});
 }
 
 void Organ::detach()

@@ -1,14 +1,15 @@
 #include "OrganExpression.h"
 
+#include "Schema.h"
 #include "readImageWithin.h"
 
 namespace KestrinLab {
 
 OrganExpression::OrganExpression(int id, DB *db)
-    : m_element(QStringLiteral("OrganExpression"), id, db)
+    : m_element(Schema::OrganExpression::table, id, db)
 {
-    m_name = m_element.value(1).toString();
-    m_data = m_element.value(2).toByteArray();
+    m_name = m_element.value(Schema::OrganExpression::Name).toString();
+    m_data = m_element.value(Schema::OrganExpression::Data).toByteArray();
     m_element.clearQueries();
 }
 

@@ -1,21 +1,23 @@
 #include "Publication.h"
 
+#include "Schema.h"
+
 #include <QDate>
 
 namespace KestrinLab {
 
 Publication::Publication()
     : m_year(QDate::currentDate().year())
-    , m_element(QStringLiteral("Publication"))
+    , m_element(Schema::Publication::table)
 {
 }
 
 Publication::Publication(int id, DB *db)
-    : m_element(QStringLiteral("Publication"), id, db)
+    : m_element(Schema::Publication::table, id, db)
 {
-    m_title = m_element.value(1).toString();
-    m_url = m_element.value(2).toString();
-    m_year = m_element.value(3).toInt();
+    m_title = m_element.value(Schema::Publication::Title).toString();
+    m_url = m_element.value(Schema::Publication::URL).toString();
+    m_year = m_element.value(Schema::Publication::Year).toInt();
     m_element.setStoredValues(values());
     m_element.clearQueries();
 }
@@ -52,9 +54,9 @@ bool Publication::needsSubmit(DB *db) const
 
 DBElementData::Values Publication::values() const
 {
-    return {{QStringLiteral("Title"), m_title},
-            {QStringLiteral("URL"), m_url},
-            {QStringLiteral("Year"), m_year}};
+    return {{Schema::Publication::Title, m_title},
+            {Schema::Publication::URL, m_url},
+            {Schema::Publication::Year, m_year}};
 }
 
 bool Publication::erase()

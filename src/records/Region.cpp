@@ -6,6 +6,7 @@
 #include "RegionParam.h"
 #include "RegionType.h"
 #include "RegionsLink.h"
+#include "Schema.h"
 #include "SpotOrgan.h"
 #include "TypeRegistry.h"
 
@@ -36,7 +37,7 @@ bool sameType(const RegionType *a, const RegionType *b)
 Region::Region(Morphology *morphology, RegionType *type)
     : m_morphology(morphology)
     , m_type(type)
-    , m_element(QStringLiteral("Region"))
+    , m_element(Schema::Region::table)
 {
     for (int i = 0; i < 4; ++i)
         m_params << new RegionParam(this, i);
@@ -59,18 +60,18 @@ Region::Region(const Region &other, Morphology *morphology, bool copyId)
 
 Region::Region(Morphology *morphology, DBElementData &morphologyData)
     : m_morphology(morphology)
-    , m_element(QStringLiteral("Region"), morphologyData)
+    , m_element(Schema::Region::table, morphologyData)
 {
-    m_type = TypeRegistry::instance()->regionType(m_element.value(2).toInt());
+    m_type = TypeRegistry::instance()->regionType(m_element.value(Schema::Region::Type).toInt());
     // Stored parameters are kept as they are, even when their count does not
     // fit the links: the adjustments fit it first.
-    m_element.selectChildren(QStringLiteral("RegionParam"), QStringLiteral("ParamInd"));
+    m_element.selectChildren(Schema::RegionParam::table, Schema::RegionParam::ParamInd);
     while (m_element.nextChild())
         m_params << new RegionParam(this, m_element);
-    m_element.selectChildren(QStringLiteral("Organ"));
+    m_element.selectChildren(Schema::Organ::table);
     while (m_element.nextChild()) {
-        const int spotOrgan = m_element.childValue(4).toInt();
-        const int lineOrgan = m_element.childValue(5).toInt();
+        const int spotOrgan = m_element.childValue(Schema::Organ::SpotOrgan).toInt();
+        const int lineOrgan = m_element.childValue(Schema::Organ::LineOrgan).toInt();
         // A row of neither kind has nothing to show: it is skipped.
         if (spotOrgan != 0)
             m_organs << new SpotOrgan(spotOrgan, this, m_element);
@@ -96,8 +97,8 @@ int Region::submit(DB *db)
     bool ok = m_element.beginSubmit(db);
     // The type is a lookup row: only its id is written.
     const QVariant type = m_type ? QVariant(m_type->id()) : QVariant(QVariant::Int);
-    ok = m_element.submitFields({QStringLiteral("Morphology"), m_morphology},
-                           {{QStringLiteral("Type"), type}})
+    ok = m_element.submitFields({Schema::Region::Morphology, m_morphology},
+                                {{Schema::Region::Type, type}})
             && ok;
     ok = m_element.submitAll(m_params) && ok;
     ok = m_element.submitAll(m_organs) && ok;

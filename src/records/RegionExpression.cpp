@@ -2,6 +2,7 @@
 
 #include "ExpressionPattern.h"
 #include "RegionType.h"
+#include "Schema.h"
 #include "TypeRegistry.h"
 
 namespace KestrinLab {
@@ -11,16 +12,17 @@ RegionExpression::RegionExpression(ExpressionPattern *pattern, RegionType *regio
     : m_pattern(pattern)
     , m_regionType(regionType)
     , m_percentage(percentage)
-    , m_element(QStringLiteral("RegionExpression"))
+    , m_element(Schema::RegionExpression::table)
 {
 }
 
 RegionExpression::RegionExpression(ExpressionPattern *pattern, DBElementData &patternData)
     : m_pattern(pattern)
-    , m_element(QStringLiteral("RegionExpression"), patternData)
+    , m_element(Schema::RegionExpression::table, patternData)
 {
-    m_percentage = m_element.value(3).toInt();
-    m_regionType = TypeRegistry::instance()->regionType(m_element.value(2).toInt());
+    m_percentage = m_element.value(Schema::RegionExpression::Percentage).toInt();
+    m_regionType = TypeRegistry::instance()->regionType(
+            m_element.value(Schema::RegionExpression::RegionType).toInt());
     m_element.clearQueries();
 }
 
@@ -42,9 +44,9 @@ int RegionExpression::submit(DB *db)
 {
     const QVariant regionType =
             m_regionType ? QVariant(m_regionType->id()) : QVariant(QVariant::Int);
-    return m_element.submit(db, {QStringLiteral("ExpressionPattern"), m_pattern},
-                       {{QStringLiteral("RegionType"), regionType},
-                        {QStringLiteral("Percentage"), m_percentage}});
+    return m_element.submit(db, {Schema::RegionExpression::ExpressionPattern, m_pattern},
+                            {{Schema::RegionExpression::RegionType, regionType},
+                             {Schema::RegionExpression::Percentage, m_percentage}});
 }
 
 bool RegionExpression::erase()

@@ -1,13 +1,14 @@
 #include "RegionParam.h"
 
 #include "Region.h"
+#include "Schema.h"
 
 namespace KestrinLab {
 
 RegionParam::RegionParam(Region *region, int paramInd)
     : m_region(region)
     , m_paramInd(paramInd)
-    , m_element(QStringLiteral("RegionParam"))
+    , m_element(Schema::RegionParam::table)
 {
 }
 
@@ -15,16 +16,16 @@ RegionParam::RegionParam(Region *region, int paramInd, double value)
     : m_region(region)
     , m_paramInd(paramInd)
     , m_value(value)
-    , m_element(QStringLiteral("RegionParam"))
+    , m_element(Schema::RegionParam::table)
 {
 }
 
 RegionParam::RegionParam(Region *region, DBElementData &regionData)
     : m_region(region)
-    , m_element(QStringLiteral("RegionParam"), regionData)
+    , m_element(Schema::RegionParam::table, regionData)
 {
-    m_paramInd = m_element.value(2).toInt();
-    m_value = m_element.value(3).toDouble();
+    m_paramInd = m_element.value(Schema::RegionParam::ParamInd).toInt();
+    m_value = m_element.value(Schema::RegionParam::Value).toDouble();
     m_element.clearQueries();
 }
 
@@ -43,9 +44,9 @@ int RegionParam::id() const
 
 int RegionParam::submit(DB *db)
 {
-    return m_element.submit(db, {QStringLiteral("Region"), m_region},
-                       {{QStringLiteral("ParamInd"), m_paramInd},
-                        {QStringLiteral("Value"), m_value}});
+    return m_element.submit(
+            db, {Schema::RegionParam::Region, m_region},
+            {{Schema::RegionParam::ParamInd, m_paramInd}, {Schema::RegionParam::Value, m_value}});
 }
 
 bool RegionParam::erase()

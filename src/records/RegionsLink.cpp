@@ -3,6 +3,7 @@
 #include "Angles.h"
 #include "Morphology.h"
 #include "Region.h"
+#include "Schema.h"
 
 namespace KestrinLab {
 
@@ -13,7 +14,7 @@ RegionsLink::RegionsLink(Region *from, Region *to, double dist, double angle, do
     , m_dist(dist)
     , m_ang(normalizedAngle(angle))
     , m_ratio(ratio)
-    , m_element(QStringLiteral("RegionsLink"))
+    , m_element(Schema::RegionsLink::table)
 {
     if (m_fromRegion)
         m_fromRegion->insertLink(this, true);
@@ -40,15 +41,15 @@ RegionsLink::RegionsLink(const RegionsLink &other, Morphology *morphology, Regio
 RegionsLink::RegionsLink(Morphology *morphology, DBElementData &morphologyData,
                          const QHash<int, Region *> &regions)
     : m_morphology(morphology)
-    , m_element(QStringLiteral("RegionsLink"), morphologyData)
+    , m_element(Schema::RegionsLink::table, morphologyData)
 {
-    m_fromRegion = regions.value(m_element.value(1).toInt(), nullptr);
-    m_toRegion = regions.value(m_element.value(2).toInt(), nullptr);
-    m_dist = m_element.value(3).toDouble();
-    m_ratio = m_element.value(4).toDouble();
+    m_fromRegion = regions.value(m_element.value(Schema::RegionsLink::FromRegion).toInt(), nullptr);
+    m_toRegion = regions.value(m_element.value(Schema::RegionsLink::ToRegion).toInt(), nullptr);
+    m_dist = m_element.value(Schema::RegionsLink::Dist).toDouble();
+    m_ratio = m_element.value(Schema::RegionsLink::Ratio).toDouble();
     // Kept as stored unless it lies outside [0, 2 pi), which would break
     // the angle order around the regions.
-    m_ang = normalizedAngle(m_element.value(5).toDouble());
+    m_ang = normalizedAngle(m_element.value(Schema::RegionsLink::Ang).toDouble());
     m_element.clearQueries();
     if (isSound()) {
         m_fromRegion->insertLink(this, false);
@@ -68,11 +69,13 @@ bool RegionsLink::isSound() const
 
 int RegionsLink::submit(DB *db)
 {
-    return m_element.submit(db, {{QStringLiteral("FromRegion"), m_fromRegion ? m_fromRegion->id() : 0},
-                            {QStringLiteral("ToRegion"), m_toRegion ? m_toRegion->id() : 0},
-                            {QStringLiteral("Dist"), m_dist},
-                            {QStringLiteral("Ratio"), m_ratio},
-                            {QStringLiteral("Ang"), m_ang}});
+    return m_element.submit(
+            db,
+            {{Schema::RegionsLink::FromRegion, m_fromRegion ? m_fromRegion->id() : 0},
+             {Schema::RegionsLink::ToRegion, m_toRegion ? m_toRegion->id() : 0},
+             {Schema::RegionsLink::Dist, m_dist},
+             {Schema::RegionsLink::Ratio, m_ratio},
+             {Schema::RegionsLink::Ang, m_ang}});
 }
 
 bool RegionsLink::erase()

@@ -1,18 +1,20 @@
 #include "Species.h"
 
+#include "Schema.h"
+
 namespace KestrinLab {
 
 Species::Species()
-    : m_element(QStringLiteral("Species"))
+    : m_element(Schema::Species::table)
 {
 }
 
 Species::Species(int id, DB *db)
-    : m_element(QStringLiteral("Species"), id, db)
+    : m_element(Schema::Species::table, id, db)
 {
-    m_name = m_element.value(1).toString();
-    m_uniprotId = m_element.value(2).toString();
-    m_planMineId = m_element.value(3).toString();
+    m_name = m_element.value(Schema::Species::Name).toString();
+    m_uniprotId = m_element.value(Schema::Species::UniprotId).toString();
+    m_planMineId = m_element.value(Schema::Species::PlanMineId).toString();
     m_element.setStoredValues(values());
     m_element.clearQueries();
 }
@@ -59,9 +61,9 @@ bool Species::isBlank() const
 
 DBElementData::Values Species::values() const
 {
-    return {{QStringLiteral("Name"), m_name},
-            {QStringLiteral("UniprotId"), m_uniprotId},
-            {QStringLiteral("PlanMineId"), m_planMineId}};
+    return {{Schema::Species::Name, m_name},
+            {Schema::Species::UniprotId, m_uniprotId},
+            {Schema::Species::PlanMineId, m_planMineId}};
 }
 
 void Species::copyValues(const Species &other)

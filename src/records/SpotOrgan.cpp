@@ -1,6 +1,7 @@
 #include "SpotOrgan.h"
 
 #include "Region.h"
+#include "Schema.h"
 #include "SpotOrganType.h"
 #include "TypeRegistry.h"
 
@@ -10,17 +11,18 @@ SpotOrgan::SpotOrgan(SpotOrganType *type, Region *region, const QPointF &positio
     : Organ(region, position)
     , m_type(type)
     , m_rot(rot)
-    , m_kindElement(QStringLiteral("SpotOrgan"))
+    , m_kindElement(Schema::SpotOrgan::table)
 {
 }
 
 SpotOrgan::SpotOrgan(int kindRowId, Region *region, DBElementData &regionData)
     : Organ(region, regionData)
     , m_type(nullptr)
-    , m_kindElement(QStringLiteral("SpotOrgan"), kindRowId, region ? region->db() : nullptr)
+    , m_kindElement(Schema::SpotOrgan::table, kindRowId, region ? region->db() : nullptr)
 {
-    m_type = TypeRegistry::instance()->spotOrganType(m_kindElement.value(1).toInt());
-    m_rot = m_kindElement.value(2).toDouble();
+    m_type = TypeRegistry::instance()->spotOrganType(
+            m_kindElement.value(Schema::SpotOrgan::Type).toInt());
+    m_rot = m_kindElement.value(Schema::SpotOrgan::Rot).toDouble();
     m_kindElement.clearQueries();
 }
 
@@ -43,7 +45,8 @@ int SpotOrgan::submit(DB *db)
     // level, so that a failed Organ row takes the kind row back.
     const QVariant type = m_type ? QVariant(m_type->id()) : QVariant(QVariant::Int);
     bool ok = m_kindElement.beginSubmit(db);
-    ok = m_kindElement.submitFields({{QStringLiteral("Type"), type}, {QStringLiteral("Rot"), m_rot}})
+    ok = m_kindElement.submitFields(
+                 {{Schema::SpotOrgan::Type, type}, {Schema::SpotOrgan::Rot, m_rot}})
             && ok;
     const int organRowId = submitOrgan(db, OrganKind::SpotOrgan, m_kindElement.id());
     if (!m_kindElement.endSubmit(ok && organRowId > 0))

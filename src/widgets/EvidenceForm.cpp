@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "DialogSettings.h"
 #include "Evidence.h"
+#include "Schema.h"
 #include "checkRecordName.h"
 
 #include <QDialogButtonBox>
@@ -50,7 +51,7 @@ void EvidenceForm::nameChanged()
 
 void EvidenceForm::formAccepted()
 {
-    if (!checkRecordName(this, nameEdit, db, QStringLiteral("Evidence"), QStringLiteral("Name"),
+    if (!checkRecordName(this, nameEdit, db, Schema::Evidence::table, Schema::Evidence::Name,
                          evidence->name(), openingName, QStringLiteral("Name is empty"),
                          QStringLiteral("The name of an assay type cannot be left blank. "
                                         "Please, specify a name for the assay type."),

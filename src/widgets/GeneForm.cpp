@@ -4,6 +4,7 @@
 #include "DB.h"
 #include "DialogSettings.h"
 #include "Gene.h"
+#include "Schema.h"
 #include "Species.h"
 #include "checkRecordName.h"
 #include "serviceAddress.h"
@@ -174,8 +175,8 @@ void GeneForm::updateGenBankLink()
 
 void GeneForm::formAccepted()
 {
-    if (!checkRecordName(this, nameEdit, db, QStringLiteral("Gene"), QStringLiteral("Name"),
-                         gene->name(), openingName, QStringLiteral("Name is empty"),
+    if (!checkRecordName(this, nameEdit, db, Schema::Gene::table, Schema::Gene::Name, gene->name(),
+                         openingName, QStringLiteral("Name is empty"),
                          QStringLiteral("The name of a gene cannot be left blank. Please, "
                                         "specify a name for the gene."),
                          QStringLiteral("Gene with same name found"),

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "DialogSettings.h"
 #include "Publication.h"
+#include "Schema.h"
 #include "checkRecordName.h"
 
 #include <QDialogButtonBox>
@@ -72,8 +73,8 @@ void PublicationForm::yearChanged(int year)
 
 void PublicationForm::formAccepted()
 {
-    if (!checkRecordName(this, titleEdit, db, QStringLiteral("Publication"),
-                         QStringLiteral("Title"), publication->title(), openingTitle,
+    if (!checkRecordName(this, titleEdit, db, Schema::Publication::table,
+                         Schema::Publication::Title, publication->title(), openingTitle,
                          QStringLiteral("Title is empty"),
                          QStringLiteral("The title of a publication cannot be left blank. "
                                         "Please, specify a title for the publication."),

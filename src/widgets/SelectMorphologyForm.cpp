@@ -4,6 +4,7 @@
 #include "DialogSettings.h"
 #include "ExpressionPattern.h"
 #include "Morphology.h"
+#include "Schema.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -34,8 +35,8 @@ SelectMorphologyForm::~SelectMorphologyForm()
 
 void SelectMorphologyForm::createWidgets()
 {
-    model = db->newIdNameModel(QStringLiteral("Morphology"), QStringLiteral("Species"),
-                               QStringLiteral("Name"));
+    model = db->newIdNameModel(Schema::Morphology::table, Schema::Species::table,
+                               Schema::Morphology::Name);
 
     morphologyCombo = new QComboBox(this);
     morphologyCombo->setMinimumContentsLength(5);

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "DialogSettings.h"
+#include "Schema.h"
 #include "Species.h"
 #include "checkRecordName.h"
 
@@ -67,7 +68,7 @@ void SpeciesForm::PlanMineIdChanged()
 
 void SpeciesForm::formAccepted()
 {
-    if (!checkRecordName(this, nameEdit, db, QStringLiteral("Species"), QStringLiteral("Name"),
+    if (!checkRecordName(this, nameEdit, db, Schema::Species::table, Schema::Species::Name,
                          species->name(), openingName, QStringLiteral("Name is empty"),
                          QStringLiteral("The name of a species cannot be left blank. Please, "
                                         "specify a name for the species."),

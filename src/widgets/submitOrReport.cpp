@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "DBElement.h"
+#include "WidgetsLogging.h"
 #include "showCritical.h"
 
 #include <QSqlError>
@@ -18,6 +19,10 @@ QString withFailureReason(const QString &text, DB *db)
 
 int submitOrReport(DBElement *record, DB *db, const QString &what, QWidget *parent)
 {
+    if (!record || !db) {
+        qCWarning(lcWidgets) << "submitOrReport of a" << what << "without a record or a library";
+        return 0;
+    }
     const int id = record->submit(db);
     if (id > 0)
         return id;

@@ -14,6 +14,7 @@
 #include "OrganExpression.h"
 #include "RecordFixtures.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
 
 #include <memory>
@@ -780,5 +781,5 @@ void TestDrawingCanvas::viewFollowsMorphologyChange()
     QCOMPARE(editor.item->undoSteps(), 1);
 }
 
-QTEST_MAIN(TestDrawingCanvas)
+TARVEL_TEST_MAIN(TestDrawingCanvas)
 #include "tst_drawingcanvas.moc"

@@ -25,6 +25,7 @@
 #include "Publication.h"
 #include "RecordFixtures.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
 
 #include <memory>
@@ -1006,5 +1007,5 @@ void TestExpressionPatternForm::failedReferenceSave()
              QStringLiteral("now stored"));
 }
 
-QTEST_MAIN(TestExpressionPatternForm)
+TARVEL_TEST_MAIN(TestExpressionPatternForm)
 #include "tst_expressionpatternform.moc"

@@ -1,12 +1,13 @@
 #include "OntologyTree.h"
 #include "OntologyTreeItem.h"
+#include "TestMain.h"
+
+#include <memory>
 
 #include <QFile>
 #include <QLocale>
 #include <QMultiHash>
 #include <QtTest>
-
-#include <memory>
 
 using namespace KestrinLab;
 
@@ -512,5 +513,5 @@ void TestOntologyTree::twoTreesAlive()
     QCOMPARE(dump(&third), shown);
 }
 
-QTEST_MAIN(TestOntologyTree)
+TARVEL_TEST_MAIN(TestOntologyTree)
 #include "tst_ontologytree.moc"

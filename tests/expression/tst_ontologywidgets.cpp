@@ -13,6 +13,9 @@
 #include "OntologyWidgets.h"
 #include "RecordFixtures.h"
 #include "RegionExpressionWidget.h"
+#include "TestMain.h"
+
+#include <memory>
 
 #include <QBuffer>
 #include <QDialogButtonBox>
@@ -28,8 +31,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
-
-#include <memory>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
@@ -681,5 +682,5 @@ void TestOntologyWidgets::searchField()
     QCOMPARE(returned.count(), 0);
 }
 
-QTEST_MAIN(TestOntologyWidgets)
+TARVEL_TEST_MAIN(TestOntologyWidgets)
 #include "tst_ontologywidgets.moc"

@@ -1,3 +1,5 @@
+#include "TestMain.h"
+
 #include <QImage>
 #include <QSet>
 #include <QtTest>
@@ -60,5 +62,5 @@ void TestOrganIcons::iconsDiffer()
     }
 }
 
-QTEST_GUILESS_MAIN(TestOrganIcons)
+TARVEL_TEST_GUILESS_MAIN(TestOrganIcons)
 #include "tst_organicons.moc"

@@ -6,7 +6,10 @@
 #include "ExpressionPatternImageWidget.h"
 #include "ModalDriver.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
+
+#include <memory>
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -30,8 +33,6 @@
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
 #include <QtTest>
-
-#include <memory>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
@@ -814,5 +815,5 @@ void TestPatternImages::deleteImageLeavesPattern()
     QCOMPARE(library.count(QStringLiteral("ExpressionImage")), 1);
 }
 
-QTEST_MAIN(TestPatternImages)
+TARVEL_TEST_MAIN(TestPatternImages)
 #include "tst_patternimages.moc"

@@ -4,6 +4,7 @@
 #include "RegionExpression.h"
 #include "RegionExpressionWidget.h"
 #include "RegionType.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
 
 #include <QFormLayout>
@@ -221,5 +222,5 @@ void TestRegionExpression::scanIntoStoredRows()
     QCOMPARE(storedRows(library), expected);
 }
 
-QTEST_MAIN(TestRegionExpression)
+TARVEL_TEST_MAIN(TestRegionExpression)
 #include "tst_regionexpression.moc"

@@ -1,6 +1,7 @@
 // The clip item: what of its child shows, its bounds, nesting and ownership.
 
 #include "ClipPathItem.h"
+#include "TestMain.h"
 
 #include <QBrush>
 #include <QGraphicsObject>
@@ -211,5 +212,5 @@ void TestClipPathItem::deletingChildLeavesEmptyClip()
             QCOMPARE(image.pixel(x, y), 0u);
 }
 
-QTEST_MAIN(TestClipPathItem)
+TARVEL_TEST_MAIN(TestClipPathItem)
 #include "tst_clippathitem.moc"

@@ -1,6 +1,12 @@
 #include "ImageSaver.h"
 #include "ModalDriver.h"
+#include "TestMain.h"
+#include "WarningLog.h"
 #include "ZoomGraphicsView.h"
+
+#include <cmath>
+#include <memory>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDir>
@@ -17,13 +23,9 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include <cmath>
-#include <memory>
-
-#include <unistd.h>
-
 using namespace KestrinLab;
 using KestrinLab::Testing::ModalDriver;
+using KestrinLab::Testing::WarningLog;
 
 namespace {
 
@@ -86,6 +88,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void sceneMissingIsLogged();
 
     void savesViewThroughDialog_data();
     void savesViewThroughDialog();
@@ -431,5 +434,15 @@ void TestImageSaver::cropsToContent()
     QCOMPARE(image, original.copy(expected));
 }
 
-QTEST_MAIN(TestImageSaver)
+void TestImageSaver::sceneMissingIsLogged()
+{
+    WarningLog log;
+    QString error;
+    QVERIFY(!ImageSaver::saveSceneToFile(nullptr, QStringLiteral("none.png"), false, &error));
+    QCOMPARE(log.lines(),
+             QStringList {QStringLiteral("tarvel.graphics: saveSceneToFile without a scene")});
+    QVERIFY(!QFile::exists(QStringLiteral("none.png")));
+}
+
+TARVEL_TEST_MAIN(TestImageSaver)
 #include "tst_imagesaver.moc"

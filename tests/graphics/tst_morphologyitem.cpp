@@ -7,6 +7,7 @@
 #include "Morphology.h"
 #include "MorphologyItem.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 #include "ZoomGraphicsView.h"
 
 #include <cmath>
@@ -732,5 +733,5 @@ void TestMorphologyItem::longChainIsPlaced()
     QCOMPARE(outlines.at(1)->pos().x() - outlines.at(0)->pos().x(), 100.0);
 }
 
-QTEST_MAIN(TestMorphologyItem)
+TARVEL_TEST_MAIN(TestMorphologyItem)
 #include "tst_morphologyitem.moc"

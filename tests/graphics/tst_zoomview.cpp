@@ -1,7 +1,12 @@
 #include "ComboBoxNoWheel.h"
 #include "DoubleSpinBoxNoWheel.h"
 #include "SpinBoxNoWheel.h"
+#include "TestMain.h"
 #include "ZoomGraphicsView.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
 
 #include <QAction>
 #include <QApplication>
@@ -10,10 +15,6 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
-
-#include <cmath>
-#include <functional>
-#include <memory>
 
 using namespace KestrinLab;
 
@@ -349,5 +350,5 @@ void TestZoomView::wheelLeavesValueAlone()
     QVERIFY(value(noWheel) != start);
 }
 
-QTEST_MAIN(TestZoomView)
+TARVEL_TEST_MAIN(TestZoomView)
 #include "tst_zoomview.moc"

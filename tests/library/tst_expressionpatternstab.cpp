@@ -5,6 +5,8 @@
 #include "RecordFixtures.h"
 #include "StatementTrace.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
+#include "WindowFixture.h"
 
 #include <memory>
 
@@ -199,7 +201,7 @@ void TestExpressionPatternsTab::initTestCase()
 
 void TestExpressionPatternsTab::init()
 {
-    QSettings().clear();
+    WindowFixture::clearSettings();
     library.reset(new FixtureLibrary(QStringLiteral("patterns.trd"), libraryRows()));
     QVERIFY2(library->error().isEmpty(), qPrintable(library->error()));
     tab.reset(new ExpressionPatternsTabWidget(library->db()));
@@ -877,5 +879,5 @@ void TestExpressionPatternsTab::damagedTableIsReported()
     damaged.clearModel();
 }
 
-QTEST_MAIN(TestExpressionPatternsTab)
+TARVEL_TEST_MAIN(TestExpressionPatternsTab)
 #include "tst_expressionpatternstab.moc"

@@ -6,17 +6,17 @@
 #include "ModalDriver.h"
 #include "MorphologyImage.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
+#include "WindowFixture.h"
 
 #include <memory>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace KestrinLab;
@@ -70,39 +70,22 @@ private slots:
     void picturesBeyondBudget();
 
 private:
-    std::unique_ptr<LibraryWindow> startWindow(const QString &fileName);
-
-    QString m_base;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    Testing::WindowFixture m_fixture;
 };
 
 void TestHostileLibraries::initTestCase()
 {
-    QApplication::setQuitOnLastWindowClosed(false);
-    m_base = QDir::currentPath();
+    m_fixture.initTestCase();
 }
 
 void TestHostileLibraries::init()
 {
-    QSettings().clear();
-    m_dir.reset(new QTemporaryDir(m_base + QStringLiteral("/case-XXXXXX")));
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_fixture.init());
 }
 
 void TestHostileLibraries::cleanup()
 {
-    QDir::setCurrent(m_base);
-    m_dir.reset();
-}
-
-std::unique_ptr<LibraryWindow> TestHostileLibraries::startWindow(const QString &fileName)
-{
-    std::unique_ptr<LibraryWindow> window(new LibraryWindow(fileName));
-    window->show();
-    // The library is opened from the event loop.
-    QTest::qWait(30);
-    return window;
+    m_fixture.cleanup();
 }
 
 void TestHostileLibraries::opensOrRefuses_data()
@@ -165,7 +148,7 @@ void TestHostileLibraries::opensOrRefuses()
     driver.expectMessageBox(title).textContains(shown).answer(QMessageBox::StandardButton(answer));
     QElapsedTimer clock;
     clock.start();
-    auto window = startWindow(path);
+    auto window = Testing::WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(window->windowTitle(), windowTitle);
@@ -186,7 +169,7 @@ void TestHostileLibraries::readOnlyRefusesSave()
     {
         ModalDriver driver;
         driver.expectMessageBox(foreignTitle).answer(QMessageBox::Open);
-        window = startWindow(path);
+        window = Testing::WindowFixture::startWindow(path);
         QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     }
 
@@ -267,5 +250,5 @@ void TestHostileLibraries::picturesBeyondBudget()
     QCOMPARE(picture.data(), bytes);
 }
 
-QTEST_MAIN(TestHostileLibraries)
+TARVEL_TEST_MAIN(TestHostileLibraries)
 #include "tst_hostilelibraries.moc"

@@ -4,6 +4,7 @@
 #include "ModalDriver.h"
 #include "TablesWidget.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
 
 #include <functional>
@@ -901,5 +902,5 @@ void TestLibraryImporter::hostileSourceLeavesLibrary()
     QVERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
 }
 
-QTEST_MAIN(TestLibraryImporter)
+TARVEL_TEST_MAIN(TestLibraryImporter)
 #include "tst_libraryimporter.moc"

@@ -2,6 +2,12 @@
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
+#include "WindowFixture.h"
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -22,14 +28,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace KestrinLab;
+using KestrinLab::Testing::action;
 using KestrinLab::Testing::ModalDriver;
+using KestrinLab::Testing::statusText;
 using KestrinLab::Testing::TestLibrary;
+using KestrinLab::Testing::WindowFixture;
 
 namespace {
 
@@ -52,17 +56,6 @@ void setProgramArguments(const QStringList &arguments)
 const char *const libraryActions[] = {"saveAsDBAct", "closeDBAct", "vacuumDBAct", "importDBAct"};
 const char *const alwaysEnabledActions[] = {"newDBAct",  "openDBAct",   "exportToCSVAct",
                                             "exitAct",   "viewHelpAct", "aboutAct"};
-
-QAction *action(QWidget *window, const char *name)
-{
-    return window->findChild<QAction *>(QLatin1String(name));
-}
-
-QString statusText(QMainWindow *window)
-{
-    auto *label = window->statusBar()->findChild<QLabel *>();
-    return label ? label->text() : QStringLiteral("<no status label>");
-}
 
 bool libraryActionsEnabled(QWidget *window, bool enabled)
 {
@@ -167,52 +160,26 @@ private slots:
     void exitClosesWindow();
 
 private:
-    std::unique_ptr<LibraryWindow> startWindow(const QString &fileName = QString());
     bool press(LibraryWindow *window, const QKeySequence &keys);
     void runAsNobody();
 
-    QString m_base;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    WindowFixture m_fixture;
 };
 
 void TestLibraryWindow::initTestCase()
 {
-    // Closing a window must not end anything else the test still runs.
-    QApplication::setQuitOnLastWindowClosed(false);
-    m_base = QDir::currentPath();
+    m_fixture.initTestCase();
 }
 
 void TestLibraryWindow::init()
 {
     setProgramArguments({});
-    {
-        QSettings settings(QStringLiteral("Kestrin Lab"), QStringLiteral("Tarvel"));
-        settings.clear();
-    }
-    m_dir.reset(new QTemporaryDir(m_base + QStringLiteral("/case-XXXXXX")));
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_fixture.init());
 }
 
 void TestLibraryWindow::cleanup()
 {
-    QDir::setCurrent(m_base);
-    // Files made unwritable or owned by another user must not stop the cleanup.
-    QDirIterator it(m_dir->path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        QFile::setPermissions(it.next(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                 | QFileDevice::ExeOwner);
-    m_dir.reset();
-}
-
-std::unique_ptr<LibraryWindow> TestLibraryWindow::startWindow(const QString &fileName)
-{
-    std::unique_ptr<LibraryWindow> window(new LibraryWindow(fileName));
-    window->show();
-    // The library is opened from the event loop.
-    QTest::qWait(30);
-    return window;
+    m_fixture.cleanup();
 }
 
 bool TestLibraryWindow::press(LibraryWindow *window, const QKeySequence &keys)
@@ -228,7 +195,7 @@ bool TestLibraryWindow::press(LibraryWindow *window, const QKeySequence &keys)
 void TestLibraryWindow::startsWithoutLibrary()
 {
     ModalDriver driver;
-    auto window = startWindow();
+    auto window = WindowFixture::startWindow();
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY(driver.seen().isEmpty());
 
@@ -285,7 +252,7 @@ void TestLibraryWindow::opensNamedOrRememberedLibrary()
     }
 
     ModalDriver driver;
-    auto window = startWindow(absolute(constructorName));
+    auto window = WindowFixture::startWindow(absolute(constructorName));
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY(driver.seen().isEmpty());
 
@@ -305,7 +272,7 @@ void TestLibraryWindow::forgetsDeletedLibrary()
         settings.setValue(QStringLiteral("DB/lastFile"), QDir::current().filePath(QStringLiteral("gone.trd")));
     }
     ModalDriver driver;
-    auto window = startWindow();
+    auto window = WindowFixture::startWindow();
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY(driver.seen().isEmpty());
     QCOMPARE(window->windowTitle(), QStringLiteral("Tarvel"));
@@ -376,7 +343,7 @@ void TestLibraryWindow::versionCheck()
                 .buttons(QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
                 .answer(QMessageBox::StandardButton(answer));
     }
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(driver.seen().size(), title.isEmpty() ? 0 : 1);
 
@@ -417,7 +384,7 @@ void TestLibraryWindow::failedUpdateOpensNothing()
     driver.expectMessageBox(QStringLiteral("DB version old")).answer(QMessageBox::Yes);
     critical(driver, QStringLiteral("Cannot update database"),
              QStringLiteral("Unable to update the database structure."));
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QCOMPARE(window->windowTitle(), QStringLiteral("Tarvel"));
@@ -463,7 +430,7 @@ void TestLibraryWindow::readOnlyLibrary()
                         "try again."))
                 .answer(QMessageBox::Ok);
     }
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     if (old) {
@@ -584,7 +551,7 @@ void TestLibraryWindow::refusesWhatIsNoLibrary()
     if (!directory)
         driver.expectFileDialog(QStringLiteral("Open database")).typePath(path);
     critical(driver, title, directory ? text.arg(path) : text);
-    auto window = startWindow(directory ? path : good);
+    auto window = WindowFixture::startWindow(directory ? path : good);
     if (!directory) {
         QCOMPARE(window->windowTitle(), QStringLiteral("good.trd - Tarvel"));
         QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+O"))));
@@ -609,7 +576,7 @@ void TestLibraryWindow::openThroughDialog()
     QVERIFY(!a.isEmpty() && !b.isEmpty());
 
     ModalDriver driver;
-    auto window = startWindow();
+    auto window = WindowFixture::startWindow();
     driver.expectFileDialog(QStringLiteral("Open database")).typePath(a);
     QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+O"))));
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
@@ -660,7 +627,7 @@ void TestLibraryWindow::newLibrary()
         QVERIFY(TestLibrary::writeBytes(here.filePath(typed), "not a library"));
 
     ModalDriver driver;
-    auto window = startWindow();
+    auto window = WindowFixture::startWindow();
     driver.expectFileDialog(QStringLiteral("New database")).typePath(here.filePath(typed));
     if (existing) {
         // The dialog's own question about a file it sees.
@@ -717,7 +684,7 @@ void TestLibraryWindow::asksBeforeReplacingAfterSuffix()
     const QByteArray openBefore = TestLibrary::bytes(open);
 
     ModalDriver driver;
-    auto window = startWindow(open);
+    auto window = WindowFixture::startWindow(open);
     driver.expectFileDialog(caption).typePath(QDir::current().filePath(QStringLiteral("R&D <2>")));
     driver.expectMessageBox(QStringLiteral("File exists"))
             .icon(QMessageBox::Warning)
@@ -777,7 +744,7 @@ void TestLibraryWindow::failedNewReopensPrevious()
     QVERIFY(TestLibrary::writeBytes(here.filePath(QStringLiteral("plain.txt")), "text"));
 
     ModalDriver driver;
-    auto window = startWindow(previous);
+    auto window = WindowFixture::startWindow(previous);
     QCOMPARE(window->windowTitle(), QStringLiteral("previous.trd - Tarvel"));
     if (blockJournal)
         QVERIFY(here.mkdir(target + QStringLiteral("-journal")));
@@ -827,7 +794,7 @@ void TestLibraryWindow::saveAs()
     const ino_t node = inode(path);
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     const QString target = here.filePath(typed);
     driver.expectFileDialog(QStringLiteral("Save database")).typePath(target);
     if (!copies)
@@ -858,7 +825,7 @@ void TestLibraryWindow::failedSaveAsKeepsLibrary()
     const QString target = here.filePath(QStringLiteral("R&D/<copy>.trd"));
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     driver.expectFileDialog(QStringLiteral("Save database")).typePath(target);
     driver.expectMessageBox(QStringLiteral("Cannot save database"))
             .icon(QMessageBox::Critical)
@@ -883,7 +850,7 @@ void TestLibraryWindow::closeLibrary()
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
     QVERIFY(!path.isEmpty());
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QCOMPARE(window->windowTitle(), QStringLiteral("lib.trd - Tarvel"));
 
     QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+C"))));
@@ -906,7 +873,7 @@ void TestLibraryWindow::vacuum()
     const qint64 before = QFileInfo(path).size();
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     driver.expectMessageBox(QStringLiteral("Vacuum database"))
             .icon(QMessageBox::Information)
             .buttons(QMessageBox::Ok)
@@ -923,7 +890,7 @@ void TestLibraryWindow::corruptionSignalClosesLibrary()
 {
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QCOMPARE(window->windowTitle(), QStringLiteral("lib.trd - Tarvel"));
 
     critical(driver, QStringLiteral("Database file corrupted"), QStringLiteral("The database file is corrupted."));
@@ -995,7 +962,7 @@ void TestLibraryWindow::writesSettings()
         settings.setValue(QStringLiteral("LibraryWindow/pos"), QPoint(5, 6));
     }
     {
-        auto window = startWindow();
+        auto window = WindowFixture::startWindow();
         if (maximize) {
             window->showMaximized();
         } else {
@@ -1089,7 +1056,7 @@ void TestLibraryWindow::menus()
 void TestLibraryWindow::about()
 {
     ModalDriver driver;
-    auto window = startWindow();
+    auto window = WindowFixture::startWindow();
     driver.expectMessageBox(QStringLiteral("About Tarvel")).answer(QMessageBox::Ok);
     QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+A"))));
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
@@ -1117,7 +1084,7 @@ void TestLibraryWindow::viewHelp()
     const QUrl help(QString::fromUtf8(TARVEL_HELP_URL));
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(help.scheme(), &catcher, "open");
-    auto window = startWindow();
+    auto window = WindowFixture::startWindow();
     QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+F1"))));
     QDesktopServices::unsetUrlHandler(help.scheme());
     QCOMPARE(catcher.urls, QList<QUrl>{help});
@@ -1126,7 +1093,7 @@ void TestLibraryWindow::viewHelp()
 void TestLibraryWindow::exitClosesWindow()
 {
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY(window->isVisible());
     QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Alt+F4"))));
     QVERIFY(!window->isVisible());
@@ -1138,7 +1105,7 @@ int main(int argc, char **argv)
     programArgv[0] = programArgStorage[0].data();
     QApplication app(programArgc, programArgv);
     TestLibraryWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return Testing::runTests(&test, argc, argv);
 }
 
 #include "tst_librarywindow.moc"

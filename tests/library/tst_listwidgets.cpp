@@ -1,6 +1,6 @@
 #include "DB.h"
-#include "DialogFields.h"
 #include "DataTableView.h"
+#include "DialogFields.h"
 #include "DrugsWidget.h"
 #include "GenesWidget.h"
 #include "ModalDriver.h"
@@ -9,6 +9,9 @@
 #include "SpeciesWidget.h"
 #include "StatementTrace.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
+
+#include <memory>
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -21,11 +24,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QTextDocument>
 #include <QSqlQuery>
+#include <QTextDocument>
 #include <QtTest>
-
-#include <memory>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
@@ -927,5 +928,5 @@ void TestListWidgets::publicationAddressOpens()
     QTRY_VERIFY(!QApplication::overrideCursor());
 }
 
-QTEST_MAIN(TestListWidgets)
+TARVEL_TEST_MAIN(TestListWidgets)
 #include "tst_listwidgets.moc"

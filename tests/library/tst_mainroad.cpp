@@ -16,6 +16,11 @@
 #include "ModalDriver.h"
 #include "MorphologyItem.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
+#include "WindowFixture.h"
+
+#include <functional>
+#include <memory>
 
 #include <QAbstractProxyModel>
 #include <QAction>
@@ -43,19 +48,10 @@
 #include <QWindow>
 #include <QtTest>
 
-#include <functional>
-#include <memory>
-
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
 
 namespace {
-
-QString statusText(QMainWindow *window)
-{
-    auto *label = window->statusBar()->findChild<QLabel *>();
-    return label ? label->text() : QStringLiteral("<no status label>");
-}
 
 QPushButton *buttonWithText(QWidget *parent, const QString &text)
 {
@@ -196,31 +192,23 @@ private:
     // comes back in painted.
     void fillNewPattern(QDialog *dialog, QPoint *painted, Problems *problems);
 
-    QString m_base;
+    WindowFixture m_fixture;
     QString m_screenshots;
-    std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<LibraryWindow> m_window;
 };
 
 void TestMainRoad::initTestCase()
 {
-    QApplication::setQuitOnLastWindowClosed(false);
-    {
-        QSettings settings(QStringLiteral("Kestrin Lab"), QStringLiteral("Tarvel"));
-        settings.clear();
-    }
+    m_fixture.initTestCase();
     m_screenshots = qEnvironmentVariable("TARVEL_SCREENSHOTS");
-    m_base = QDir::currentPath();
-    m_dir.reset(new QTemporaryDir(m_base + QStringLiteral("/road-XXXXXX")));
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    // One road through one library: the whole walk shares the directory.
+    QVERIFY(m_fixture.init(QStringLiteral("road")));
 }
 
 void TestMainRoad::cleanupTestCase()
 {
     m_window.reset();
-    QDir::setCurrent(m_base);
-    m_dir.reset();
+    m_fixture.cleanup();
 }
 
 DataTableView *TestMainRoad::table() const
@@ -624,5 +612,5 @@ void TestMainRoad::newPatternEditCopyDelete()
     QVERIFY(TestLibrary::column(path, QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
 }
 
-QTEST_MAIN(TestMainRoad)
+TARVEL_TEST_MAIN(TestMainRoad)
 #include "tst_mainroad.moc"

@@ -3,6 +3,8 @@
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
+#include "WindowFixture.h"
 
 #include <memory>
 
@@ -11,6 +13,8 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,8 +29,11 @@
 #include <QtTest>
 
 using namespace KestrinLab;
+using KestrinLab::Testing::action;
 using KestrinLab::Testing::ModalDriver;
+using KestrinLab::Testing::statusText;
 using KestrinLab::Testing::TestLibrary;
+using KestrinLab::Testing::WindowFixture;
 
 namespace {
 
@@ -34,17 +41,6 @@ const char *const recordActions[]
         = {"morDistCalcAct",   "morDistCompAct", "morDistSearchAct",
            "morListViewerAct", "deleteAllAct",   "newExpressionPatternAct",
            "newMorphologyAct", "newGeneAct",     "newPublicationAct"};
-
-QAction *action(QWidget *window, const char *name)
-{
-    return window->findChild<QAction *>(QLatin1String(name));
-}
-
-QString statusText(QMainWindow *window)
-{
-    auto *label = window->statusBar()->findChild<QLabel *>();
-    return label ? label->text() : QStringLiteral("<no status label>");
-}
 
 QTabWidget *tabs(QMainWindow *window)
 {
@@ -163,6 +159,8 @@ private slots:
     void switchingTabsReportsCount_data();
     void switchingTabsReportsCount();
     void newGeneFromEditMenu();
+    void newMorphologyFromEditMenu();
+    void listViewerFromItsAction();
     void deleteAllCancelled();
     void deleteAll();
     void bulkDeletes_data();
@@ -171,43 +169,24 @@ private slots:
     void failedBulkDeleteRollsBack();
 
 private:
-    std::unique_ptr<LibraryWindow> startWindow(const QString &fileName);
     QString filled(const QString &name);
 
-    QString m_base;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    WindowFixture m_fixture;
 };
 
 void TestMainWindowTabs::initTestCase()
 {
-    QApplication::setQuitOnLastWindowClosed(false);
-    m_base = QDir::currentPath();
+    m_fixture.initTestCase();
 }
 
 void TestMainWindowTabs::init()
 {
-    {
-        QSettings settings(QStringLiteral("Kestrin Lab"), QStringLiteral("Tarvel"));
-        settings.clear();
-    }
-    m_dir.reset(new QTemporaryDir(m_base + QStringLiteral("/case-XXXXXX")));
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_fixture.init());
 }
 
 void TestMainWindowTabs::cleanup()
 {
-    QDir::setCurrent(m_base);
-    m_dir.reset();
-}
-
-std::unique_ptr<LibraryWindow> TestMainWindowTabs::startWindow(const QString &fileName)
-{
-    std::unique_ptr<LibraryWindow> window(new LibraryWindow(fileName));
-    window->show();
-    // The library is opened from the event loop.
-    QTest::qWait(30);
-    return window;
+    m_fixture.cleanup();
 }
 
 QString TestMainWindowTabs::filled(const QString &name)
@@ -226,12 +205,13 @@ QString TestMainWindowTabs::filled(const QString &name)
 void TestMainWindowTabs::tabsWithoutLibrary()
 {
     ModalDriver driver;
-    auto window = startWindow(QString());
+    auto window = WindowFixture::startWindow(QString());
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QTabWidget *tabWidget = tabs(window.get());
     QVERIFY(tabWidget);
-    const QStringList titles = {"Expression Patterns", "Genes", "Species", "Publications"};
+    const QStringList titles
+            = {"Expression Patterns", "Morphologies", "Genes", "Species", "Publications"};
     QCOMPARE(tabWidget->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
         QCOMPARE(tabWidget->tabText(i), titles.at(i));
@@ -359,7 +339,7 @@ void TestMainWindowTabs::actionsFollowLibrary()
 {
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY(tabs(window.get())->isEnabled());
     for (const char *name : recordActions)
@@ -380,7 +360,7 @@ void TestMainWindowTabs::openingRefreshesOnlyCurrentTab()
     const QString path = filled(QStringLiteral("lib.trd"));
     QVERIFY(!path.isEmpty());
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QTabWidget *tabWidget = tabs(window.get());
@@ -414,23 +394,23 @@ void TestMainWindowTabs::switchingTabsReportsCount()
         QVERIFY(TestLibrary::exec(path, sql));
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(statusText(window.get()), QStringLiteral("No expression patterns in the database"));
 
     QTabWidget *tabWidget = tabs(window.get());
     QTabBar *bar = tabWidget->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QCOMPARE(tabWidget->currentIndex(), 1);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    QCOMPARE(tabWidget->currentIndex(), 2);
     QCOMPARE(statusText(window.get()), status);
-    QCOMPARE(shownRows(tabWidget->widget(1)), genes);
+    QCOMPARE(shownRows(tabWidget->widget(2)), genes);
 
     // A gene added behind the window's back shows at the next switch.
     QVERIFY(TestLibrary::exec(path, QStringLiteral("INSERT INTO Gene (Name) VALUES ('late');")));
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
     QVERIFY(statusText(window.get()).endsWith(QStringLiteral(" species in the database")));
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QCOMPARE(shownRows(tabWidget->widget(1)), genes + 1);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    QCOMPARE(shownRows(tabWidget->widget(2)), genes + 1);
     QCOMPARE(statusText(window.get()),
              genes == 0 ? QStringLiteral("1 gene in the database")
                         : QStringLiteral("%1 genes in the database").arg(genes + 1));
@@ -440,7 +420,7 @@ void TestMainWindowTabs::newGeneFromEditMenu()
 {
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     driver.expectDialog(QStringLiteral("New gene"), [](QDialog *form) {
@@ -458,6 +438,54 @@ void TestMainWindowTabs::newGeneFromEditMenu()
              QVariantList {QStringLiteral("piwi-1")});
 }
 
+void TestMainWindowTabs::newMorphologyFromEditMenu()
+{
+    const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
+    ModalDriver driver;
+    auto window = WindowFixture::startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QTabWidget *tabWidget = tabs(window.get());
+    QTabBar *bar = tabWidget->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    QCOMPARE(statusText(window.get()), QStringLiteral("3 morphologies in the database"));
+
+    driver.expectDialog(QStringLiteral("New morphology"), [](QDialog *form) {
+        auto *name = form->findChild<QLineEdit *>(QStringLiteral("nameEdit"));
+        QVERIFY(name);
+        ModalDriver::typeInto(name, QStringLiteral("Two heads"));
+        auto *box = form->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(box);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QMenu *edit = window->menuBar()->actions().at(1)->menu();
+    edit->actions().at(1)->trigger();
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(TestLibrary::column(path,
+                                 QStringLiteral("SELECT Name FROM Morphology WHERE Name = "
+                                                "'Two heads'")),
+             QVariantList {QStringLiteral("Two heads")});
+    QCOMPARE(statusText(window.get()), QStringLiteral("4 morphologies in the database"));
+    QCOMPARE(shownRows(tabWidget->widget(1)), 4);
+}
+
+void TestMainWindowTabs::listViewerFromItsAction()
+{
+    const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
+    ModalDriver driver;
+    auto window = WindowFixture::startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+
+    int rows = 0;
+    driver.expectDialog(QStringLiteral("Morphology list viewer"), [&rows](QDialog *viewer) {
+        rows = viewer->findChild<QGraphicsView *>()->scene()->items().isEmpty() ? 0 : 1;
+        auto *box = viewer->findChild<QDialogButtonBox *>();
+        QTest::mouseClick(box->button(QDialogButtonBox::Close), Qt::LeftButton);
+    });
+    action(window.get(), "morListViewerAct")->trigger();
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(rows, 1);
+}
+
 void TestMainWindowTabs::deleteAllCancelled()
 {
     const QString path = filled(QStringLiteral("lib.trd"));
@@ -465,7 +493,7 @@ void TestMainWindowTabs::deleteAllCancelled()
     const QByteArray before = TestLibrary::bytes(path);
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     driver.expectMessageBox(QStringLiteral("Danger!"))
             .icon(QMessageBox::Warning)
@@ -488,7 +516,7 @@ void TestMainWindowTabs::deleteAll()
     const QMap<QString, int> kept = counts(path, keptTables);
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     driver.expectMessageBox(QStringLiteral("Danger!")).answer(QMessageBox::Yes);
     action(window.get(), "deleteAllAct")->trigger();
@@ -537,7 +565,7 @@ void TestMainWindowTabs::bulkDeletes()
     const QMap<QString, int> before = counts(path, untouched);
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     // Cancel first: nothing goes.
@@ -596,7 +624,7 @@ void TestMainWindowTabs::failedBulkDeleteRollsBack()
     const QStringList all = experimentTables + manipulationTables + morphologyTables + keptTables;
 
     ModalDriver driver;
-    auto window = startWindow(path);
+    auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     // Added once open: a library holding a trigger is offered read-only only.
     QString error;
@@ -619,5 +647,5 @@ void TestMainWindowTabs::failedBulkDeleteRollsBack()
     QVERIFY(TestLibrary::column(path, QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
 }
 
-QTEST_MAIN(TestMainWindowTabs)
+TARVEL_TEST_MAIN(TestMainWindowTabs)
 #include "tst_mainwindowtabs.moc"

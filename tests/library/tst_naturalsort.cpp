@@ -1,5 +1,8 @@
 #include "DataTableView.h"
 #include "NaturalCompare.h"
+#include "TestMain.h"
+
+#include <vector>
 
 #include <QHeaderView>
 #include <QPointer>
@@ -9,8 +12,6 @@
 #include <QSqlQueryModel>
 #include <QStandardItemModel>
 #include <QtTest>
-
-#include <vector>
 
 using namespace KestrinLab;
 
@@ -462,5 +463,5 @@ void TestNaturalSort::deletesAttachedSource()
     delete detached.data();
 }
 
-QTEST_MAIN(TestNaturalSort)
+TARVEL_TEST_MAIN(TestNaturalSort)
 #include "tst_naturalsort.moc"

@@ -9,6 +9,7 @@
 #include "RegionsLink.h"
 #include "SpotOrgan.h"
 #include "SpotOrganType.h"
+#include "TestMain.h"
 
 #include <QElapsedTimer>
 #include <QtMath>
@@ -263,5 +264,5 @@ void TestDistCalculator::frontierLimitEndsLargeSearches()
     QVERIFY2(timer.elapsed() < 60000, "the search must end");
 }
 
-QTEST_MAIN(TestDistCalculator)
+TARVEL_TEST_MAIN(TestDistCalculator)
 #include "tst_distcalculator.moc"

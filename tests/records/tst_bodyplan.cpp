@@ -12,13 +12,14 @@
 #include "SpotOrgan.h"
 #include "SpotOrganType.h"
 #include "StatementTrace.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
+
+#include <cmath>
 
 #include <QHash>
 #include <QScopedPointer>
 #include <QtTest>
-
-#include <cmath>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
@@ -1158,5 +1159,5 @@ void TestBodyPlan::unknownTypeIdReadsAsNoType()
     QCOMPARE(copy.regions().size(), 4);
 }
 
-QTEST_MAIN(TestBodyPlan)
+TARVEL_TEST_MAIN(TestBodyPlan)
 #include "tst_bodyplan.moc"

@@ -1,5 +1,10 @@
 #include "DB.h"
+#include "Gene.h"
 #include "StatementTrace.h"
+#include "TestMain.h"
+#include "WarningLog.h"
+
+#include <functional>
 
 #include <QDir>
 #include <QFile>
@@ -9,10 +14,9 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
-#include <functional>
-
 using namespace KestrinLab;
 using KestrinLab::Testing::StatementTrace;
+using KestrinLab::Testing::WarningLog;
 
 using DbOperation = std::function<QVariant(DB &)>;
 Q_DECLARE_METATYPE(DbOperation)
@@ -86,6 +90,8 @@ private slots:
     void indexesOnEveryForeignKey();
     void connectionsAreRemoved();
     void twoDatabases();
+    void brokenRulesAreLogged_data();
+    void brokenRulesAreLogged();
 };
 
 void TestDB::operations_data()
@@ -629,5 +635,50 @@ void TestDB::twoDatabases()
     QCOMPARE(b.count("T"), 4);
 }
 
-QTEST_GUILESS_MAIN(TestDB)
+void TestDB::brokenRulesAreLogged_data()
+{
+    QTest::addColumn<DbOperation>("operation");
+    QTest::addColumn<QVariant>("result");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("end without begin")
+            << DbOperation([](DB &db) { return QVariant(db.endTransaction()); }) << QVariant(false)
+            << "tarvel.records: endTransaction without a matching beginTransaction";
+    QTest::newRow("end after begin") << DbOperation([](DB &db) {
+        return QVariant(db.beginTransaction() && db.endTransaction());
+    }) << QVariant(true) << QString();
+    QTest::newRow("save without a library") << DbOperation([](DB &) {
+        Gene gene;
+        gene.setName(QStringLiteral("nowhere"));
+        return QVariant(gene.submit(nullptr));
+    }) << QVariant(0) << "tarvel.records: a row of \"Gene\" saved without a library";
+    QTest::newRow("save into the library") << DbOperation([](DB &db) {
+        Gene gene;
+        gene.setName(QStringLiteral("here"));
+        return QVariant(gene.submit(&db) > 0);
+    }) << QVariant(true) << QString();
+}
+
+void TestDB::brokenRulesAreLogged()
+{
+    QFETCH(DbOperation, operation);
+    QFETCH(QVariant, result);
+    QFETCH(QString, warning);
+    DB db;
+    QCOMPARE(db.open(QStringLiteral("fixture.trd")), int(DB::Opened));
+    QSqlQuery(db.database())
+            .exec(QStringLiteral("CREATE TABLE Gene (Id INTEGER PRIMARY KEY, "
+                                 "Name VARCHAR, UniprotId VARCHAR, "
+                                 "SmedGD VARCHAR, GenBankId VARCHAR)"));
+    WarningLog log;
+    QCOMPARE(operation(db), result);
+    if (warning.isEmpty()) {
+        QCOMPARE(log.lines(), QStringList());
+    } else {
+        QCOMPARE(log.lines().size(), 1);
+        QVERIFY2(log.lines().first().startsWith(warning), qPrintable(log.lines().first()));
+    }
+}
+
+TARVEL_TEST_GUILESS_MAIN(TestDB)
 #include "tst_db.moc"

@@ -12,14 +12,15 @@
 #include "RegionExpression.h"
 #include "RegionType.h"
 #include "StatementTrace.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
+
+#include <memory>
 
 #include <QPixmap>
 #include <QScopedPointer>
 #include <QSqlQuery>
 #include <QtTest>
-
-#include <memory>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
@@ -785,5 +786,5 @@ void TestExpressionPattern::unknownLookupIdReadsAsNone()
     QVERIFY(*holder.expressionPatterns().first() == strange);
 }
 
-QTEST_MAIN(TestExpressionPattern)
+TARVEL_TEST_MAIN(TestExpressionPattern)
 #include "tst_expressionpattern.moc"

@@ -4,6 +4,7 @@
 #include "Log.h"
 #include "Publication.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
 #include "TestRecords.h"
 
 #include <functional>
@@ -369,5 +370,5 @@ void TestLog::childRun()
     QVERIFY(gene.erase());
 }
 
-QTEST_MAIN(TestLog)
+TARVEL_TEST_MAIN(TestLog)
 #include "tst_log.moc"

@@ -20,6 +20,7 @@
 #include "SpotOrgan.h"
 #include "SpotOrganType.h"
 #include "StatementTrace.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
 
 #include <cmath>
@@ -237,6 +238,8 @@ private slots:
     void savingWritesNoLookupRow();
     void loadDoesNotReadPatterns();
     void saveLeavesUntouchedPatternsAlone();
+    void readPatternsAreWrittenOnlyWhenChanged_data();
+    void readPatternsAreWrittenOnlyWhenChanged();
     void bodyPlanLeavesPatternsAlone();
     void unloadedPatternsGoToAnotherLibrary();
     void wildTypeOfScriptLibrary();
@@ -928,6 +931,66 @@ void TestMorphology::saveLeavesUntouchedPatternsAlone()
     QCOMPARE(library.value("SELECT Value FROM RegionParam WHERE Id = 3363").toDouble(), 65.0);
 }
 
+void TestMorphology::readPatternsAreWrittenOnlyWhenChanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("patternWrites");
+
+    QTest::newRow("none") << "none" << QStringList();
+    QTest::newRow("comment of pattern 2")
+            << "comment"
+            << QStringList {"UPDATE ExpressionPattern 2", "UPDATE ExpressionPatternOrgan",
+                            "UPDATE ExpressionImage", "UPDATE AnnotatedOntologyTerm",
+                            "UPDATE RegionExpression"};
+    QTest::newRow("new pattern") << "new" << QStringList {"INSERT ExpressionPattern"};
+    QTest::newRow("pattern 2 removed")
+            << "remove"
+            << QStringList {"DELETE ExpressionPatternOrgan", "DELETE ExpressionImage",
+                            "DELETE AnnotatedOntologyTerm", "DELETE RegionExpression",
+                            "DELETE ExpressionPattern 2"};
+}
+
+// Patterns read for the morphology dialog's cards and left alone are not
+// written again by the morphology's save.
+void TestMorphology::readPatternsAreWrittenOnlyWhenChanged()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, patternWrites);
+
+    FixtureLibrary library(QStringLiteral("a.trd"), patternRowsSql(1, 3));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    DB *db = library.db();
+    Morphology wildType(1, db);
+    const QList<ExpressionPattern *> patterns = wildType.expressionPatterns();
+    QCOMPARE(patterns.size(), 3);
+    wildType.regions().first()->setParamValue(0, 65);
+    if (change == QLatin1String("comment"))
+        patterns.at(1)->setComment(QStringLiteral("changed"));
+    else if (change == QLatin1String("new"))
+        wildType.addExpressionPattern(new ExpressionPattern(&wildType));
+    else if (change == QLatin1String("remove"))
+        wildType.removeExpressionPattern(patterns.at(1));
+
+    StatementTrace trace(db);
+    QCOMPARE(wildType.submit(db), 1);
+    // Children are named by their table only.
+    QStringList shown;
+    for (const QString &write :
+         touching(signatures(trace.writes()), patternTables)) {
+        const QStringList words = write.split(QLatin1Char(' '));
+        if (words.value(1) == QLatin1String("ExpressionPattern") || words.size() < 3)
+            shown << write;
+        else
+            shown << words.mid(0, 2).join(QLatin1Char(' '));
+    }
+    shown.removeDuplicates();
+    QCOMPARE(shown, patternWrites);
+    QCOMPARE(library.value("SELECT Value FROM RegionParam WHERE Id = 3363").toDouble(), 65.0);
+    if (change == QLatin1String("comment"))
+        QCOMPARE(library.value("SELECT Comment FROM ExpressionPattern WHERE Id = 2").toString(),
+                 QStringLiteral("changed"));
+}
+
 void TestMorphology::bodyPlanLeavesPatternsAlone()
 {
     FixtureLibrary library(QStringLiteral("a.trd"), patternRowsSql(1, 2));
@@ -1134,5 +1197,5 @@ void TestMorphology::builtInWildType()
     QCOMPARE(library.count("Organ"), 14 + 7);
 }
 
-QTEST_MAIN(TestMorphology)
+TARVEL_TEST_MAIN(TestMorphology)
 #include "tst_morphology.moc"

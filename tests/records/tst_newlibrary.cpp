@@ -1,6 +1,7 @@
 // A new library: the compiled-in script, the tables it makes, every seed row
 // and the organ masks it carries.
 #include "DB.h"
+#include "TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -1084,5 +1085,5 @@ void TestNewLibrary::windowIcon()
     QVERIFY2(brown > opaque / 2, qPrintable(QStringLiteral("%1 of %2").arg(brown).arg(opaque)));
 }
 
-QTEST_MAIN(TestNewLibrary)
+TARVEL_TEST_MAIN(TestNewLibrary)
 #include "tst_newlibrary.moc"

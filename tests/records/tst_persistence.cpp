@@ -2,6 +2,7 @@
 #include "Gene.h"
 #include "Publication.h"
 #include "StatementTrace.h"
+#include "TestMain.h"
 #include "TestRecords.h"
 
 #include <QFile>
@@ -481,5 +482,5 @@ void TestPersistence::referenceOfUndoneSaveIsWrittenAgain()
     QCOMPARE(Gene(geneId, db).genBankId(), QStringLiteral("AB123"));
 }
 
-QTEST_GUILESS_MAIN(TestPersistence)
+TARVEL_TEST_GUILESS_MAIN(TestPersistence)
 #include "tst_persistence.moc"

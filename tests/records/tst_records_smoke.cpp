@@ -22,16 +22,17 @@
 #include "SpotOrganType.h"
 #include "StatementTrace.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
+
+#include <cmath>
+#include <memory>
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QSqlQuery>
 #include <QtTest>
-
-#include <cmath>
-#include <memory>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
@@ -674,5 +675,5 @@ void tst_RecordsSmoke::damagedRowsLoadSafely()
     QCOMPARE(tail->params().size(), 3);
 }
 
-QTEST_MAIN(tst_RecordsSmoke)
+TARVEL_TEST_MAIN(tst_RecordsSmoke)
 #include "tst_records_smoke.moc"

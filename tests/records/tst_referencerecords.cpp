@@ -4,6 +4,7 @@
 #include "Publication.h"
 #include "StatementTrace.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
 
 #include <QDate>
 #include <QFile>
@@ -720,5 +721,5 @@ void TestReferenceRecords::saveInCallersTransactionCommitsOnce()
     QCOMPARE(Gene(1, db).smedGD(), QStringLiteral("SMED_99999"));
 }
 
-QTEST_MAIN(TestReferenceRecords)
+TARVEL_TEST_MAIN(TestReferenceRecords)
 #include "tst_referencerecords.moc"

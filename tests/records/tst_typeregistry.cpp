@@ -7,6 +7,7 @@
 #include "SpotOrganType.h"
 #include "StatementTrace.h"
 #include "TestLibrary.h"
+#include "TestMain.h"
 #include "TypeRegistry.h"
 
 #include <functional>
@@ -715,5 +716,5 @@ void TestTypeRegistry::damagedLibraryFailsToLoad()
     registry->organExpression(1);
 }
 
-QTEST_MAIN(TestTypeRegistry)
+TARVEL_TEST_MAIN(TestTypeRegistry)
 #include "tst_typeregistry.moc"

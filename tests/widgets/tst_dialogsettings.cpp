@@ -2,6 +2,7 @@
 // when it goes, under a group named after the dialog's class.
 
 #include "DialogSettings.h"
+#include "TestMain.h"
 
 #include <memory>
 
@@ -114,5 +115,5 @@ void TestDialogSettings::keep()
     QVERIFY(settings.contains(QStringLiteral("KeptDialog/maximized")));
 }
 
-QTEST_MAIN(TestDialogSettings)
+TARVEL_TEST_MAIN(TestDialogSettings)
 #include "tst_dialogsettings.moc"

@@ -5,6 +5,7 @@
 #include "DB.h"
 #include "RecordChooser.h"
 #include "RecordFixtures.h"
+#include "TestMain.h"
 
 #include <memory>
 
@@ -387,5 +388,5 @@ void TestRecordChooser::clearedSourceRunsNothing()
     QCOMPARE(changed.count(), 1);
 }
 
-QTEST_MAIN(TestRecordChooser)
+TARVEL_TEST_MAIN(TestRecordChooser)
 #include "tst_recordchooser.moc"

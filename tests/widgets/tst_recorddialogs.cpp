@@ -15,7 +15,13 @@
 #include "Species.h"
 #include "SpeciesForm.h"
 #include "StatementTrace.h"
+#include "TestMain.h"
+#include "WarningLog.h"
 #include "askUniqueName.h"
+#include "submitOrReport.h"
+
+#include <functional>
+#include <memory>
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -28,9 +34,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
-
-#include <functional>
-#include <memory>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
@@ -188,6 +191,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void saveWithoutLibraryIsLogged();
 
     void validation_data();
     void validation();
@@ -773,5 +777,19 @@ void TestRecordDialogs::askUniqueName()
     QCOMPARE(name, result);
 }
 
-QTEST_MAIN(TestRecordDialogs)
+void TestRecordDialogs::saveWithoutLibraryIsLogged()
+{
+    // No box: nobody could be told which library refused the save.
+    Gene gene;
+    gene.setName(QStringLiteral("nowhere"));
+    WarningLog log;
+    QCOMPARE(submitOrReport(&gene, nullptr, QStringLiteral("gene"), nullptr), 0);
+    QCOMPARE(
+            log.lines(),
+            QStringList {QStringLiteral(
+                    "tarvel.widgets: submitOrReport of a \"gene\" without a record or a library")});
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+TARVEL_TEST_MAIN(TestRecordDialogs)
 #include "tst_recorddialogs.moc"

@@ -2,6 +2,7 @@
 // outside parts are escaped once and put in place.
 
 #include "ModalDriver.h"
+#include "TestMain.h"
 #include "showCritical.h"
 
 #include <QMessageBox>
@@ -70,5 +71,5 @@ void TestShowCritical::box()
     QCOMPARE(driver.seen().first().textFormat, Qt::RichText);
 }
 
-QTEST_MAIN(TestShowCritical)
+TARVEL_TEST_MAIN(TestShowCritical)
 #include "tst_showcritical.moc"

@@ -1,7 +1,10 @@
 #include "SeedScriptWriter.h"
 
+#include "Schema.h"
+
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include <QLocale>
 
@@ -11,9 +14,9 @@ namespace {
 
 enum class NameForm { Bracketed, Quoted, Bare };
 
-struct Column
+struct ColumnDefinition
 {
-    const char *name;
+    Schema::Column column;
     const char *type;
     const char *constraints;
 };
@@ -22,282 +25,347 @@ struct TableDefinition
 {
     const char *name;
     NameForm form;
-    QList<Column> columns;
+    const ColumnDefinition *columns;
+    int columnCount;
     const char *tableConstraint;
 };
 
-const char *const NotNullKey = "NOT NULL PRIMARY KEY";
-const char *const FromAction
+template<int N>
+constexpr TableDefinition define(const char *name, NameForm form,
+                                 const ColumnDefinition (&columns)[N],
+                                 const char *tableConstraint = nullptr)
+{
+    return {name, form, columns, N, tableConstraint};
+}
+
+constexpr char NotNullKey[] = "NOT NULL PRIMARY KEY";
+constexpr char FromAction[]
         = "NOT NULL REFERENCES ManipulationAction(Id) DEFERRABLE INITIALLY DEFERRED";
 
+constexpr ColumnDefinition drugColumns[] = {
+        {Schema::Drug::Id, "INTEGER", NotNullKey},
+        {Schema::Drug::Name, "VARCHAR", "NOT NULL UNIQUE"},
+};
+constexpr ColumnDefinition lineOrganTypeColumns[] = {
+        {Schema::LineOrganType::Id, "INTEGER", NotNullKey},
+        {Schema::LineOrganType::Name, "VARCHAR", "NOT NULL UNIQUE"},
+};
+constexpr ColumnDefinition spotOrganTypeColumns[] = {
+        {Schema::SpotOrganType::Id, "INTEGER", NotNullKey},
+        {Schema::SpotOrganType::Name, "VARCHAR", "NOT NULL UNIQUE"},
+};
+constexpr ColumnDefinition organColumns[] = {
+        {Schema::Organ::Id, "INTEGER", NotNullKey},
+        {Schema::Organ::Region, "INTEGER", "NOT NULL REFERENCES Region(Id)"},
+        {Schema::Organ::VecX, "REAL", "NOT NULL"},
+        {Schema::Organ::VecY, "REAL", "NOT NULL"},
+        {Schema::Organ::SpotOrgan, "INTEGER", "REFERENCES SpotOrgan(Id)"},
+        {Schema::Organ::LineOrgan, "INTEGER", "REFERENCES LineOrgan(Id)"},
+};
+constexpr ColumnDefinition morphologyActionColumns[] = {
+        {Schema::MorphologyAction::Id, "INTEGER", NotNullKey},
+        {Schema::MorphologyAction::Morphology, "INTEGER", "NOT NULL REFERENCES Morphology(Id)"},
+};
+constexpr ColumnDefinition experimentDrugColumns[] = {
+        {Schema::ExperimentDrug::Id, "INTEGER", NotNullKey},
+        {Schema::ExperimentDrug::Experiment, "INTEGER", "NOT NULL REFERENCES Experiment(Id)"},
+        {Schema::ExperimentDrug::Drug, "INTEGER", "NOT NULL REFERENCES Drug(Id)"},
+        {Schema::ExperimentDrug::StartTime, "REAL", nullptr},
+        {Schema::ExperimentDrug::EndTime, "REAL", nullptr},
+};
+constexpr ColumnDefinition regionColumns[] = {
+        {Schema::Region::Id, "INTEGER", "NOT NULL PRIMARY KEY AUTOINCREMENT"},
+        {Schema::Region::Morphology, "INTEGER",
+         "NOT NULL CONSTRAINT FK1 REFERENCES Morphology(Id)"},
+        {Schema::Region::Type, "INTEGER", "NOT NULL CONSTRAINT FK2 REFERENCES RegionType(Id)"},
+};
+constexpr ColumnDefinition regionsLinkColumns[] = {
+        {Schema::RegionsLink::Id, "INTEGER", NotNullKey},
+        {Schema::RegionsLink::FromRegion, "INTEGER",
+         "NOT NULL CONSTRAINT FK1 REFERENCES Region(Id)"},
+        {Schema::RegionsLink::ToRegion, "INTEGER", "NOT NULL CONSTRAINT FK2 REFERENCES Region(Id)"},
+        {Schema::RegionsLink::Dist, "REAL", "NOT NULL"},
+        {Schema::RegionsLink::Ratio, "REAL", "NOT NULL"},
+        {Schema::RegionsLink::Ang, "REAL", "NOT NULL"},
+};
+constexpr ColumnDefinition regionParamColumns[] = {
+        {Schema::RegionParam::Id, "INTEGER", NotNullKey},
+        {Schema::RegionParam::Region, "INTEGER", "NOT NULL CONSTRAINT FK1 REFERENCES Region(Id)"},
+        {Schema::RegionParam::ParamInd, "INTEGER", "NOT NULL"},
+        {Schema::RegionParam::Value, "REAL", "NOT NULL"},
+};
+constexpr ColumnDefinition cropActionAreaPointColumns[] = {
+        {Schema::CropActionAreaPoint::Id, "INTEGER", NotNullKey},
+        {Schema::CropActionAreaPoint::CropAction, "INTEGER", "NOT NULL REFERENCES CropAction(Id)"},
+        {Schema::CropActionAreaPoint::PointInd, "INTEGER", "NOT NULL"},
+        {Schema::CropActionAreaPoint::PointX, "REAL", "NOT NULL"},
+        {Schema::CropActionAreaPoint::PointY, "REAL", "NOT NULL"},
+};
+constexpr ColumnDefinition removeActionAreaPointColumns[] = {
+        {Schema::RemoveActionAreaPoint::Id, "INTEGER", NotNullKey},
+        {Schema::RemoveActionAreaPoint::RemoveAction, "INTEGER",
+         "NOT NULL REFERENCES RemoveAction(Id)"},
+        {Schema::RemoveActionAreaPoint::PointInd, "INTEGER", "NOT NULL"},
+        {Schema::RemoveActionAreaPoint::PointX, "REAL", "NOT NULL"},
+        {Schema::RemoveActionAreaPoint::PointY, "REAL", "NOT NULL"},
+};
+constexpr ColumnDefinition spotOrganColumns[] = {
+        {Schema::SpotOrgan::Id, "INTEGER", NotNullKey},
+        {Schema::SpotOrgan::Type, "INTEGER", "NOT NULL REFERENCES SpotOrganType(Id)"},
+        {Schema::SpotOrgan::Rot, "REAL", "NOT NULL"},
+};
+constexpr ColumnDefinition lineOrganColumns[] = {
+        {Schema::LineOrgan::Id, "INTEGER", NotNullKey},
+        {Schema::LineOrgan::Type, "INTEGER", "NOT NULL REFERENCES LineOrganType(Id)"},
+        {Schema::LineOrgan::VecEnd1X, "REAL", "NOT NULL"},
+        {Schema::LineOrgan::VecEnd1Y, "REAL", "NOT NULL"},
+        {Schema::LineOrgan::VecEnd2X, "REAL", "NOT NULL"},
+        {Schema::LineOrgan::VecEnd2Y, "REAL", "NOT NULL"},
+};
+constexpr ColumnDefinition resultSetColumns[] = {
+        {Schema::ResultSet::Id, "INTEGER", NotNullKey},
+        {Schema::ResultSet::Experiment, "INTEGER", "NOT NULL REFERENCES Experiment(Id)"},
+        {Schema::ResultSet::Num, "INTEGER", nullptr},
+        {Schema::ResultSet::RegenPeriod, "REAL", nullptr},
+};
+constexpr ColumnDefinition removeActionColumns[] = {
+        {Schema::RemoveAction::Id, "INTEGER", NotNullKey},
+        {Schema::RemoveAction::FromAction, "INTEGER", FromAction},
+};
+constexpr ColumnDefinition cropActionColumns[] = {
+        {Schema::CropAction::Id, "INTEGER", NotNullKey},
+        {Schema::CropAction::FromAction, "INTEGER", FromAction},
+};
+constexpr ColumnDefinition joinActionColumns[] = {
+        {Schema::JoinAction::Id, "INTEGER", NotNullKey},
+        {Schema::JoinAction::FromAction1, "INTEGER", FromAction},
+        {Schema::JoinAction::FromAction2, "INTEGER", FromAction},
+        {Schema::JoinAction::VectX, "REAL", "NOT NULL"},
+        {Schema::JoinAction::VectY, "REAL", "NOT NULL"},
+        {Schema::JoinAction::Rot, "REAL", "NOT NULL"},
+};
+constexpr ColumnDefinition manipulationColumns[] = {
+        {Schema::Manipulation::Id, "INTEGER", NotNullKey},
+        {Schema::Manipulation::Name, "VARCHAR", "NOT NULL UNIQUE"},
+        {Schema::Manipulation::RootAction, "INTEGER", FromAction},
+};
+constexpr ColumnDefinition publicationColumns[] = {
+        {Schema::Publication::Id, "INTEGER", NotNullKey},
+        {Schema::Publication::Title, "VARCHAR", "NOT NULL UNIQUE"},
+        {Schema::Publication::URL, "VARCHAR", nullptr},
+        {Schema::Publication::Year, "INTEGER", nullptr},
+};
+constexpr ColumnDefinition resultantMorphologyColumns[] = {
+        {Schema::ResultantMorphology::Id, "INTEGER", NotNullKey},
+        {Schema::ResultantMorphology::ResultSet, "INTEGER", "NOT NULL REFERENCES ResultSet(Id)"},
+        {Schema::ResultantMorphology::Morphology, "INTEGER", "NOT NULL REFERENCES Morphology(Id)"},
+        {Schema::ResultantMorphology::Frequency, "REAL", "NOT NULL"},
+};
+constexpr ColumnDefinition regionTypeColumns[] = {
+        {Schema::RegionType::Id, "INTEGER", NotNullKey},
+        {Schema::RegionType::Name, "VARCHAR", "NOT NULL UNIQUE"},
+};
+constexpr ColumnDefinition irradiationActionAreaPointColumns[] = {
+        {Schema::IrradiationActionAreaPoint::Id, "INTEGER", NotNullKey},
+        {Schema::IrradiationActionAreaPoint::IrradiationAction, "INTEGER",
+         "NOT NULL REFERENCES IrradiationAction(Id)"},
+        {Schema::IrradiationActionAreaPoint::PointInd, "INTEGER", "NOT NULL"},
+        {Schema::IrradiationActionAreaPoint::PointX, "REAL", "NOT NULL"},
+        {Schema::IrradiationActionAreaPoint::PointY, "REAL", "NOT NULL"},
+};
+constexpr ColumnDefinition irradiationActionColumns[] = {
+        {Schema::IrradiationAction::Id, "INTEGER", NotNullKey},
+        {Schema::IrradiationAction::FromAction, "INTEGER", FromAction},
+};
+constexpr ColumnDefinition manipulationActionColumns[] = {
+        {Schema::ManipulationAction::Id, "INTEGER", NotNullKey},
+        {Schema::ManipulationAction::MorphologyAction, "INTEGER",
+         "REFERENCES MorphologyAction(Id) DEFERRABLE INITIALLY DEFERRED"},
+        {Schema::ManipulationAction::RemoveAction, "INTEGER",
+         "REFERENCES RemoveAction(Id) DEFERRABLE INITIALLY DEFERRED"},
+        {Schema::ManipulationAction::CropAction, "INTEGER",
+         "REFERENCES CropAction(Id) DEFERRABLE INITIALLY DEFERRED"},
+        {Schema::ManipulationAction::JoinAction, "INTEGER",
+         "REFERENCES JoinAction(Id) DEFERRABLE INITIALLY DEFERRED"},
+        {Schema::ManipulationAction::IrradiationAction, "INTEGER",
+         "REFERENCES IrradiationAction(Id) DEFERRABLE INITIALLY DEFERRED"},
+};
+constexpr ColumnDefinition metaColumns[] = {
+        {Schema::Meta::DBStructVer, "INTEGER", nullptr},
+};
+constexpr ColumnDefinition morphologyImageColumns[] = {
+        {Schema::MorphologyImage::Id, "INTEGER", NotNullKey},
+        {Schema::MorphologyImage::Morphology, "INTEGER", "NOT NULL REFERENCES Morphology(Id)"},
+        {Schema::MorphologyImage::Data, "BLOB", "NOT NULL"},
+};
+constexpr ColumnDefinition expressionColumns[] = {
+        {Schema::Expression::Id, "INTEGER", "PRIMARY KEY"},
+        {Schema::Expression::ExpressionPattern, "INTEGER",
+         "CONSTRAINT FK1 REFERENCES ExpressionPattern(Id)"},
+        {Schema::Expression::PosX, "REAL", nullptr},
+        {Schema::Expression::PosY, "REAL", nullptr},
+        {Schema::Expression::Level, "REAL", nullptr},
+};
+constexpr ColumnDefinition expressionPatternOrganColumns[] = {
+        {Schema::ExpressionPatternOrgan::Id, "INTEGER", "PRIMARY KEY"},
+        {Schema::ExpressionPatternOrgan::ExpressionPattern, "INTEGER",
+         "REFERENCES ExpressionPattern(Id)"},
+        {Schema::ExpressionPatternOrgan::OrganExpression, "INTEGER",
+         "REFERENCES OrganExpression(Id)"},
+};
+constexpr ColumnDefinition experimentGeneColumns[] = {
+        {Schema::ExperimentGene::Id, "INTEGER", NotNullKey},
+        {Schema::ExperimentGene::Experiment, "INTEGER", "NOT NULL REFERENCES Experiment(Id)"},
+        {Schema::ExperimentGene::Gene, "INTEGER", "NOT NULL REFERENCES Gene(Id)"},
+};
+constexpr ColumnDefinition experimentColumns[] = {
+        {Schema::Experiment::Id, "INTEGER", NotNullKey},
+        {Schema::Experiment::Name, "VARCHAR", "NOT NULL UNIQUE"},
+        {Schema::Experiment::Manipulation, "INTEGER", "NOT NULL REFERENCES Manipulation(Id)"},
+        {Schema::Experiment::Publication, "INTEGER", "NOT NULL REFERENCES Publication(Id)"},
+};
+constexpr ColumnDefinition morphologyColumns[] = {
+        {Schema::Morphology::Id, "INTEGER", NotNullKey},
+        {Schema::Morphology::Name, "VARCHAR", "NOT NULL"},
+        {Schema::Morphology::Species, "INTEGER", "REFERENCES Species(Id)"},
+};
+constexpr ColumnDefinition annotatedOntologyTermColumns[] = {
+        {Schema::AnnotatedOntologyTerm::Id, "INTEGER", "PRIMARY KEY"},
+        {Schema::AnnotatedOntologyTerm::ExpressionPattern, "INTEGER",
+         "REFERENCES ExpressionPattern(Id)"},
+        {Schema::AnnotatedOntologyTerm::OntologyTerm, "VARCHAR", nullptr},
+        {Schema::AnnotatedOntologyTerm::TermName, "VARCHAR", nullptr},
+};
+constexpr ColumnDefinition organExpressionColumns[] = {
+        {Schema::OrganExpression::Id, "INTEGER", NotNullKey},
+        {Schema::OrganExpression::Name, "VARCHAR", "NOT NULL"},
+        {Schema::OrganExpression::Data, "BLOB", nullptr},
+};
+constexpr ColumnDefinition speciesColumns[] = {
+        {Schema::Species::Id, "INTEGER", NotNullKey},
+        {Schema::Species::Name, "VARCHAR", "NOT NULL UNIQUE"},
+        {Schema::Species::UniprotId, "VARCHAR", nullptr},
+        {Schema::Species::PlanMineId, "VARCHAR", nullptr},
+};
+constexpr ColumnDefinition geneColumns[] = {
+        {Schema::Gene::Id, "INTEGER", NotNullKey},
+        {Schema::Gene::Name, "VARCHAR", "NOT NULL UNIQUE"},
+        {Schema::Gene::UniprotId, "VARCHAR", nullptr},
+        {Schema::Gene::SmedGD, "VARCHAR", nullptr},
+        {Schema::Gene::GenBankId, "VARCHAR", nullptr},
+};
+constexpr ColumnDefinition evidenceColumns[] = {
+        {Schema::Evidence::Id, "INTEGER", "PRIMARY KEY"},
+        {Schema::Evidence::Name, "VARCHAR", nullptr},
+        {Schema::Evidence::OntologyId, "VARCHAR", nullptr},
+};
+constexpr ColumnDefinition expressionImageColumns[] = {
+        {Schema::ExpressionImage::Id, "INTEGER", "PRIMARY KEY"},
+        {Schema::ExpressionImage::Name, "VARCHAR", nullptr},
+        {Schema::ExpressionImage::ExpressionPattern, "INTEGER", "REFERENCES ExpressionPattern(Id)"},
+        {Schema::ExpressionImage::Caption, "VARCHAR", nullptr},
+        {Schema::ExpressionImage::Republishable, "INTEGER", nullptr},
+        {Schema::ExpressionImage::Evidence, "INTEGER", "REFERENCES Evidence(Id)"},
+        {Schema::ExpressionImage::Data, "BLOB", nullptr},
+};
+constexpr ColumnDefinition regionExpressionColumns[] = {
+        {Schema::RegionExpression::Id, "INTEGER", "PRIMARY KEY"},
+        {Schema::RegionExpression::ExpressionPattern, "INTEGER",
+         "REFERENCES ExpressionPattern(Id)"},
+        {Schema::RegionExpression::RegionType, "INTEGER", "REFERENCES RegionType(Id)"},
+        {Schema::RegionExpression::Percentage, "INTEGER", nullptr},
+};
+constexpr ColumnDefinition expressionPatternColumns[] = {
+        {Schema::ExpressionPattern::Id, "INTEGER", "PRIMARY KEY"},
+        {Schema::ExpressionPattern::Morphology, "INTEGER",
+         "CONSTRAINT FK1 REFERENCES Morphology(Id)"},
+        {Schema::ExpressionPattern::Gene, "INTEGER", "CONSTRAINT FK2 REFERENCES Gene(Id)"},
+        {Schema::ExpressionPattern::Publication, "INTEGER", "REFERENCES Publication(Id)"},
+        {Schema::ExpressionPattern::Comment, "VARCHAR", nullptr},
+        {Schema::ExpressionPattern::Drawing, "BLOB", nullptr},
+        {Schema::ExpressionPattern::Color, "CHAR(7)", nullptr},
+};
+
 // In creation order; each table's seed rows follow its CREATE TABLE.
-QList<TableDefinition> tableDefinitions()
+constexpr TableDefinition tableDefinitions[] = {
+        define(Schema::Drug::table, NameForm::Bracketed, drugColumns),
+        define(Schema::LineOrganType::table, NameForm::Bracketed, lineOrganTypeColumns),
+        define(Schema::SpotOrganType::table, NameForm::Bracketed, spotOrganTypeColumns),
+        define(Schema::Organ::table, NameForm::Bracketed, organColumns,
+               "CHECK((SpotOrgan IS NOT NULL) OR (LineOrgan IS NOT NULL))"),
+        define(Schema::MorphologyAction::table, NameForm::Bracketed, morphologyActionColumns),
+        define(Schema::ExperimentDrug::table, NameForm::Bare, experimentDrugColumns),
+        define(Schema::Region::table, NameForm::Bracketed, regionColumns),
+        define(Schema::RegionsLink::table, NameForm::Bracketed, regionsLinkColumns),
+        define(Schema::RegionParam::table, NameForm::Bare, regionParamColumns),
+        define(Schema::CropActionAreaPoint::table, NameForm::Bare, cropActionAreaPointColumns),
+        define(Schema::RemoveActionAreaPoint::table, NameForm::Bare, removeActionAreaPointColumns),
+        define(Schema::SpotOrgan::table, NameForm::Bracketed, spotOrganColumns),
+        define(Schema::LineOrgan::table, NameForm::Bracketed, lineOrganColumns),
+        define(Schema::ResultSet::table, NameForm::Quoted, resultSetColumns),
+        define(Schema::RemoveAction::table, NameForm::Bracketed, removeActionColumns),
+        define(Schema::CropAction::table, NameForm::Bracketed, cropActionColumns),
+        define(Schema::JoinAction::table, NameForm::Bracketed, joinActionColumns),
+        define(Schema::Manipulation::table, NameForm::Quoted, manipulationColumns),
+        define(Schema::Publication::table, NameForm::Bracketed, publicationColumns),
+        define(Schema::ResultantMorphology::table, NameForm::Bracketed, resultantMorphologyColumns),
+        define(Schema::RegionType::table, NameForm::Bracketed, regionTypeColumns),
+        define(Schema::IrradiationActionAreaPoint::table, NameForm::Bracketed,
+               irradiationActionAreaPointColumns),
+        define(Schema::IrradiationAction::table, NameForm::Bracketed, irradiationActionColumns),
+        define(Schema::ManipulationAction::table, NameForm::Bracketed, manipulationActionColumns,
+               "CHECK(( MorphologyAction IS NOT NULL ) OR ( RemoveAction IS NOT NULL ) OR "
+               "( CropAction IS NOT NULL ) OR ( JoinAction IS NOT NULL ) OR ( IrradiationAction IS "
+               "NOT NULL ))"),
+        define(Schema::Meta::table, NameForm::Bracketed, metaColumns),
+        define(Schema::MorphologyImage::table, NameForm::Bracketed, morphologyImageColumns),
+        define(Schema::Expression::table, NameForm::Bracketed, expressionColumns),
+        define(Schema::ExpressionPatternOrgan::table, NameForm::Bracketed,
+               expressionPatternOrganColumns),
+        define(Schema::ExperimentGene::table, NameForm::Quoted, experimentGeneColumns),
+        define(Schema::Experiment::table, NameForm::Bracketed, experimentColumns),
+        define(Schema::Morphology::table, NameForm::Bracketed, morphologyColumns,
+               "UNIQUE(Name, Species)"),
+        define(Schema::AnnotatedOntologyTerm::table, NameForm::Quoted,
+               annotatedOntologyTermColumns),
+        define(Schema::OrganExpression::table, NameForm::Bracketed, organExpressionColumns),
+        define(Schema::Species::table, NameForm::Bracketed, speciesColumns),
+        define(Schema::Gene::table, NameForm::Bracketed, geneColumns),
+        define(Schema::Evidence::table, NameForm::Bracketed, evidenceColumns),
+        define(Schema::ExpressionImage::table, NameForm::Bracketed, expressionImageColumns),
+        define(Schema::RegionExpression::table, NameForm::Bracketed, regionExpressionColumns),
+        define(Schema::ExpressionPattern::table, NameForm::Bracketed, expressionPatternColumns),
+};
+
+constexpr bool sameText(const char *a, const char *b)
 {
-    return {
-            {"Drug",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey}, {"Name", "VARCHAR", "NOT NULL UNIQUE"}},
-             nullptr},
-            {"LineOrganType",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey}, {"Name", "VARCHAR", "NOT NULL UNIQUE"}},
-             nullptr},
-            {"SpotOrganType",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey}, {"Name", "VARCHAR", "NOT NULL UNIQUE"}},
-             nullptr},
-            {"Organ",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Region", "INTEGER", "NOT NULL REFERENCES Region(Id)"},
-              {"VecX", "REAL", "NOT NULL"},
-              {"VecY", "REAL", "NOT NULL"},
-              {"SpotOrgan", "INTEGER", "REFERENCES SpotOrgan(Id)"},
-              {"LineOrgan", "INTEGER", "REFERENCES LineOrgan(Id)"}},
-             "CHECK((SpotOrgan IS NOT NULL) OR (LineOrgan IS NOT NULL))"},
-            {"MorphologyAction",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Morphology", "INTEGER", "NOT NULL REFERENCES Morphology(Id)"}},
-             nullptr},
-            {"ExperimentDrug",
-             NameForm::Bare,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Experiment", "INTEGER", "NOT NULL REFERENCES Experiment(Id)"},
-              {"Drug", "INTEGER", "NOT NULL REFERENCES Drug(Id)"},
-              {"StartTime", "REAL", nullptr},
-              {"EndTime", "REAL", nullptr}},
-             nullptr},
-            {"Region",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", "NOT NULL PRIMARY KEY AUTOINCREMENT"},
-              {"Morphology", "INTEGER", "NOT NULL CONSTRAINT FK1 REFERENCES Morphology(Id)"},
-              {"Type", "INTEGER", "NOT NULL CONSTRAINT FK2 REFERENCES RegionType(Id)"}},
-             nullptr},
-            {"RegionsLink",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"FromRegion", "INTEGER", "NOT NULL CONSTRAINT FK1 REFERENCES Region(Id)"},
-              {"ToRegion", "INTEGER", "NOT NULL CONSTRAINT FK2 REFERENCES Region(Id)"},
-              {"Dist", "REAL", "NOT NULL"},
-              {"Ratio", "REAL", "NOT NULL"},
-              {"Ang", "REAL", "NOT NULL"}},
-             nullptr},
-            {"RegionParam",
-             NameForm::Bare,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Region", "INTEGER", "NOT NULL CONSTRAINT FK1 REFERENCES Region(Id)"},
-              {"ParamInd", "INTEGER", "NOT NULL"},
-              {"Value", "REAL", "NOT NULL"}},
-             nullptr},
-            {"CropActionAreaPoint",
-             NameForm::Bare,
-             {{"Id", "INTEGER", NotNullKey},
-              {"CropAction", "INTEGER", "NOT NULL REFERENCES CropAction(Id)"},
-              {"PointInd", "INTEGER", "NOT NULL"},
-              {"PointX", "REAL", "NOT NULL"},
-              {"PointY", "REAL", "NOT NULL"}},
-             nullptr},
-            {"RemoveActionAreaPoint",
-             NameForm::Bare,
-             {{"Id", "INTEGER", NotNullKey},
-              {"RemoveAction", "INTEGER", "NOT NULL REFERENCES RemoveAction(Id)"},
-              {"PointInd", "INTEGER", "NOT NULL"},
-              {"PointX", "REAL", "NOT NULL"},
-              {"PointY", "REAL", "NOT NULL"}},
-             nullptr},
-            {"SpotOrgan",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Type", "INTEGER", "NOT NULL REFERENCES SpotOrganType(Id)"},
-              {"Rot", "REAL", "NOT NULL"}},
-             nullptr},
-            {"LineOrgan",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Type", "INTEGER", "NOT NULL REFERENCES LineOrganType(Id)"},
-              {"VecEnd1X", "REAL", "NOT NULL"},
-              {"VecEnd1Y", "REAL", "NOT NULL"},
-              {"VecEnd2X", "REAL", "NOT NULL"},
-              {"VecEnd2Y", "REAL", "NOT NULL"}},
-             nullptr},
-            {"ResultSet",
-             NameForm::Quoted,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Experiment", "INTEGER", "NOT NULL REFERENCES Experiment(Id)"},
-              {"Num", "INTEGER", nullptr},
-              {"RegenPeriod", "REAL", nullptr}},
-             nullptr},
-            {"RemoveAction",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey}, {"FromAction", "INTEGER", FromAction}},
-             nullptr},
-            {"CropAction",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey}, {"FromAction", "INTEGER", FromAction}},
-             nullptr},
-            {"JoinAction",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"FromAction1", "INTEGER", FromAction},
-              {"FromAction2", "INTEGER", FromAction},
-              {"VectX", "REAL", "NOT NULL"},
-              {"VectY", "REAL", "NOT NULL"},
-              {"Rot", "REAL", "NOT NULL"}},
-             nullptr},
-            {"Manipulation",
-             NameForm::Quoted,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Name", "VARCHAR", "NOT NULL UNIQUE"},
-              {"RootAction", "INTEGER", FromAction}},
-             nullptr},
-            {"Publication",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Title", "VARCHAR", "NOT NULL UNIQUE"},
-              {"URL", "VARCHAR", nullptr},
-              {"Year", "INTEGER", nullptr}},
-             nullptr},
-            {"ResultantMorphology",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"ResultSet", "INTEGER", "NOT NULL REFERENCES ResultSet(Id)"},
-              {"Morphology", "INTEGER", "NOT NULL REFERENCES Morphology(Id)"},
-              {"Frequency", "REAL", "NOT NULL"}},
-             nullptr},
-            {"RegionType",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey}, {"Name", "VARCHAR", "NOT NULL UNIQUE"}},
-             nullptr},
-            {"IrradiationActionAreaPoint",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"IrradiationAction", "INTEGER", "NOT NULL REFERENCES IrradiationAction(Id)"},
-              {"PointInd", "INTEGER", "NOT NULL"},
-              {"PointX", "REAL", "NOT NULL"},
-              {"PointY", "REAL", "NOT NULL"}},
-             nullptr},
-            {"IrradiationAction",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey}, {"FromAction", "INTEGER", FromAction}},
-             nullptr},
-            {"ManipulationAction",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"MorphologyAction", "INTEGER",
-               "REFERENCES MorphologyAction(Id) DEFERRABLE INITIALLY DEFERRED"},
-              {"RemoveAction", "INTEGER",
-               "REFERENCES RemoveAction(Id) DEFERRABLE INITIALLY DEFERRED"},
-              {"CropAction", "INTEGER", "REFERENCES CropAction(Id) DEFERRABLE INITIALLY DEFERRED"},
-              {"JoinAction", "INTEGER", "REFERENCES JoinAction(Id) DEFERRABLE INITIALLY DEFERRED"},
-              {"IrradiationAction", "INTEGER",
-               "REFERENCES IrradiationAction(Id) DEFERRABLE INITIALLY DEFERRED"}},
-             "CHECK(( MorphologyAction IS NOT NULL ) OR ( RemoveAction IS NOT NULL ) OR "
-             "( CropAction IS NOT NULL ) OR ( JoinAction IS NOT NULL ) OR ( IrradiationAction IS "
-             "NOT NULL ))"},
-            {"Meta", NameForm::Bracketed, {{"DBStructVer", "INTEGER", nullptr}}, nullptr},
-            {"MorphologyImage",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Morphology", "INTEGER", "NOT NULL REFERENCES Morphology(Id)"},
-              {"Data", "BLOB", "NOT NULL"}},
-             nullptr},
-            {"Expression",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", "PRIMARY KEY"},
-              {"ExpressionPattern", "INTEGER", "CONSTRAINT FK1 REFERENCES ExpressionPattern(Id)"},
-              {"PosX", "REAL", nullptr},
-              {"PosY", "REAL", nullptr},
-              {"Level", "REAL", nullptr}},
-             nullptr},
-            {"ExpressionPatternOrgan",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", "PRIMARY KEY"},
-              {"ExpressionPattern", "INTEGER", "REFERENCES ExpressionPattern(Id)"},
-              {"OrganExpression", "INTEGER", "REFERENCES OrganExpression(Id)"}},
-             nullptr},
-            {"ExperimentGene",
-             NameForm::Quoted,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Experiment", "INTEGER", "NOT NULL REFERENCES Experiment(Id)"},
-              {"Gene", "INTEGER", "NOT NULL REFERENCES Gene(Id)"}},
-             nullptr},
-            {"Experiment",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Name", "VARCHAR", "NOT NULL UNIQUE"},
-              {"Manipulation", "INTEGER", "NOT NULL REFERENCES Manipulation(Id)"},
-              {"Publication", "INTEGER", "NOT NULL REFERENCES Publication(Id)"}},
-             nullptr},
-            {"Morphology",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Name", "VARCHAR", "NOT NULL"},
-              {"Species", "INTEGER", "REFERENCES Species(Id)"}},
-             "UNIQUE(Name, Species)"},
-            {"AnnotatedOntologyTerm",
-             NameForm::Quoted,
-             {{"Id", "INTEGER", "PRIMARY KEY"},
-              {"ExpressionPattern", "INTEGER", "REFERENCES ExpressionPattern(Id)"},
-              {"OntologyTerm", "VARCHAR", nullptr},
-              {"TermName", "VARCHAR", nullptr}},
-             nullptr},
-            {"OrganExpression",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Name", "VARCHAR", "NOT NULL"},
-              {"Data", "BLOB", nullptr}},
-             nullptr},
-            {"Species",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Name", "VARCHAR", "NOT NULL UNIQUE"},
-              {"UniprotId", "VARCHAR", nullptr},
-              {"PlanMineId", "VARCHAR", nullptr}},
-             nullptr},
-            {"Gene",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", NotNullKey},
-              {"Name", "VARCHAR", "NOT NULL UNIQUE"},
-              {"UniprotId", "VARCHAR", nullptr},
-              {"SmedGD", "VARCHAR", nullptr},
-              {"GenBankId", "VARCHAR", nullptr}},
-             nullptr},
-            {"Evidence",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", "PRIMARY KEY"},
-              {"Name", "VARCHAR", nullptr},
-              {"OntologyId", "VARCHAR", nullptr}},
-             nullptr},
-            {"ExpressionImage",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", "PRIMARY KEY"},
-              {"Name", "VARCHAR", nullptr},
-              {"ExpressionPattern", "INTEGER", "REFERENCES ExpressionPattern(Id)"},
-              {"Caption", "VARCHAR", nullptr},
-              {"Republishable", "INTEGER", nullptr},
-              {"Evidence", "INTEGER", "REFERENCES Evidence(Id)"},
-              {"Data", "BLOB", nullptr}},
-             nullptr},
-            {"RegionExpression",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", "PRIMARY KEY"},
-              {"ExpressionPattern", "INTEGER", "REFERENCES ExpressionPattern(Id)"},
-              {"RegionType", "INTEGER", "REFERENCES RegionType(Id)"},
-              {"Percentage", "INTEGER", nullptr}},
-             nullptr},
-            {"ExpressionPattern",
-             NameForm::Bracketed,
-             {{"Id", "INTEGER", "PRIMARY KEY"},
-              {"Morphology", "INTEGER", "CONSTRAINT FK1 REFERENCES Morphology(Id)"},
-              {"Gene", "INTEGER", "CONSTRAINT FK2 REFERENCES Gene(Id)"},
-              {"Publication", "INTEGER", "REFERENCES Publication(Id)"},
-              {"Comment", "VARCHAR", nullptr},
-              {"Drawing", "BLOB", nullptr},
-              {"Color", "CHAR(7)", nullptr}},
-             nullptr},
-    };
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
 }
+
+// The script creates the tables and columns of the schema, in its order.
+constexpr bool matchesSchema()
+{
+    if (std::size(tableDefinitions) != std::size(Schema::tables))
+        return false;
+    for (std::size_t t = 0; t < std::size(tableDefinitions); ++t) {
+        const TableDefinition &definition = tableDefinitions[t];
+        const Schema::Table &table = Schema::tables[t];
+        if (!sameText(definition.name, table.name) || definition.columnCount != table.columnCount)
+            return false;
+        for (int c = 0; c < definition.columnCount; ++c) {
+            if (definition.columns[c].column.position != c
+                || !sameText(definition.columns[c].column.name, table.columns[c].name))
+                return false;
+        }
+    }
+    return true;
+}
+
+static_assert(matchesSchema(), "the script's tables and columns follow Schema.h");
 
 QString createStatement(const TableDefinition &table)
 {
@@ -315,9 +383,10 @@ QString createStatement(const TableDefinition &table)
         break;
     }
     QStringList parts;
-    for (const Column &column : table.columns) {
-        QString part = QStringLiteral("[%1] %2").arg(QLatin1String(column.name),
-                                                     QLatin1String(column.type));
+    for (int i = 0; i < table.columnCount; ++i) {
+        const ColumnDefinition &column = table.columns[i];
+        QString part
+                = QStringLiteral("[%1] %2").arg(column.column.latin1(), QLatin1String(column.type));
         if (column.constraints)
             part += QLatin1Char(' ') + QLatin1String(column.constraints);
         parts.append(part);
@@ -509,40 +578,41 @@ void SeedScriptWriter::addRow(const QString &table, const QStringList &columns,
 
 void SeedScriptWriter::addLookupRows()
 {
-    const QStringList idName = {QStringLiteral("Id"), QStringLiteral("Name")};
+    // The three lookup tables share their columns.
+    const QStringList idName = {Schema::RegionType::Id, Schema::RegionType::Name};
     const char *const regionTypes[] = {"Head", "Trunk", "Tail", "Neck", "Blast."};
     for (int i = 0; i < 5; ++i)
-        addRow(QStringLiteral("RegionType"), idName,
+        addRow(Schema::RegionType::table, idName,
                {integer(i + 1), text(QLatin1String(regionTypes[i]))});
     const char *const spotTypes[] = {"Eye", "RBrain", "Phar.", "LBrain"};
     for (int i = 0; i < 4; ++i)
-        addRow(QStringLiteral("SpotOrganType"), idName,
+        addRow(Schema::SpotOrganType::table, idName,
                {integer(i + 1), text(QLatin1String(spotTypes[i]))});
-    addRow(QStringLiteral("LineOrganType"), idName, {integer(1), text(QStringLiteral("VNC"))});
+    addRow(Schema::LineOrganType::table, idName, {integer(1), text(QStringLiteral("VNC"))});
 
     const QStringList evidence
-            = {QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("OntologyId")};
-    addRow(QStringLiteral("Evidence"), evidence,
+            = {Schema::Evidence::Id, Schema::Evidence::Name, Schema::Evidence::OntologyId};
+    addRow(Schema::Evidence::table, evidence,
            {integer(1), text(QStringLiteral("Unknown")), text(QStringLiteral("unknown"))});
-    addRow(QStringLiteral("Evidence"), evidence,
+    addRow(Schema::Evidence::table, evidence,
            {integer(2), text(QStringLiteral("spatial pattern of protein expression evidence")),
             text(QStringLiteral("ECO:0000045"))});
-    addRow(QStringLiteral("Evidence"), evidence,
+    addRow(Schema::Evidence::table, evidence,
            {integer(3), text(QStringLiteral("spatial pattern of transcript expression evidence")),
             text(QStringLiteral("ECO:0000047"))});
 
-    const QStringList species = {QStringLiteral("Id"), QStringLiteral("Name"),
-                                 QStringLiteral("UniprotId"), QStringLiteral("PlanMineId")};
-    addRow(QStringLiteral("Species"), species,
+    const QStringList species = {Schema::Species::Id, Schema::Species::Name,
+                                 Schema::Species::UniprotId, Schema::Species::PlanMineId};
+    addRow(Schema::Species::table, species,
            {integer(1), text(QStringLiteral("Dugesia japonica")), text(QStringLiteral("6161")),
             text(QString())});
-    addRow(QStringLiteral("Species"), species,
+    addRow(Schema::Species::table, species,
            {integer(2), text(QStringLiteral("Schmidtea mediterranea")),
             text(QStringLiteral("79327")), text(QStringLiteral("2000001"))});
-    addRow(QStringLiteral("Species"), species,
+    addRow(Schema::Species::table, species,
            {integer(3), text(QStringLiteral("Dugesia dorotocephala")), Null, Null});
 
-    addRow(QStringLiteral("Meta"), {QStringLiteral("DBStructVer")}, {integer(1)});
+    addRow(Schema::Meta::table, {Schema::Meta::DBStructVer}, {integer(1)});
 }
 
 void SeedScriptWriter::addOrganPictures(const QList<QByteArray> &organPictures)
@@ -553,41 +623,41 @@ void SeedScriptWriter::addOrganPictures(const QList<QByteArray> &organPictures)
                      int(organPictures.size()));
         std::abort();
     }
-    const QStringList columns
-            = {QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Data")};
+    const QStringList columns = {Schema::OrganExpression::Id, Schema::OrganExpression::Name,
+                                 Schema::OrganExpression::Data};
     for (int i = 0; i < count; ++i) {
-        addRow(QStringLiteral("OrganExpression"), columns,
+        addRow(Schema::OrganExpression::table, columns,
                {integer(i + 1), text(QLatin1String(organNames[i])), blob(organPictures.at(i))});
     }
 }
 
 void SeedScriptWriter::addWildTypes()
 {
-    const QString region = QStringLiteral("Region");
-    const QString link = QStringLiteral("RegionsLink");
-    const QString param = QStringLiteral("RegionParam");
-    const QString organ = QStringLiteral("Organ");
-    const QString spot = QStringLiteral("SpotOrgan");
-    const QString line = QStringLiteral("LineOrgan");
+    const QString region = Schema::Region::table;
+    const QString link = Schema::RegionsLink::table;
+    const QString param = Schema::RegionParam::table;
+    const QString organ = Schema::Organ::table;
+    const QString spot = Schema::SpotOrgan::table;
+    const QString line = Schema::LineOrgan::table;
     const QStringList regionColumns
-            = {QStringLiteral("Id"), QStringLiteral("Morphology"), QStringLiteral("Type")};
-    const QStringList linkColumns
-            = {QStringLiteral("Id"),   QStringLiteral("FromRegion"), QStringLiteral("ToRegion"),
-               QStringLiteral("Dist"), QStringLiteral("Ratio"),      QStringLiteral("Ang")};
-    const QStringList paramColumns = {QStringLiteral("Id"), QStringLiteral("Region"),
-                                      QStringLiteral("ParamInd"), QStringLiteral("Value")};
+            = {Schema::Region::Id, Schema::Region::Morphology, Schema::Region::Type};
+    const QStringList linkColumns = {Schema::RegionsLink::Id,       Schema::RegionsLink::FromRegion,
+                                     Schema::RegionsLink::ToRegion, Schema::RegionsLink::Dist,
+                                     Schema::RegionsLink::Ratio,    Schema::RegionsLink::Ang};
+    const QStringList paramColumns = {Schema::RegionParam::Id, Schema::RegionParam::Region,
+                                      Schema::RegionParam::ParamInd, Schema::RegionParam::Value};
     const QStringList organColumns
-            = {QStringLiteral("Id"),   QStringLiteral("Region"),    QStringLiteral("VecX"),
-               QStringLiteral("VecY"), QStringLiteral("SpotOrgan"), QStringLiteral("LineOrgan")};
+            = {Schema::Organ::Id,   Schema::Organ::Region,    Schema::Organ::VecX,
+               Schema::Organ::VecY, Schema::Organ::SpotOrgan, Schema::Organ::LineOrgan};
     const QStringList spotColumns
-            = {QStringLiteral("Id"), QStringLiteral("Type"), QStringLiteral("Rot")};
-    const QStringList lineColumns
-            = {QStringLiteral("Id"),       QStringLiteral("Type"),     QStringLiteral("VecEnd1X"),
-               QStringLiteral("VecEnd1Y"), QStringLiteral("VecEnd2X"), QStringLiteral("VecEnd2Y")};
+            = {Schema::SpotOrgan::Id, Schema::SpotOrgan::Type, Schema::SpotOrgan::Rot};
+    const QStringList lineColumns = {Schema::LineOrgan::Id,       Schema::LineOrgan::Type,
+                                     Schema::LineOrgan::VecEnd1X, Schema::LineOrgan::VecEnd1Y,
+                                     Schema::LineOrgan::VecEnd2X, Schema::LineOrgan::VecEnd2Y};
 
     for (const WildType &w : wildTypes) {
-        addRow(QStringLiteral("Morphology"),
-               {QStringLiteral("Id"), QStringLiteral("Name"), QStringLiteral("Species")},
+        addRow(Schema::Morphology::table,
+               {Schema::Morphology::Id, Schema::Morphology::Name, Schema::Morphology::Species},
                {integer(w.morphology), text(QStringLiteral("Wild type")), integer(w.species)});
 
         addRow(region, regionColumns, {integer(w.trunk), integer(w.morphology), integer(Trunk)});
@@ -645,8 +715,7 @@ void SeedScriptWriter::addWildTypes()
 QStringList SeedScriptWriter::statements() const
 {
     QStringList result;
-    const QList<TableDefinition> tables = tableDefinitions();
-    for (const TableDefinition &table : tables) {
+    for (const TableDefinition &table : tableDefinitions) {
         result.append(createStatement(table));
         result.append(seedRows.value(QLatin1String(table.name)));
     }

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QGroupBox>
+
+class QLabel;
+class QLineEdit;
+class QTextEdit;
+class QVBoxLayout;
+
+namespace KestrinLab {
+
+class DB;
+class ExpressionPattern;
+class ExpressionPatternView;
+class Morphology;
+
+// One pattern of the morphology dialog as a card: its gene, publication and
+// drawing over the worm, with Edit, Copy and Remove. The pattern belongs to
+// the morphology. The drawing's view is built when the card is first
+// painted (or asked for) and may be let go while the card is out of sight:
+// a morphology's row may hold thousands of cards.
+class ExpressionPatternWidget : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    ExpressionPatternWidget(ExpressionPattern *pattern, DB *db, QWidget *parent = nullptr);
+
+    ExpressionPattern *pattern() const { return m_pattern; }
+    // Built when missing.
+    ExpressionPatternView *view();
+    bool hasView() const { return m_view != nullptr; }
+    void releaseView();
+
+signals:
+    void removeMe(ExpressionPatternWidget *card);
+    void removeMeWidget(ExpressionPatternWidget *card);
+    void copyMe(ExpressionPatternWidget *card);
+    void newMe();
+    void viewCreated(ExpressionPatternWidget *card);
+
+public slots:
+    bool isAcceptable();
+    void editExpressionPattern();
+    void copyExpressionPattern();
+    void removeExpressionPattern();
+    void removeExpressionPatternWidget();
+    void newExpressionPattern();
+    void morphologyChanged();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private slots:
+    void createViewWhenShown();
+
+private:
+    void createView();
+    void showReferences();
+    // The edited copy's contents go into the pattern once the morphology
+    // can take them: saved at once when the morphology is stored.
+    bool takeEdits(ExpressionPattern *edited);
+
+    ExpressionPattern *m_pattern;
+    Morphology *morphology;
+    DB *db;
+    QLineEdit *geneEdit = nullptr;
+    QLabel *publicationLabel = nullptr;
+    QTextEdit *publicationEdit = nullptr;
+    ExpressionPatternView *m_view = nullptr;
+    // Holds the view's place while there is none.
+    QWidget *placeholder = nullptr;
+    bool viewRequested = false;
+    QVBoxLayout *viewLayout = nullptr;
+};
+
+} // namespace KestrinLab

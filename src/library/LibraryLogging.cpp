@@ -1,0 +1,7 @@
+#include "LibraryLogging.h"
+
+namespace KestrinLab {
+
+Q_LOGGING_CATEGORY(lcLibrary, "tarvel.library")
+
+} // namespace KestrinLab

@@ -1,0 +1,73 @@
+#include "MGLinkLever.h"
+
+#include "GraphGeometry.h"
+#include "MGLink.h"
+#include "MGNode.h"
+#include "MorphoGraphView.h"
+#include "RegionsLink.h"
+
+#include <algorithm>
+
+#include <QBrush>
+#include <QPen>
+
+namespace KestrinLab {
+
+using namespace GraphGeometry;
+
+MGLinkLever::MGLinkLever(MGLink *linkItem, RegionsLink *regionsLink)
+    : QGraphicsEllipseItem(-5, -5, 10, 10, linkItem)
+    , m_linkItem(linkItem)
+    , m_regionsLink(regionsLink)
+{
+    setPen(QPen(Qt::black, 1));
+    setBrush(QColor(0, 255, 0));
+    setZValue(1);
+    setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges
+             | ItemIgnoresParentOpacity);
+}
+
+void MGLinkLever::updatePosition()
+{
+    const QPointF c = m_linkItem->fromNode()->scenePos();
+    const QPointF along
+            = m_regionsLink->ratio() * m_regionsLink->dist() * direction(m_regionsLink->ang());
+    m_positioning = true;
+    setPos(finiteOr(c + along, c));
+    m_positioning = false;
+}
+
+QVariant MGLinkLever::itemChange(GraphicsItemChange change, const QVariant &value)
+{
+    if (change == ItemPositionChange && !m_positioning) {
+        const QPointF c = m_linkItem->fromNode()->scenePos();
+        const double dist = m_regionsLink->dist();
+        const QPointF u = direction(m_regionsLink->ang());
+        // A link of no length (or of no number) keeps its ratio.
+        if (!(dist > 0) || !std::isfinite(dist) || !isFinite(u))
+            return c;
+        const QPointF v = value.toPointF() - c;
+        const double t = QPointF::dotProduct(v, u);
+        const double d = std::clamp(t, 0.0, dist);
+        m_regionsLink->setRatio(d / dist);
+        if (MorphoGraphView *view = m_linkItem->view())
+            view->graphItemEdited(m_linkItem);
+        return c + d * u;
+    }
+    return QGraphicsEllipseItem::itemChange(change, value);
+}
+
+void MGLinkLever::focusInEvent(QFocusEvent *event)
+{
+    m_savedZ = int(m_linkItem->zValue());
+    m_linkItem->setZValue(10);
+    QGraphicsEllipseItem::focusInEvent(event);
+}
+
+void MGLinkLever::focusOutEvent(QFocusEvent *event)
+{
+    m_linkItem->setZValue(m_savedZ);
+    QGraphicsEllipseItem::focusOutEvent(event);
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,7 @@
+#include "WidgetsLogging.h"
+
+namespace KestrinLab {
+
+Q_LOGGING_CATEGORY(lcWidgets, "tarvel.widgets")
+
+} // namespace KestrinLab
