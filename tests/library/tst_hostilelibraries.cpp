@@ -65,6 +65,8 @@ private slots:
     void opensOrRefuses_data();
     void opensOrRefuses();
     void readOnlyRefusesSave();
+    void importSourceIsChecked_data();
+    void importSourceIsChecked();
     void longStatementIsInterrupted();
     void picturesBeyondBudget_data();
     void picturesBeyondBudget();
@@ -195,6 +197,50 @@ void TestHostileLibraries::readOnlyRefusesSave()
     window.reset();
     QCOMPARE(patternCount(path), patterns);
     QVERIFY(TestLibrary::bytes(path) == before);
+}
+
+void TestHostileLibraries::importSourceIsChecked_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("trigger") << wipingTrigger << foreignTitle << "wipe";
+    QTest::newRow("recursive view in place of a lookup table")
+            << "DROP TABLE RegionType; CREATE VIEW RegionType AS WITH RECURSIVE n(x) AS "
+               "(SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x AS Id, 'r' AS Name FROM n;"
+            << corruptedTitle << "RegionType";
+}
+
+void TestHostileLibraries::importSourceIsChecked()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, title);
+    QFETCH(QString, shown);
+
+    const QString target = TestLibrary::create(QStringLiteral("target.trd"));
+    const QString source = TestLibrary::createWithVersion(QStringLiteral("source.trd"), 1);
+    QVERIFY(!target.isEmpty() && !source.isEmpty());
+    QString error;
+    QVERIFY2(TestLibrary::exec(source, sql, &error), qPrintable(error));
+    const QByteArray sourceBefore = TestLibrary::bytes(source);
+    const QByteArray targetBefore = TestLibrary::bytes(target);
+
+    auto window = Testing::WindowFixture::startWindow(target);
+    QCOMPARE(window->windowTitle(), QStringLiteral("target.trd - Tarvel"));
+    ModalDriver driver;
+    driver.expectFileDialog(QStringLiteral("Open database to import")).typePath(source);
+    driver.expectMessageBox(title).textContains(shown).answer(QMessageBox::Cancel);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "importDB"));
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    // Nothing was imported; the open library stays open.
+    QCOMPARE(window->windowTitle(), QStringLiteral("target.trd - Tarvel"));
+    window.reset();
+    QVERIFY(TestLibrary::bytes(source) == sourceBefore);
+    QVERIFY(TestLibrary::bytes(target) == targetBefore);
 }
 
 void TestHostileLibraries::longStatementIsInterrupted()
