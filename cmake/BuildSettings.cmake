@@ -11,6 +11,12 @@ set(TARVEL_ICONS_LICENSE_URL "https://creativecommons.org/licenses/by/3.0/" CACH
 set(TARVEL_UNIPROT_URL "https://www.uniprot.org" CACHE STRING "Base address (scheme and host) of UniProt")
 set(TARVEL_SMEDGD_URL "https://smedgd.stowers.org" CACHE STRING "Base address (scheme and host) of SmedGD")
 set(TARVEL_GENBANK_URL "https://www.ncbi.nlm.nih.gov" CACHE STRING "Base address (scheme and host) of NCBI GenBank")
+set(TARVEL_SWISSMODEL_URL "https://swissmodel.expasy.org" CACHE STRING "Base address (scheme and host) of SWISS-MODEL")
+set(TARVEL_QUICKGO_URL "https://www.ebi.ac.uk" CACHE STRING "Base address (scheme and host) of QuickGO")
+set(TARVEL_ENA_URL "https://www.ebi.ac.uk" CACHE STRING "Base address (scheme and host) of ENA")
+set(TARVEL_PLANOSPHERE_URL "https://planosphere.stowers.org" CACHE STRING "Base address (scheme and host) of Planosphere")
+set(TARVEL_PLANMINE_URL "https://planmine.mpinat.mpg.de" CACHE STRING "Base address (scheme and host) of PlanMine")
+set(TARVEL_OBO_PURL_URL "http://purl.obolibrary.org" CACHE STRING "Base address (scheme and host) of the ontology term links")
 set(TARVEL_SILK_ICON_DIR "/usr/share/icons/silk/16x16" CACHE PATH "Folder of the 16-pixel icons (Debian famfamfam-silk)")
 
 if(EXISTS "${CMAKE_SOURCE_DIR}/../shared/ontology/plana.owl")

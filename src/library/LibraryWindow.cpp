@@ -2,14 +2,20 @@
 
 #include "BuildSettings.h"
 #include "BulkDelete.h"
+#include "CatalogExporter.h"
 #include "DB.h"
 #include "DrugsWidget.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
-#include "MorphologiesWidget.h"
-#include "MorphologyListViewerForm.h"
 #include "LibraryImporterForm.h"
+#include "MorphologiesWidget.h"
+#include "MorphologyDistCompForm.h"
+#include "MorphologyDistForm.h"
+#include "MorphologyDistSearchForm.h"
+#include "MorphologyListViewerForm.h"
+#include "OntologyTree.h"
 #include "PublicationsWidget.h"
+#include "SearchWidget.h"
 #include "SpeciesWidget.h"
 #include "TypeRegistry.h"
 #include "showCritical.h"
@@ -96,15 +102,67 @@ void LibraryWindow::createWidgets()
     genesWidget = new GenesWidget(db, this);
     speciesWidget = new SpeciesWidget(db, this);
     publicationsWidget = new PublicationsWidget(db, this);
+    searchWidget = new SearchWidget(db, this);
+    searchWidget->setObjectName(QStringLiteral("searchWidget"));
     expressionPatternsTabWidget = new ExpressionPatternsTabWidget(db, this);
 
     for (RecordTableWidget *list : recordLists()) {
         connect(list, SIGNAL(databaseCorrupted()), this, SLOT(databaseCorrupted()));
         connect(list, SIGNAL(nEleChanged(int, QString, QString)), this,
                 SLOT(updateStatusText(int, QString, QString)));
+        // The window first: the Search tab is made current (re-running its
+        // last search), then the page runs the new one.
         connect(list, SIGNAL(search(int, int, int, QString)), this,
                 SLOT(searchRequestedFromWidget()));
+        if (list != expressionPatternsTabWidget)
+            connect(list, SIGNAL(search(int, int, int, QString)), searchWidget,
+                    SLOT(search(int, int, int, QString)));
     }
+
+    connect(searchWidget, SIGNAL(copyExpressionPattern(int, int)), expressionPatternsTabWidget,
+            SLOT(copyExpressionPattern(int, int)));
+    connect(searchWidget, SIGNAL(editExpressionPattern(int, int)), expressionPatternsTabWidget,
+            SLOT(editExpressionPattern(int, int)));
+    connect(searchWidget, SIGNAL(deleteExpressionPattern(int)), expressionPatternsTabWidget,
+            SLOT(deleteExpressionPattern(int)));
+    const struct
+    {
+        QObject *list;
+        const char *newSignal;
+        const char *newSlot;
+        const char *copySignal;
+        const char *copySlot;
+        const char *editSignal;
+        const char *editSlot;
+        const char *deleteSignal;
+        const char *deleteSlot;
+    } commands[] = {
+            {morphologiesWidget, SIGNAL(newMorphology()), SLOT(newMorphology()),
+             SIGNAL(copyMorphology(int)), SLOT(copyMorphology(int)), SIGNAL(editMorphology(int)),
+             SLOT(editMorphology(int)), SIGNAL(deleteMorphology(int)), SLOT(deleteMorphology(int))},
+            {drugsWidget, SIGNAL(newDrug()), SLOT(newDrug()), SIGNAL(copyDrug(int)),
+             SLOT(copyDrug(int)), SIGNAL(editDrug(int)), SLOT(editDrug(int)),
+             SIGNAL(deleteDrug(int)), SLOT(deleteDrug(int))},
+            {genesWidget, SIGNAL(newGene()), SLOT(newGene()), SIGNAL(copyGene(int)),
+             SLOT(copyGene(int)), SIGNAL(editGene(int)), SLOT(editGene(int)),
+             SIGNAL(deleteGene(int)), SLOT(deleteGene(int))},
+            {speciesWidget, SIGNAL(newSpecies()), SLOT(newSpecies()), SIGNAL(copySpecies(int)),
+             SLOT(copySpecies(int)), SIGNAL(editSpecies(int)), SLOT(editSpecies(int)),
+             SIGNAL(deleteSpecies(int)), SLOT(deleteSpecies(int))},
+            {publicationsWidget, SIGNAL(newPublication()), SLOT(newPublication()),
+             SIGNAL(copyPublication(int)), SLOT(copyPublication(int)), SIGNAL(editPublication(int)),
+             SLOT(editPublication(int)), SIGNAL(deletePublication(int)),
+             SLOT(deletePublication(int))},
+    };
+    for (const auto &c : commands) {
+        connect(searchWidget, c.newSignal, c.list, c.newSlot);
+        connect(searchWidget, c.copySignal, c.list, c.copySlot);
+        connect(searchWidget, c.editSignal, c.list, c.editSlot);
+        connect(searchWidget, c.deleteSignal, c.list, c.deleteSlot);
+    }
+    connect(searchWidget, SIGNAL(databaseCorrupted()), this, SLOT(databaseCorrupted()));
+    connect(searchWidget, SIGNAL(nEleChanged(int, QString, QString)), this,
+            SLOT(updateStatusText(int, QString, QString)));
 
     tabWidget = new QTabWidget(this);
     tabWidget->setObjectName(QStringLiteral("tabWidget"));
@@ -113,6 +171,7 @@ void LibraryWindow::createWidgets()
     tabWidget->addTab(genesWidget, tr("Genes"));
     tabWidget->addTab(speciesWidget, tr("Species"));
     tabWidget->addTab(publicationsWidget, tr("Publications"));
+    tabWidget->addTab(searchWidget, tr("Search"));
     tabWidget->setEnabled(false);
     connect(tabWidget, SIGNAL(currentChanged(int)), this, SLOT(updateTab()));
     setCentralWidget(tabWidget);
@@ -679,7 +738,56 @@ void LibraryWindow::vacuumDB()
 
 void LibraryWindow::exportToCSV()
 {
-    // The catalogue writer joins here.
+    if (fileName.isEmpty())
+        return;
+    const QString dir = QFileDialog::getExistingDirectory(
+            this, tr("Open Directory"), QStringLiteral("/home"),
+            QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (dir.isEmpty())
+        return;
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CatalogExporter::clearFailures();
+    CatalogExporter::startCatalogue(db);
+    CatalogExporter::setFile(dir + QStringLiteral("/export.csv"), dir);
+    CatalogExporter::exportExpressionPatterns(db);
+    CatalogExporter::close();
+    CatalogExporter::setFile(dir + QStringLiteral("/exportGene.csv"), dir);
+    CatalogExporter::exportGenes(db);
+    CatalogExporter::close();
+    CatalogExporter::setFile(dir + QStringLiteral("/exportPub.csv"), dir);
+    CatalogExporter::exportPublications(db);
+    CatalogExporter::close();
+    CatalogExporter::setFile(dir + QStringLiteral("/exportSpecies.csv"), dir);
+    CatalogExporter::exportSpecies(db);
+    CatalogExporter::close();
+    {
+        // Its construction fills the term index that the ontology file walks.
+        OntologyTree tree(nullptr);
+        CatalogExporter::setFile(dir + QStringLiteral("/exportOnt.csv"), dir);
+        CatalogExporter::exportOntology(db);
+        CatalogExporter::close();
+    }
+    CatalogExporter::endCatalogue();
+    QApplication::restoreOverrideCursor();
+    reportExportFailures();
+}
+
+void LibraryWindow::reportExportFailures()
+{
+    const CatalogExporter::Failures failures = CatalogExporter::failures();
+    if (failures.isEmpty())
+        return;
+    QStringList lines;
+    if (!failures.files.isEmpty())
+        lines << tr("These files could not be written: %1.")
+                         .arg(failures.files.join(QStringLiteral(", ")));
+    if (failures.pictures > 0)
+        lines << tr("Pictures not saved: %1.").arg(failures.pictures);
+    if (!failures.reasons.isEmpty())
+        lines << tr("Reason: %1").arg(failures.reasons.join(QStringLiteral("; ")));
+    showBox(QMessageBox::Critical, tr("Export incomplete"), lines.join(QLatin1Char('\n')),
+            QMessageBox::Cancel);
 }
 
 void LibraryWindow::importDB()
@@ -748,11 +856,32 @@ void LibraryWindow::importDB()
     source->close();
 }
 
-void LibraryWindow::morDistCalc() { }
+// The distance dialogs save the morphologies edited in them at once, so the
+// current tab is refreshed after each.
+void LibraryWindow::morDistCalc()
+{
+    auto *dialog = new MorphologyDistForm(db, this);
+    dialog->exec();
+    delete dialog;
+    updateTab();
+}
 
-void LibraryWindow::morDistComp() { }
+void LibraryWindow::morDistComp()
+{
+    auto *dialog = new MorphologyDistCompForm(db, this);
+    if (!dialog->aborted)
+        dialog->exec();
+    delete dialog;
+    updateTab();
+}
 
-void LibraryWindow::morDistSearch() { }
+void LibraryWindow::morDistSearch()
+{
+    auto *dialog = new MorphologyDistSearchForm(db, this);
+    dialog->exec();
+    delete dialog;
+    updateTab();
+}
 
 void LibraryWindow::morListViewer()
 {
@@ -768,17 +897,23 @@ void LibraryWindow::updateTab()
         return;
     if (auto *list = qobject_cast<RecordTableWidget *>(tabWidget->currentWidget()))
         list->updateModel(0);
+    else if (tabWidget->currentWidget() == searchWidget)
+        searchWidget->updateModel(0);
 }
 
 QList<RecordTableWidget *> LibraryWindow::recordLists() const
 {
-    return {expressionPatternsTabWidget, morphologiesWidget, drugsWidget, genesWidget,
-            speciesWidget, publicationsWidget};
+    return {expressionPatternsTabWidget,
+            morphologiesWidget,
+            drugsWidget,
+            genesWidget,
+            speciesWidget,
+            publicationsWidget};
 }
 
 void LibraryWindow::searchRequestedFromWidget()
 {
-    // The Search tab joins here.
+    tabWidget->setCurrentWidget(searchWidget);
 }
 
 void LibraryWindow::updateStatusText(int nEle, QString eleName, QString eleNamePlural)
@@ -802,6 +937,8 @@ bool LibraryWindow::bulkDelete(const QString &question, QMessageBox::StandardBut
                 QMessageBox::Cancel)
         != confirm)
         return false;
+    // No result may show rows that are deleted.
+    searchWidget->clearModel();
 
     // Half a delete would leave morphologies without their regions, say:
     // either every table goes or none.
@@ -885,6 +1022,7 @@ void LibraryWindow::updateDBState()
         // Nothing may keep reading from a library that is being closed.
         for (RecordTableWidget *list : recordLists())
             list->clearModel();
+        searchWidget->clearModel();
     }
 
     if (open)

@@ -17,6 +17,7 @@ class GenesWidget;
 class MorphologiesWidget;
 class PublicationsWidget;
 class RecordTableWidget;
+class SearchWidget;
 class SpeciesWidget;
 
 // The main window: owns the connection to the open library, the record tabs
@@ -75,6 +76,8 @@ private:
     bool acceptSchema(DB *db, bool *openReadOnly);
     // Every record list, shown or hidden, in the order they are connected.
     QList<RecordTableWidget *> recordLists() const;
+    // The files and pictures the last export could not write, in one box.
+    void reportExportFailures();
     // Asks the question; once confirmed, runs the clearing steps in one
     // transaction, where a failure rolls all of them back and is reported.
     // False when nothing was asked or it was not confirmed.
@@ -116,6 +119,7 @@ private:
     GenesWidget *genesWidget = nullptr;
     SpeciesWidget *speciesWidget = nullptr;
     PublicationsWidget *publicationsWidget = nullptr;
+    SearchWidget *searchWidget = nullptr;
     ExpressionPatternsTabWidget *expressionPatternsTabWidget = nullptr;
 
     bool readOnly = false;

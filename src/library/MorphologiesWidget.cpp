@@ -3,11 +3,11 @@
 #include "DB.h"
 #include "DataTableView.h"
 #include "Morphology.h"
-#include "MorphologyForm.h"
 #include "SortKeysProxyModel.h"
+#include "editAndSaveMorphology.h"
+#include "submitOrReport.h"
 #include "Species.h"
 #include "showCritical.h"
-#include "submitOrReport.h"
 
 #include <memory>
 
@@ -94,16 +94,7 @@ void MorphologiesWidget::clearModel()
 
 int MorphologiesWidget::editAndSave(Morphology *morphology)
 {
-    // One dialog throughout, so that it still knows the name and species
-    // the morphology was stored with.
-    MorphologyForm form(morphology, db, this);
-    forever {
-        if (form.exec() != QDialog::Accepted)
-            return 0;
-        const int id = submitOrReport(morphology, db, QStringLiteral("morphology"), &form);
-        if (id > 0)
-            return id;
-    }
+    return editAndSaveMorphology(morphology, db, this);
 }
 
 void MorphologiesWidget::newMorphology()

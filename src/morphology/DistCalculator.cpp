@@ -11,7 +11,9 @@
 #include "SpotOrgan.h"
 #include "SpotOrganType.h"
 
+#include <QHash>
 #include <QLineF>
+#include <QPair>
 #include <QMultiMap>
 #include <QtMath>
 
@@ -72,6 +74,15 @@ DistSearchNode<Item> *withPair(const DistSearchNode<Item> &node, Item *a, Item *
     child->left.append(a);
     child->right.append(b);
     return child;
+}
+
+// Type, parameters and organs of a matched pair, in this order.
+double regionOwnCost(const Region *a, const Region *b)
+{
+    double cost = typeId(a->type()) != typeId(b->type()) ? regionTypeCost : 0.0;
+    cost += DistCalculator::calcParamsDist(a->params(), b->params());
+    cost += DistCalculator::calcOrgansDist(a->organs(), b->organs());
+    return cost;
 }
 
 template<typename Item>
@@ -151,9 +162,21 @@ double DistCalculator::calcMorphologyDist(const Morphology *first, const Morphol
 
 double DistCalculator::calcRegionsDist(const QList<Region *> &first, const QList<Region *> &second)
 {
+    // The part of a matched pair's cost that does not depend on the pairs
+    // made before (type, parameters, organ search) is the same in every node:
+    // kept per pair of regions, and summed in the same order as
+    // calcRegionDist, so the result is the same to the bit.
+    QHash<QPair<const Region *, const Region *>, double> ownCosts;
     return bestFirstDist(first, second,
-                         [](const DistSearchNode<Region> &node, Region *a, Region *b) {
-                             return node.childWithRegions(a, b);
+                         [&ownCosts](const DistSearchNode<Region> &node, Region *a, Region *b) {
+                             if (!a || !b)
+                                 return node.childWithRegions(a, b);
+                             const auto key = qMakePair<const Region *, const Region *>(a, b);
+                             auto own = ownCosts.constFind(key);
+                             if (own == ownCosts.constEnd())
+                                 own = ownCosts.insert(key, regionOwnCost(a, b));
+                             return withPair(node, a, b,
+                                             *own + calcLinksDist(a, b, node.left, node.right));
                          });
 }
 
@@ -167,13 +190,8 @@ double DistCalculator::calcOrgansDist(const QList<Organ *> &first, const QList<O
 double DistCalculator::calcRegionDist(const Region *a, const Region *b, const QList<Region *> &left,
                                       const QList<Region *> &right)
 {
-    if (a && b) {
-        double cost = typeId(a->type()) != typeId(b->type()) ? regionTypeCost : 0.0;
-        cost += calcParamsDist(a->params(), b->params());
-        cost += calcOrgansDist(a->organs(), b->organs());
-        cost += calcLinksDist(a, b, left, right);
-        return cost;
-    }
+    if (a && b)
+        return regionOwnCost(a, b) + calcLinksDist(a, b, left, right);
     const Region *alone = a ? a : b;
     const QList<Region *> &paired = a ? left : right;
     double cost = unmatchedRegionCost + unmatchedRegionOrganCost * alone->organs().size();

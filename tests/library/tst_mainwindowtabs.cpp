@@ -211,7 +211,7 @@ void TestMainWindowTabs::tabsWithoutLibrary()
     QTabWidget *tabWidget = tabs(window.get());
     QVERIFY(tabWidget);
     const QStringList titles
-            = {"Expression Patterns", "Morphologies", "Genes", "Species", "Publications"};
+            = {"Expression Patterns", "Morphologies", "Genes", "Species", "Publications", "Search"};
     QCOMPARE(tabWidget->count(), titles.size());
     for (int i = 0; i < titles.size(); ++i)
         QCOMPARE(tabWidget->tabText(i), titles.at(i));

@@ -1,4 +1,5 @@
 #include "DistCalculator.h"
+#include "DistSearchNode.h"
 #include "LineOrgan.h"
 #include "LineOrganType.h"
 #include "Morphology.h"
@@ -12,9 +13,14 @@
 #include "TestMain.h"
 
 #include <QElapsedTimer>
+#include <QMultiMap>
+#include <QRandomGenerator>
+#include <QVector>
 #include <QtMath>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -71,6 +77,8 @@ private slots:
     void seedWildTypeAgainstCopy();
     void notANumberLeavesThePairingOut();
     void frontierLimitEndsLargeSearches();
+    void randomPlansAreSymmetricAndOrderFree();
+    void keptPairCostsGiveThePlainSearchsBits();
 };
 
 void TestDistCalculator::morphologyDistance_data()
@@ -262,6 +270,205 @@ void TestDistCalculator::frontierLimitEndsLargeSearches()
     QVERIFY(qIsFinite(d));
     QVERIFY(d >= 2 * 1500.0);
     QVERIFY2(timer.elapsed() < 60000, "the search must end");
+}
+
+namespace {
+
+// A small body plan drawn at random, built with its regions and organs added
+// in any order: the same plan whatever the order.
+struct PlanSpec
+{
+    struct OrganSpec
+    {
+        int region;
+        bool spot;
+        QPointF position;
+        double rot;
+        int type;
+    };
+    struct LinkSpec
+    {
+        int from;
+        int to;
+        double dist;
+        double angle;
+    };
+    QList<int> types;
+    QList<OrganSpec> organs;
+    QList<LinkSpec> links;
+    QList<QList<double>> params;
+
+    static PlanSpec random(QRandomGenerator &random)
+    {
+        PlanSpec spec;
+        const int regions = random.bounded(1, 4);
+        for (int i = 0; i < regions; ++i) {
+            spec.types << random.bounded(1, 3);
+            if (i > 0) {
+                spec.links << LinkSpec{int(random.bounded(i)), i, 40.0 + random.bounded(100),
+                                       random.bounded(2 * M_PI)};
+            }
+        }
+        for (int i = 0; i < regions; ++i) {
+            QList<double> values;
+            for (int p = 0; p < 4; ++p)
+                values << 30.0 + random.bounded(60);
+            spec.params << values;
+        }
+        const int organs = random.bounded(0, 4);
+        for (int i = 0; i < organs; ++i) {
+            spec.organs << OrganSpec{int(random.bounded(regions)), random.bounded(2) == 0,
+                                     QPointF(random.bounded(40) - 20, random.bounded(40) - 20),
+                                     random.bounded(2 * M_PI), int(random.bounded(2))};
+        }
+        return spec;
+    }
+
+    void build(Morphology &m, const QList<int> &regionOrder, const QList<int> &organOrder) const
+    {
+        QVector<Region *> regions(types.size());
+        for (int i : regionOrder)
+            regions[i] = m.addRegion(types.at(i) == 1 ? &head : &trunk);
+        for (const LinkSpec &link : links)
+            m.addLink(regions.at(link.from), regions.at(link.to), link.dist, link.angle, 0.5);
+        for (int i = 0; i < types.size(); ++i) {
+            for (int p = 0; p < regions.at(i)->params().size(); ++p)
+                regions.at(i)->setParamValue(p, params.at(i).at(p));
+        }
+        for (int i : organOrder) {
+            const OrganSpec &organ = organs.at(i);
+            Region *region = regions.at(organ.region);
+            if (organ.spot) {
+                region->addSpotOrgan(organ.type ? &eye : &pharynx, organ.position, organ.rot);
+            } else {
+                region->addLineOrgan(&nerve, organ.position, organ.position + QPointF(0, 5),
+                                     organ.position - QPointF(3, 5));
+            }
+        }
+    }
+
+    void build(Morphology &m) const { build(m, range(types.size()), range(organs.size())); }
+
+    static QList<int> range(int n)
+    {
+        QList<int> list;
+        for (int i = 0; i < n; ++i)
+            list << i;
+        return list;
+    }
+};
+
+QList<int> shuffled(QList<int> list, QRandomGenerator &random)
+{
+    std::shuffle(list.begin(), list.end(), random);
+    return list;
+}
+
+} // namespace
+
+void TestDistCalculator::randomPlansAreSymmetricAndOrderFree()
+{
+    // Small enough that the frontier is never cut: the search then finds
+    // the cheapest matching, which depends on neither order.
+    QRandomGenerator random(20261216);
+    for (int round = 0; round < 60; ++round) {
+        const PlanSpec a = PlanSpec::random(random);
+        const PlanSpec b = PlanSpec::random(random);
+        Morphology first;
+        Morphology second;
+        a.build(first);
+        b.build(second);
+        const QString where = QStringLiteral("round %1").arg(round);
+
+        const Morphology copy(first, false);
+        QCOMPARE(DistCalculator::calcMorphologyDist(&first, &copy), 0.0);
+
+        const double forward = DistCalculator::calcMorphologyDist(&first, &second);
+        const double backward = DistCalculator::calcMorphologyDist(&second, &first);
+        QVERIFY2(qAbs(forward - backward) < 1e-9, qPrintable(where));
+
+        Morphology reordered;
+        a.build(reordered, shuffled(PlanSpec::range(a.types.size()), random),
+                shuffled(PlanSpec::range(a.organs.size()), random));
+        QVERIFY2(qAbs(DistCalculator::calcMorphologyDist(&reordered, &second) - forward) < 1e-9,
+                 qPrintable(where));
+    }
+}
+
+namespace {
+
+// The search as first written: every pair cost computed afresh by
+// calcRegionDist. The oracle of the faster search.
+double plainRegionsDist(const QList<Region *> &first, const QList<Region *> &second)
+{
+    using Node = DistSearchNode<Region>;
+    QMultiMap<double, Node *> frontier;
+    Node *node = new Node;
+    const int total = first.size() + second.size();
+    double result = std::numeric_limits<double>::infinity();
+    for (;;) {
+        if (node->pairedCount() == total) {
+            result = node->cost;
+            delete node;
+            break;
+        }
+        QList<Region *> remaining = second;
+        for (Region *taken : qAsConst(node->right))
+            if (taken)
+                remaining.removeOne(taken);
+        QList<Node *> children;
+        if (node->left.size() < first.size()) {
+            Region *a = first.at(node->left.size());
+            for (Region *b : qAsConst(remaining))
+                children << node->childWithRegions(a, b);
+            children << node->childWithRegions(a, nullptr);
+        } else {
+            for (Region *b : qAsConst(remaining))
+                children << node->childWithRegions(nullptr, b);
+        }
+        for (Node *child : qAsConst(children))
+            frontier.insert(child->cost, child);
+        delete node;
+        while (frontier.size() > DistCalculator::frontierLimit) {
+            auto last = std::prev(frontier.end());
+            delete last.value();
+            frontier.erase(last);
+        }
+        node = frontier.begin().value();
+        frontier.erase(frontier.begin());
+    }
+    qDeleteAll(frontier);
+    return result;
+}
+
+quint64 bits(double value)
+{
+    quint64 out;
+    std::memcpy(&out, &value, sizeof out);
+    return out;
+}
+
+} // namespace
+
+void TestDistCalculator::keptPairCostsGiveThePlainSearchsBits()
+{
+    // Large enough that the frontier is cut, with organs and links that
+    // give every pair a cost of its own.
+    QRandomGenerator random(7);
+    for (int round = 0; round < 3; ++round) {
+        Morphology a;
+        Morphology b;
+        chain(a, 8 + round);
+        chain(b, 10);
+        for (Region *region : b.regions()) {
+            region->setParamValue(0, 40 + random.bounded(40));
+            region->addSpotOrgan(&pharynx, QPointF(random.bounded(10), 3), random.bounded(3.0));
+        }
+        QCOMPARE(bits(DistCalculator::calcRegionsDist(a.regions(), b.regions())),
+                 bits(plainRegionsDist(a.regions(), b.regions())));
+        QCOMPARE(bits(DistCalculator::calcRegionsDist(b.regions(), a.regions())),
+                 bits(plainRegionsDist(b.regions(), a.regions())));
+    }
 }
 
 TARVEL_TEST_MAIN(TestDistCalculator)

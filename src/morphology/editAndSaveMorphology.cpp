@@ -1,0 +1,23 @@
+#include "editAndSaveMorphology.h"
+
+#include "Morphology.h"
+#include "MorphologyForm.h"
+#include "submitOrReport.h"
+
+namespace KestrinLab {
+
+int editAndSaveMorphology(Morphology *morphology, DB *db, QWidget *parent)
+{
+    // One dialog throughout, so that it still knows the name and species the
+    // morphology was stored with.
+    MorphologyForm form(morphology, db, parent);
+    forever {
+        if (form.exec() != QDialog::Accepted)
+            return 0;
+        const int id = submitOrReport(morphology, db, QStringLiteral("morphology"), &form);
+        if (id > 0)
+            return id;
+    }
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,761 @@
+#include "BuildSettings.h"
+#include "CatalogExporter.h"
+#include "DB.h"
+#include "LibraryWindow.h"
+#include "ModalDriver.h"
+#include "TestLibrary.h"
+#include "TestMain.h"
+#include "serviceAddress.h"
+
+#include <memory>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace KestrinLab;
+using KestrinLab::Testing::ModalDriver;
+using KestrinLab::Testing::TestLibrary;
+
+namespace {
+
+// A white picture with a coloured block of 4 x 3 pixels inside: trimmed of
+// its border, the block is left.
+QString framedPng(const QColor &color)
+{
+    QImage image(10, 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.fillRect(3, 2, 4, 3, color);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("x'") + QString::fromLatin1(bytes.toHex()) + QLatin1Char('\'');
+}
+
+// Over the seed (wild types 1, 79 and 92 of the species 1, 2 and 3):
+// patterns with three, one and no images, a pattern without gene and
+// publication, a gene and a species without patterns, and values holding
+// the separator, line breaks, a leading quote, "@" and path characters.
+const char *const fixtureText
+        = "\n"
+          "UPDATE Species SET UniprotId = '6161' WHERE Id = 1;\n"
+          "INSERT INTO Species (Id, Name, UniprotId, PlanMineId) VALUES (5, 'Evil/../name', 'u@5', "
+          "'p|5');\n"
+          "INSERT INTO Species (Id, Name) VALUES (6, 'E vil/../name');\n"
+          "INSERT INTO Species (Id, Name) VALUES (7, 'Lonely species');\n"
+          "INSERT INTO Morphology (Id, Name, Species) VALUES (200, 'Two heads', 2);\n"
+          "INSERT INTO Morphology (Id, Name, Species) VALUES (203, 'Wild type', 5);\n"
+          "INSERT INTO Morphology (Id, Name, Species) VALUES (204, 'Wild type', 6);\n"
+          "INSERT INTO Gene (Id, Name, UniprotId, SmedGD, GenBankId)\n"
+          "    VALUES (1, 'wnt1', 'Q9XYZ1', 'SMU15000001', 'AY123456');\n"
+          "INSERT INTO Gene (Id, Name) VALUES (2, 'gene|pipe'), (3, 'lonely'), (4, 'at@sign');\n"
+          "INSERT INTO Publication (Id, Title, URL, Year)\n"
+          "    VALUES (1, 'Atlas \"quoted\"', 'https://doi.org/10.1016/j.ydbio.2019.01.001', "
+          "2015);\n"
+          "INSERT INTO Publication (Id, Title, URL, Year) VALUES (2, '\"Leading quote', 'single', "
+          "NULL);\n"
+          "INSERT INTO Publication (Id, Title, URL, Year) VALUES (3, 'Multi\n"
+          "line title', '', 2019);\n"
+          "INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, Comment)\n"
+          "    VALUES (1, 1, 1, 1, 'line one\n"
+          "line two | piped');\n"
+          "INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, Comment)\n"
+          "    VALUES (2, 79, 2, 2, '=SUM(A1)');\n"
+          "INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication) VALUES (3, 200, 4, "
+          "3);\n"
+          "INSERT INTO ExpressionPattern (Id, Morphology) VALUES (4, 203);\n"
+          "INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication) VALUES (5, 204, 1, "
+          "1);\n"
+          "INSERT INTO ExpressionImage (Id, Name, ExpressionPattern, Caption, Republishable, "
+          "Evidence, Data)\n"
+          "    VALUES (11, 'fig a', 1, '  two\n"
+          "lines   here ', 0, 1, %1),\n"
+          "           (12, 'fig b', 1, 'b', 1, 2, %2),\n"
+          "           (13, 'fig c', 1, 'c', 2, 3, %3),\n"
+          "           (21, 'fig', 2, '', 5, NULL, %1),\n"
+          "           (41, 'x', 4, 'alone', 0, 2, %2);\n"
+          "INSERT INTO AnnotatedOntologyTerm (Id, ExpressionPattern, OntologyTerm, TermName)\n"
+          "    VALUES (1, 1, 'PLANA_0000036', 'eye'), (2, 1, 'PLANA_0007537', 'brain'),\n"
+          "           (3, 3, 'PLANA_0007537', 'brain');\n"
+          "";
+
+QString fixtureSql()
+{
+    return QString::fromUtf8(fixtureText)
+            .arg(framedPng(Qt::blue), framedPng(Qt::red), framedPng(Qt::green));
+}
+
+QString link(const char *base, const QString &rest)
+{
+    return serviceBase(base) + QLatin1Char('/') + rest;
+}
+
+QString geneLinks(const QString &uniprot, const QString &genBank, const QString &smedGD)
+{
+    return QStringList({link(TARVEL_UNIPROT_URL, "uniprot/" + uniprot),
+                        link(TARVEL_SWISSMODEL_URL, "repository/uniprot/" + uniprot),
+                        link(TARVEL_QUICKGO_URL, "QuickGO/annotations?geneProductId=" + uniprot),
+                        link(TARVEL_GENBANK_URL, "nuccore/" + genBank),
+                        link(TARVEL_ENA_URL, "ena/data/view/" + genBank),
+                        link(TARVEL_SMEDGD_URL, "cgi-bin/gb2/gbrowse/SmedSxlv31/?" + smedGD),
+                        link(TARVEL_PLANOSPHERE_URL,
+                             "feature/Schmitea/mediterranea-sexual/transcript/" + smedGD)})
+            .join(QLatin1Char('@'));
+}
+
+QString speciesLinks(const QString &uniprot, const QString &planMine)
+{
+    return QStringList(
+                   {link(TARVEL_UNIPROT_URL, "taxonomy/" + uniprot),
+                    link(TARVEL_GENBANK_URL, "Taxonomy/Browser/wwwtax.cgi?lvl=0&id=" + uniprot),
+                    link(TARVEL_PLANMINE_URL, "planmine/report.do?id=" + planMine + "#ad-image-0")})
+            .join(QLatin1Char('@'));
+}
+
+const QString geneLabels = QStringLiteral("Uniprot@Structure@GO@GenBank@ENA@SmedGD@planosphere");
+const QString speciesLabels = QStringLiteral("Uniprot@NCBI@PlanMine");
+const QString doi = QStringLiteral("10.1016%2Fj.ydbio.2019.01.001");
+const QString doiUrl = QStringLiteral("https://doi.org/10.1016/j.ydbio.2019.01.001");
+const QString termIds = QStringLiteral("PLANA_0000036@PLANA_0007537");
+const QString termUrls = QStringLiteral("ontology/PLANA_0000036@ontology/PLANA_0007537");
+
+const QStringList pictures = {"ExpressionPattern1.png",     "ExpressionPattern2.png",
+                              "ExpressionPattern4.png",     "ExpressionImage11.png",
+                              "ExpressionImage12.png",      "ExpressionImage13.png",
+                              "ExpressionImage21.png",      "ExpressionImage41.png",
+                              "SpeciesDugesiajaponica.png", "SpeciesSchmidteamediterranea.png"};
+const QStringList textFiles
+        = {"export.csv", "exportGene.csv", "exportPub.csv", "exportSpecies.csv", "exportOnt.csv"};
+
+// Every file of a folder and below, relative, sorted.
+QStringList filesBelow(const QString &dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(dir).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+using Rows = QList<QStringList>;
+
+} // namespace
+
+class TestCatalogExport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void textFile_data();
+    void textFile();
+    void ontologyFile();
+    void picture_data();
+    void picture();
+    void nothingOutsideTheFolder();
+    void secondExportIsIdentical();
+    void nothingWithoutLibraryOrAnswer();
+    void termAnnotationsByLabel();
+    void publicationId_data();
+    void publicationId();
+    void unwritableFolder();
+    void unwritableChild();
+
+private:
+    // Through the real "Export to CSV..." of a window on the library.
+    bool exportTo(const QString &library, const QString &dir, ModalDriver &driver);
+    // The text files as Python's csv module reads them ("|" separated).
+    QHash<QString, Rows> readBack(const QString &dir);
+
+    QString m_base;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString library;
+    QString exportDir;
+    QHash<QString, Rows> files;
+    QString pythonError;
+};
+
+void TestCatalogExport::initTestCase()
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_base = QDir::currentPath();
+    m_dir.reset(new QTemporaryDir(m_base + QStringLiteral("/export-XXXXXX")));
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    if (qEnvironmentVariableIsSet("TARVEL_EXPORT_CHILD"))
+        return;
+
+    library = TestLibrary::create(QStringLiteral("catalogue.trd"));
+    QVERIFY(!library.isEmpty());
+    QString error;
+    QVERIFY2(TestLibrary::exec(library, fixtureSql(), &error), qPrintable(error));
+
+    exportDir = m_dir->path() + QStringLiteral("/portal");
+    QVERIFY(QDir().mkpath(exportDir));
+    ModalDriver driver;
+    QVERIFY(exportTo(library, exportDir, driver));
+    files = readBack(exportDir);
+}
+
+void TestCatalogExport::cleanupTestCase()
+{
+    QDir::setCurrent(m_base);
+}
+
+bool TestCatalogExport::exportTo(const QString &libraryPath, const QString &dir,
+                                 ModalDriver &driver)
+{
+    LibraryWindow window(libraryPath);
+    window.show();
+    QTest::qWait(30);
+    driver.expectFileDialog(QStringLiteral("Open Directory")).typePath(dir);
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    const bool done = driver.waitUntilDone(60000);
+    if (!done)
+        qWarning("%s", qPrintable(driver.report()));
+    return done;
+}
+
+QHash<QString, Rows> TestCatalogExport::readBack(const QString &dir)
+{
+    QHash<QString, Rows> result;
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        pythonError = QStringLiteral("python3 is not installed");
+        return result;
+    }
+    const QString script = QString::fromUtf8(
+            "\n"
+            "import csv, json, sys\n"
+            "out = {}\n"
+            "for name in sys.argv[2:]:\n"
+            "    with open(sys.argv[1] + '/' + name, newline='', encoding='utf-8') as f:\n"
+            "        out[name] = [row for row in csv.reader(f, delimiter='|', quotechar='\"', "
+            "strict=True)]\n"
+            "print(json.dumps(out))\n"
+            "");
+    QProcess process;
+    process.start(python, QStringList({QStringLiteral("-c"), script, dir}) + textFiles);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        pythonError = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+    const QJsonObject object = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        Rows rows;
+        for (const QJsonValue &row : it.value().toArray()) {
+            QStringList fields;
+            for (const QJsonValue &value : row.toArray())
+                fields << value.toString();
+            rows << fields;
+        }
+        result.insert(it.key(), rows);
+    }
+    return result;
+}
+
+void TestCatalogExport::textFile_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Rows>("expected");
+
+    const QString multiLine = QStringLiteral("Multi\nline title");
+    QTest::newRow("patterns") << "export.csv"
+                              << Rows({{"MorphologyName",
+                                        "MorphologySpecies",
+                                        "GeneId",
+                                        "GeneName",
+                                        "GeneURL",
+                                        "ExpressionPatternName",
+                                        "PublicationId",
+                                        "PublicationTitle",
+                                        "PublicationURL",
+                                        "PublicationYear",
+                                        "Comment",
+                                        "OntologyTermIds",
+                                        "OntologyTermNames",
+                                        "OntologyTermURLs",
+                                        "Drawings",
+                                        "ExpressionImageId",
+                                        "ExpressionImageName",
+                                        "ExpressionImageCaption",
+                                        "ExpressionImageRepublishable",
+                                        "ExpressionImageEvidence",
+                                        "ExpressionImageData"},
+                                       {"Wild type",
+                                        "Dugesia japonica",
+                                        "60001",
+                                        "wnt1",
+                                        "node/60001",
+                                        "wnt1 XP40001",
+                                        doi,
+                                        "Atlas \"quoted\"",
+                                        "node/50001",
+                                        "2015",
+                                        "line one\nline two | piped",
+                                        termIds,
+                                        "eye@brain",
+                                        termUrls,
+                                        "public://Patterns/ExpressionPattern1.png",
+                                        "70011",
+                                        "wnt1 fig a",
+                                        "two lines here",
+                                        "False",
+                                        "Unknown",
+                                        "public://Images/ExpressionImage11.png"},
+                                       {"Wild type",
+                                        "Dugesia japonica",
+                                        "60001",
+                                        "wnt1",
+                                        "node/60001",
+                                        "wnt1 XP40001",
+                                        doi,
+                                        "Atlas \"quoted\"",
+                                        "node/50001",
+                                        "2015",
+                                        "line one\nline two | piped",
+                                        termIds,
+                                        "eye@brain",
+                                        termUrls,
+                                        "public://Patterns/ExpressionPattern1.png",
+                                        "70012",
+                                        "wnt1 fig b",
+                                        "b",
+                                        "Unknown",
+                                        "spatial pattern of protein expression evidence",
+                                        "public://Images/ExpressionImage12.png"},
+                                       {"Wild type",
+                                        "Dugesia japonica",
+                                        "60001",
+                                        "wnt1",
+                                        "node/60001",
+                                        "wnt1 XP40001",
+                                        doi,
+                                        "Atlas \"quoted\"",
+                                        "node/50001",
+                                        "2015",
+                                        "line one\nline two | piped",
+                                        termIds,
+                                        "eye@brain",
+                                        termUrls,
+                                        "public://Patterns/ExpressionPattern1.png",
+                                        "70013",
+                                        "wnt1 fig c",
+                                        "c",
+                                        "True",
+                                        "spatial pattern of transcript expression evidence",
+                                        "public://Images/ExpressionImage13.png"},
+                                       {"Wild type",
+                                        "Schmidtea mediterranea",
+                                        "60002",
+                                        "gene|pipe",
+                                        "node/60002",
+                                        "gene|pipe XP40002",
+                                        "single",
+                                        "\"Leading quote",
+                                        "node/50002",
+                                        "0",
+                                        "=SUM(A1)",
+                                        "",
+                                        " ",
+                                        " ",
+                                        "public://Patterns/ExpressionPattern2.png",
+                                        "70021",
+                                        "gene|pipe fig",
+                                        "",
+                                        "True",
+                                        "",
+                                        "public://Images/ExpressionImage21.png"},
+                                       {"Wild type",
+                                        "Evil/../name",
+                                        "",
+                                        "",
+                                        "",
+                                        " XP40004",
+                                        "",
+                                        "",
+                                        "",
+                                        "0",
+                                        "",
+                                        "",
+                                        " ",
+                                        " ",
+                                        "public://Patterns/ExpressionPattern4.png",
+                                        "70041",
+                                        " x",
+                                        "alone",
+                                        "False",
+                                        "spatial pattern of protein expression evidence",
+                                        "public://Images/ExpressionImage41.png"}});
+    QTest::newRow("genes")
+            << "exportGene.csv"
+            << Rows({{"GeneId", "GeneName", "PublicationID", "PublicationTitle", "OntologyTermIds",
+                      "OntologyTermNames", "OntologyTermURLs", "LinkLocations", "Links",
+                      "ExpressionPatternID", "ExpressionPatternName", "ExpressionPatternURL"},
+                     {"60001", "wnt1", doi + "@", "Atlas \"quoted\"@", termIds, "eye@brain",
+                      termUrls, geneLabels, geneLinks("Q9XYZ1", "AY123456", "SMU15000001"),
+                      "40001@40005@", "wnt1 XP40001@wnt1 XP40005@",
+                      "public://ExpressionPattern40001.png@public://ExpressionPattern40005.png@"},
+                     {"60002", "gene|pipe", "single@", "\"Leading quote@", "", " ", " ", geneLabels,
+                      geneLinks("", "", ""), "40002@", "gene|pipe XP40002@",
+                      "public://ExpressionPattern40002.png@"},
+                     {"60003", "lonely", "", "", "", " ", " ", geneLabels, geneLinks("", "", ""),
+                      "", "", ""},
+                     {"60004", "at@sign", "@", multiLine + "@", "PLANA_0007537", "brain",
+                      "ontology/PLANA_0007537", geneLabels, geneLinks("", "", ""), "40003@",
+                      "at@sign XP40003@", "public://ExpressionPattern40003.png@"}});
+    QTest::newRow("publications")
+            << "exportPub.csv"
+            << Rows({{"PublicationId", "PublicationTitle", "PublicationURL", "PublicationYear",
+                      "GeneId", "GeneName", "GeneURL", "OntologyTermIds", "OntologyTermNames",
+                      "OntologyTermURLs", "ExpressionPatternName"},
+                     {doi, "Atlas \"quoted\"", doiUrl, "2015", "60001@", "wnt1@", "node/60001@",
+                      termIds, "eye@brain", termUrls, "wnt1 XP40001@wnt1 XP40005@"},
+                     {"single", "\"Leading quote", "single", "", "60002@", "gene|pipe@",
+                      "node/60002@", "", " ", " ", "gene|pipe XP40002@"},
+                     {"", multiLine, "", "2019", "60004@", "at@sign@", "node/60004@",
+                      "PLANA_0007537", "brain", "ontology/PLANA_0007537", "at@sign XP40003@"}});
+    QTest::newRow("species")
+            << "exportSpecies.csv"
+            << Rows({{"SpeciesName", "GeneName", "PublicationTitle", "OntologyTermNames",
+                      "ExpressionPatternName", "LinkLocations", "Links", "Image"},
+                     {"Dugesia japonica", "wnt1@", "Atlas \"quoted\"@", "eye@brain@",
+                      "wnt1 XP40001@", speciesLabels, speciesLinks("6161", ""),
+                      "public://Species/Dugesiajaponica.png", ""},
+                     {"Schmidtea mediterranea", "gene|pipe@at@sign@",
+                      "\"Leading quote@" + multiLine + "@", "brain@",
+                      "gene|pipe XP40002@at@sign XP40003@", speciesLabels,
+                      speciesLinks("79327", "2000001"),
+                      "public://Species/Schmidteamediterranea.png", ""},
+                     {"Dugesia dorotocephala", "", "", "", "", speciesLabels, speciesLinks("", ""),
+                      "public://Species/Dugesiadorotocephala.png", ""},
+                     {"Evil/../name", "", "", "", " XP40004@", speciesLabels,
+                      speciesLinks("u%405", "p%7C5"), "public://Species/Evil_.._name.png", ""},
+                     {"E vil/../name", "wnt1@", "Atlas \"quoted\"@", "", "wnt1 XP40005@",
+                      speciesLabels, speciesLinks("", ""), "public://Species/Evil_.._name_6.png",
+                      ""},
+                     {"Lonely species", "", "", "", "", speciesLabels, speciesLinks("", ""),
+                      "public://Species/Lonelyspecies.png", ""}});
+}
+
+void TestCatalogExport::textFile()
+{
+    QFETCH(QString, file);
+    QFETCH(Rows, expected);
+    if (files.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("the files cannot be read back: ") + pythonError));
+
+    const Rows rows = files.value(file);
+    QCOMPARE(rows.size(), expected.size());
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(rows.at(i), expected.at(i));
+}
+
+void TestCatalogExport::ontologyFile()
+{
+    if (files.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("the files cannot be read back: ") + pythonError));
+    const Rows rows = files.value(QStringLiteral("exportOnt.csv"));
+    QVERIFY(rows.size() > 400);
+    QCOMPARE(rows.first(),
+             QStringList({"Name", "Id", "Link", "Description", "Parent", "ParentId", "GeneName",
+                          "PublicationTitle", "ExpressionPatternName", ""}));
+    QStringList ids;
+    const QString obo = serviceBase(TARVEL_OBO_PURL_URL) + QStringLiteral("/obo/");
+    for (int i = 1; i < rows.size(); ++i) {
+        const QStringList &row = rows.at(i);
+        QCOMPARE(row.size(), 10);
+        QCOMPARE(row.last(), QString());
+        QCOMPARE(row.at(2), obo + row.at(1));
+        QCOMPARE(row.at(4).count(QLatin1Char('@')), row.at(5).count(QLatin1Char('@')));
+        ids << row.at(1);
+    }
+    QStringList sorted = ids;
+    sorted.sort();
+    QCOMPARE(ids, sorted);
+    // The class without an address comes first.
+    QCOMPARE(rows.at(1).mid(0, 2), QStringList({"Name_Not_Found", ""}));
+
+    auto rowOf = [&rows](const QString &id) {
+        for (const QStringList &row : rows) {
+            if (row.at(1) == id)
+                return row;
+        }
+        return QStringList();
+    };
+    const QStringList brain = rowOf(QStringLiteral("PLANA_0007537"));
+    QCOMPARE(brain.at(0), QStringLiteral("brain"));
+    QCOMPARE(brain.mid(6, 3),
+             QStringList({"wnt1@at@sign@", "Atlas \"quoted\"@Multi\nline title@",
+                          "wnt1 XP40001@at@sign XP40003@"}));
+    const QStringList eye = rowOf(QStringLiteral("PLANA_0000036"));
+    QCOMPARE(eye.mid(6, 3), QStringList({"wnt1@", "Atlas \"quoted\"@", "wnt1 XP40001@"}));
+    QVERIFY(!eye.at(4).isEmpty());
+}
+
+void TestCatalogExport::picture_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("transparentCorners");
+    for (const char *name :
+         {"ExpressionImage11.png", "ExpressionImage12.png", "ExpressionImage13.png",
+          "ExpressionImage21.png", "ExpressionImage41.png"})
+        QTest::newRow(name) << name << QSize(4, 3) << false;
+    QTest::newRow("drawing") << "ExpressionPattern1.png" << QSize() << true;
+    QTest::newRow("drawing of a pattern without gene")
+            << "ExpressionPattern4.png" << QSize() << false;
+    QTest::newRow("species") << "SpeciesDugesiajaponica.png" << QSize() << true;
+    QTest::newRow("species of a hostile library")
+            << "SpeciesSchmidteamediterranea.png" << QSize() << true;
+}
+
+void TestCatalogExport::picture()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(bool, transparentCorners);
+
+    const QImage image(exportDir + QLatin1Char('/') + file);
+    QVERIFY2(!image.isNull(), qPrintable(file));
+    if (size.isValid())
+        QCOMPARE(image.size(), size);
+    if (transparentCorners) {
+        QVERIFY(image.width() > 10 && image.height() > 10);
+        for (const QPoint &corner :
+             {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+              QPoint(image.width() - 1, image.height() - 1)})
+            QCOMPARE(qAlpha(image.pixel(corner)), 0);
+    }
+}
+
+void TestCatalogExport::nothingOutsideTheFolder()
+{
+    QStringList expected = pictures + textFiles;
+    expected.sort();
+    QCOMPARE(filesBelow(exportDir), expected);
+    // Beside the folder: the library alone (and a log, were anything logged).
+    QStringList beside = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    beside.removeAll(QStringLiteral("out.log"));
+    QCOMPARE(beside, QStringList({"catalogue.trd", "portal"}));
+}
+
+void TestCatalogExport::secondExportIsIdentical()
+{
+    const QString second = m_dir->path() + QStringLiteral("/second");
+    QVERIFY(QDir().mkpath(second));
+    {
+        ModalDriver driver;
+        QVERIFY(exportTo(library, second, driver));
+    }
+    QCOMPARE(filesBelow(second), filesBelow(exportDir));
+    for (const QString &file : filesBelow(exportDir))
+        QVERIFY2(bytesOf(second + QLatin1Char('/') + file)
+                         == bytesOf(exportDir + QLatin1Char('/') + file),
+                 qPrintable(file));
+    // Into the same folder: every file replaced, nothing appended.
+    {
+        ModalDriver driver;
+        QVERIFY(exportTo(library, second, driver));
+    }
+    for (const QString &file : filesBelow(exportDir))
+        QVERIFY2(bytesOf(second + QLatin1Char('/') + file)
+                         == bytesOf(exportDir + QLatin1Char('/') + file),
+                 qPrintable(file));
+    QVERIFY(QDir(second).removeRecursively());
+}
+
+void TestCatalogExport::nothingWithoutLibraryOrAnswer()
+{
+    const QStringList before = filesBelow(m_dir->path());
+    {
+        // No library: no question. (The windows before remembered theirs.)
+        QSettings(QStringLiteral("Kestrin Lab"), QStringLiteral("Tarvel")).clear();
+        ModalDriver driver;
+        LibraryWindow window {QString()};
+        window.show();
+        QTest::qWait(30);
+        QVERIFY(QMetaObject::invokeMethod(&window, "exportToCSV"));
+        QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+        QVERIFY(driver.seen().isEmpty());
+    }
+    {
+        ModalDriver driver;
+        LibraryWindow window(library);
+        window.show();
+        QTest::qWait(30);
+        driver.expectFileDialog(QStringLiteral("Open Directory")).cancel();
+        QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+        QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    }
+    QCOMPARE(filesBelow(m_dir->path()), before);
+}
+
+void TestCatalogExport::termAnnotationsByLabel()
+{
+    const QString path = TestLibrary::create(QStringLiteral("labels.trd"));
+    QVERIFY(!path.isEmpty());
+    QVERIFY(TestLibrary::exec(
+            path,
+            QStringLiteral(
+                    "INSERT INTO Gene (Id, Name) VALUES (1, 'g');"
+                    "INSERT INTO Publication (Id, Title) VALUES (1, 'p');"
+                    "INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication) VALUES (7, "
+                    "1, 1, 1);"
+                    "INSERT INTO AnnotatedOntologyTerm (ExpressionPattern, OntologyTerm, TermName) "
+                    "VALUES (7, 'T_1', 'lobe & <tip>');")));
+    DB db;
+    QCOMPARE(db.open(path), 0);
+    const QString out = m_dir->path() + QStringLiteral("/labels.csv");
+    CatalogExporter::setFile(out, m_dir->path());
+    CatalogExporter::writeTermAnnotations(QStringLiteral("lobe & <tip>"), &db);
+    CatalogExporter::writeTermAnnotations(QStringLiteral("lobe &amp; &lt;tip&gt;"), &db);
+    CatalogExporter::close();
+    db.close();
+    QCOMPARE(bytesOf(out), QByteArray("g@|p@|g XP40007@||||"));
+    QFile::remove(out);
+}
+
+void TestCatalogExport::publicationId_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("id");
+    QTest::newRow("doi") << "https://doi.org/10.1016/j.ydbio.2019.01.001"
+                         << "10.1016%2Fj.ydbio.2019.01.001";
+    QTest::newRow("trailing slashes") << "http://x.org/a/b//"
+                                      << "a%2Fb";
+    QTest::newRow("one part") << "pmid:123"
+                              << "pmid%3A123";
+    QTest::newRow("one part, blank shown decoded") << "a b"
+                                                   << "a b";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("slashes only") << "///"
+                                  << "";
+}
+
+void TestCatalogExport::publicationId()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, id);
+    QCOMPARE(CatalogExporter::publicationIdFromUrl(url), id);
+}
+
+void TestCatalogExport::unwritableFolder()
+{
+    // Earlier files must survive a folder the export cannot write into.
+    QTemporaryDir shared(QDir::tempPath() + QStringLiteral("/tarvel-unwritable-XXXXXX"));
+    QVERIFY(shared.isValid());
+    const QString root = shared.path();
+    const QString folder = root + QStringLiteral("/portal");
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString &file : filesBelow(exportDir))
+        QVERIFY(QFile::copy(exportDir + QLatin1Char('/') + file, folder + QLatin1Char('/') + file));
+    QVERIFY(QFile::copy(library, root + QStringLiteral("/catalogue.trd")));
+    const QString work = root + QStringLiteral("/work");
+    QVERIFY(QDir().mkpath(work));
+
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions open = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(root, open | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(
+            work, open | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+    QVERIFY(QFile::setPermissions(root + QStringLiteral("/catalogue.trd"),
+                                  readable | QFile::WriteOwner));
+    for (const QString &file : filesBelow(folder))
+        QVERIFY(QFile::setPermissions(folder + QLatin1Char('/') + file, readable));
+    QVERIFY(QFile::setPermissions(folder, open));
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TARVEL_EXPORT_CHILD"), root);
+    env.insert(QStringLiteral("HOME"), work);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(work);
+    const QString self = QCoreApplication::applicationFilePath();
+    if (geteuid() == 0) {
+        // Root writes everywhere: the export runs as nobody.
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty())
+            QSKIP("running as root without setpriv: no unprivileged user to export as");
+        child.start(setpriv,
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), self, QStringLiteral("unwritableChild")});
+    } else {
+        child.start(self, {QStringLiteral("unwritableChild")});
+    }
+    QVERIFY(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput())
+            + QString::fromLocal8Bit(child.readAllStandardError());
+    if (output.contains(QLatin1String("SKIP   : TestCatalogExport::unwritableChild()")))
+        QSKIP(qPrintable(QStringLiteral("the folder stays writable for the child: ") + output));
+    QVERIFY2(child.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(QLatin1String("PASS   : TestCatalogExport::unwritableChild()")),
+             qPrintable(output));
+
+    QCOMPARE(filesBelow(folder), filesBelow(exportDir));
+    for (const QString &file : filesBelow(exportDir))
+        QVERIFY2(bytesOf(folder + QLatin1Char('/') + file)
+                         == bytesOf(exportDir + QLatin1Char('/') + file),
+                 qPrintable(file));
+    QFile::setPermissions(folder, open | QFile::WriteOwner);
+}
+
+void TestCatalogExport::unwritableChild()
+{
+    const QString root = qEnvironmentVariable("TARVEL_EXPORT_CHILD");
+    if (root.isEmpty())
+        QSKIP("the unprivileged half of unwritableFolder");
+    const QString folder = root + QStringLiteral("/portal");
+    QFile probe(folder + QStringLiteral("/probe"));
+    if (probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        QSKIP("the folder is writable");
+    }
+
+    ModalDriver driver;
+    LibraryWindow window(root + QStringLiteral("/catalogue.trd"));
+    window.show();
+    QTest::qWait(30);
+    driver.expectFileDialog(QStringLiteral("Open Directory")).typePath(folder);
+    auto &box = driver.expectMessageBox(QStringLiteral("Export incomplete"))
+                        .icon(QMessageBox::Critical)
+                        .buttons(QMessageBox::Cancel)
+                        .textContains(QStringLiteral("Pictures not saved: 10."))
+                        .textContains(QStringLiteral("Reason: "));
+    for (const QString &file : textFiles)
+        box.textContains(file);
+    QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    QVERIFY2(driver.waitUntilDone(60000), qPrintable(driver.report()));
+}
+
+TARVEL_TEST_MAIN(TestCatalogExport)
+#include "tst_catalogexport.moc"
