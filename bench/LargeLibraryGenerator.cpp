@@ -132,7 +132,7 @@ bool LargeLibraryGenerator::generate(const QString &fileName)
             return fail(QStringLiteral("cannot create the library structure: %1")
                                 .arg(db.lastError().text()));
         // As the program's "New database" does.
-        if (!db.ensureIndexes())
+        if (m_withIndexes && db.ensureIndexes() < 0)
             return fail(QStringLiteral("cannot index the library: %1").arg(db.lastError().text()));
         db.close();
         if (db.open(partName) != DB::Opened)

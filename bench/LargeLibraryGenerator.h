@@ -32,6 +32,9 @@ public:
     void setImageBytes(int bytes) { m_imageBytes = bytes; }
     void setGeneCount(int count) { m_geneCount = count; }
     void setPublicationCount(int count) { m_publicationCount = count; }
+    // Without them the library is as another program would write it: only
+    // the tables' own keys.
+    void setWithIndexes(bool with) { m_withIndexes = with; }
 
     // Writes the library to fileName (replacing it only once it is complete);
     // false with the reason in errorText().
@@ -100,6 +103,7 @@ private:
     int m_imageBytes = 100000;
     int m_geneCount = 300;
     int m_publicationCount = 200;
+    bool m_withIndexes = true;
 
     QRandomGenerator m_random;
     BodyPlan m_wildType;

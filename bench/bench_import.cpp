@@ -90,7 +90,7 @@ bool newLibrary(const QString &path, bool indexes)
     DB db;
     if (!db.create(path) || !db.createStruct())
         return false;
-    const bool ok = !indexes || db.ensureIndexes();
+    const bool ok = !indexes || db.ensureIndexes() >= 0;
     db.close();
     return ok;
 }

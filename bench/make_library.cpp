@@ -48,8 +48,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption singleWildType(
             QStringLiteral("single-wild-type"),
             QStringLiteral("Put the wild-type share on wild type 1 alone."));
+    const QCommandLineOption noIndexes(
+            QStringLiteral("no-indexes"),
+            QStringLiteral("Write no index on the foreign keys, as another program would."));
     parser.addOptions({seed, morphologies, patterns, wildShare, singleWildType, drawingBytes,
-                       imageBytes, genes, publications});
+                       imageBytes, genes, publications, noIndexes});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -87,6 +90,7 @@ int main(int argc, char *argv[])
     }
     generator.setWildShare(share);
     generator.setSingleWildType(parser.isSet(singleWildType));
+    generator.setWithIndexes(!parser.isSet(noIndexes));
     if (!allOk)
         return 2;
 

@@ -2,6 +2,8 @@
 
 #include "OntologyTreeItem.h"
 
+#include <functional>
+
 #include <QFile>
 #include <QMessageBox>
 
@@ -42,37 +44,68 @@ OntologyTree::OntologyTree(QWidget *parent)
 
 OntologyTree::~OntologyTree()
 {
-    if (!ownsIndex) {
-        // The items belong to the tree that filled the index, even if Qt
-        // let one of them in here.
-        while (topLevelItemCount() > 0)
-            takeTopLevelItem(0);
+    giveBackItems();
+}
+
+void OntologyTree::giveBackItems()
+{
+    // Taken out before Qt would free them with the tree.
+    QList<QTreeWidgetItem *> shown;
+    while (topLevelItemCount() > 0)
+        shown << takeTopLevelItem(0);
+    if (shown.isEmpty())
         return;
-    }
-    // Items outside the tree (terms whose parents are all missing, with
-    // everything below them) are Qt's to free only through their parents.
-    // Collected first: deleting one frees the index items below it.
-    QList<OntologyTreeItem *> outside;
+    // The next tree starts as the first did: nothing checked, anywhere
+    // (terms outside the tree are checked through their masters).
+    std::function<void(QTreeWidgetItem *)> uncheck = [&uncheck](QTreeWidgetItem *item) {
+        item->setCheckState(0, Qt::Unchecked);
+        for (int i = 0; i < item->childCount(); ++i)
+            uncheck(item->child(i));
+    };
+    for (QTreeWidgetItem *item : qAsConst(shown))
+        uncheck(item);
     for (OntologyTreeItem *item : qAsConst(termIndex)) {
-        if (!item->parent() && item->treeWidget() != this)
-            outside.append(item);
+        if (!item->parent() && !shown.contains(item))
+            uncheck(item);
+    }
+}
+
+void OntologyTree::releaseTermIndex()
+{
+    // Items without a parent item, with everything below them (Qt frees
+    // the children with their parents). Collected first: deleting one frees
+    // the index items below it.
+    QList<OntologyTreeItem *> roots;
+    for (OntologyTreeItem *item : qAsConst(termIndex)) {
+        if (!item->parent())
+            roots.append(item);
     }
     termIndex.clear();
-    qDeleteAll(outside);
+    qDeleteAll(roots);
 }
+
+namespace {
+
+// The index lives as long as the program; its items go with the statics.
+struct TermIndexRelease
+{
+    ~TermIndexRelease() { OntologyTree::releaseTermIndex(); }
+} termIndexRelease;
+
+} // namespace
 
 void OntologyTree::buildTree()
 {
     setColumnCount(1);
     setHeaderLabel(tr("Ontology Tree"));
-    if (termIndex.isEmpty()) {
-        ownsIndex = true;
+    if (termIndex.isEmpty())
         loadOntology();
-    }
     static const char *const topTerms[] = { "PLANA_0000021", "PLANA_0000400", "PLANA_0000112",
                                             "PLANA_0000040", "UBERON_0000000" };
     for (const char *id : topTerms) {
-        if (OntologyTreeItem *item = termIndex.value(QLatin1String(id)))
+        OntologyTreeItem *item = termIndex.value(QLatin1String(id));
+        // Items another tree shows stay there.
+        if (item && !item->treeWidget() && !item->parent())
             addTopLevelItem(item);
     }
     setSortingEnabled(true);

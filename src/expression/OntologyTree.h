@@ -11,9 +11,11 @@ namespace KestrinLab {
 class OntologyTreeItem;
 
 // The planarian anatomy ontology (":/Planarian_Ontology") as a tree of
-// checkable terms under its five top terms, sorted by name. The first tree
-// built while termIndex is empty parses the resource and owns every item of
-// the index until it is destroyed; only that tree frees them.
+// checkable terms under its five top terms, sorted by name. The resource is
+// parsed once per process, by the first tree; the items of termIndex live
+// until the program ends. A tree shows them while it lives (one tree at a
+// time: a tree built while another shows them shows none) and gives them
+// back unchecked when it is destroyed.
 class OntologyTree : public QTreeWidget
 {
     Q_OBJECT
@@ -28,6 +30,9 @@ public:
 
     // Term id to master item; one per process, shared by every tree.
     static QHash<QString, OntologyTreeItem *> termIndex;
+    // Frees every item of termIndex and empties it, so that the next tree
+    // parses the resource again. No tree may be showing them.
+    static void releaseTermIndex();
 
 public slots:
     void closeAll();
@@ -38,11 +43,10 @@ private:
     void readTermParents();
     QString readRestriction();
     QString termId() const;
+    void giveBackItems();
 
     QXmlStreamReader reader;
     QList<QTreeWidgetItem *> foundItems;
-    // True for the tree that filled termIndex.
-    bool ownsIndex = false;
 };
 
 } // namespace KestrinLab

@@ -64,7 +64,8 @@ OntologyWidgets::OntologyWidgets(ExpressionPattern *pattern, QWidget *parent)
 
 OntologyWidgets::~OntologyWidgets()
 {
-    // The tree first: it empties the term index that the lists refer to.
+    // The tree first: it gives the term index's items back unchecked before
+    // anything below it goes.
     delete tree;
     tree = nullptr;
     qDeleteAll(takenItems);

@@ -50,7 +50,7 @@ void ZoomGraphicsView::fitView()
     resetTransform();
     if (flipY)
         scale(1, -1);
-    const QRectF items = scene()->itemsBoundingRect();
+    const QRectF items = framedRect();
     scene()->setSceneRect(items);
     // Only ever shrink: a drawing that fits is shown at scale 1.
     if (autoFit) {
@@ -60,6 +60,11 @@ void ZoomGraphicsView::fitView()
     }
 
     fitting = false;
+}
+
+QRectF ZoomGraphicsView::framedRect() const
+{
+    return scene()->itemsBoundingRect();
 }
 
 void ZoomGraphicsView::saveImage()

@@ -26,6 +26,10 @@ public slots:
     bool saveImage(const QString &filename);
 
 protected:
+    // What fitView frames: every item of the scene, unless a view knows its
+    // drawing shows less (children clipped away still count in the scene's
+    // rectangle).
+    virtual QRectF framedRect() const;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;

@@ -40,6 +40,11 @@ void DataTableView::setModel(QAbstractItemModel *model, int sortColumn, Qt::Sort
     setSortingEnabled(true);
 }
 
+void DataTableView::setTieColumns(const QList<int> &columns)
+{
+    proxy->setTieColumns(columns);
+}
+
 void DataTableView::setCurrentIndex(const QModelIndex &index)
 {
     QTableView::setCurrentIndex(proxy->mapFromSource(index));

@@ -20,6 +20,10 @@ public:
     // Attaches the source model (owned by the caller) and sorts it; a null
     // model only detaches the current one.
     virtual void setModel(QAbstractItemModel *model, int sortColumn, Qt::SortOrder order);
+    // Rows that sort alike follow the natural order of these columns, one
+    // after the other, then the source order (the source order alone when
+    // none are given).
+    void setTieColumns(const QList<int> &columns);
 
 public slots:
     void setCurrentIndex(const QModelIndex &index);

@@ -7,10 +7,10 @@
 #include "Morphology.h"
 #include "Schema.h"
 #include "SelectMorphologyForm.h"
-#include "SortKeysProxyModel.h"
 #include "showCritical.h"
 #include "submitOrReport.h"
 
+#include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlError>
@@ -61,41 +61,49 @@ void ExpressionPatternsTabWidget::createWidgets()
 
 void ExpressionPatternsTabWidget::updateModel(int selectId)
 {
-    if (model) {
-        // Detached while the rows come in: the proxies would re-sort for
-        // every chunk that is fetched.
-        orderModel->setSourceModel(nullptr);
+    // Taken before the query: a change that comes in meanwhile makes the
+    // next refresh run it again.
+    const DB::ChangeStamp stamp = db->changeStamp();
+    if (model && stamp.isValid() && stamp == shownStamp) {
+        // Nothing changed since the rows were read: they are still right,
+        // and the list starts over as after a refresh.
+        tableView->selectionModel()->clear();
+    } else if (model) {
+        // Detached while the rows come in: the view would re-sort for every
+        // chunk that is fetched.
+        tableView->setModel(nullptr, morphologyNameColumn, Qt::AscendingOrder);
         db->refreshModel(model);
-        orderModel->setSourceModel(model);
+        tableView->setModel(model, morphologyNameColumn, Qt::AscendingOrder);
     } else {
-        // The drawings stay in the file: the list never shows them and they
-        // are by far the largest values of the table.
+        // The list shows names only: comments, drawings and colours stay in
+        // the file (the colour lies after the drawing in every row).
         model = db->newJoinedTableModel(Schema::ExpressionPattern::table,
                                         {{Schema::Morphology::table, Schema::Morphology::Name},
                                          {Schema::Gene::table, Schema::Gene::Name},
                                          {Schema::Publication::table, Schema::Publication::Title}},
-                                        {Schema::ExpressionPattern::Drawing});
+                                        {Schema::ExpressionPattern::Comment,
+                                         Schema::ExpressionPattern::Drawing,
+                                         Schema::ExpressionPattern::Color});
         if (!model) {
             emit databaseCorrupted();
             return;
         }
-        orderModel = new SortKeysProxyModel(
-                {morphologyNameColumn, geneNameColumn, publicationTitleColumn}, this);
-        orderModel->setSourceModel(model);
-        tableView->setModel(orderModel, 1, Qt::AscendingOrder);
+        tableView->setTieColumns({morphologyNameColumn, geneNameColumn, publicationTitleColumn});
+        tableView->setModel(model, morphologyNameColumn, Qt::AscendingOrder);
     }
+    shownStamp = stamp;
     for (int column = 0; column < patternColumns; ++column)
         tableView->hideColumn(column);
     if (db->isCorrupt()) {
+        shownStamp = DB::ChangeStamp();
         emit databaseCorrupted();
         return;
     }
     // Whatever the user sorted by last, a refresh shows morphology, gene
-    // and publication order: the keys give that order and the view's sort
-    // keeps tied rows in it.
+    // and publication order: the tie order, which the morphology name leads.
     tableView->sortByColumn(morphologyNameColumn, Qt::AscendingOrder);
     if (selectId != 0)
-        tableView->selectRow(DB::findRow(orderModel, selectId));
+        tableView->selectRow(DB::findRow(model, selectId));
     // A refreshed model drops the selection without saying so.
     selectionChanged();
     emit nEleChanged(model->rowCount(), QStringLiteral("expression pattern"),
@@ -104,9 +112,7 @@ void ExpressionPatternsTabWidget::updateModel(int selectId)
 
 void ExpressionPatternsTabWidget::clearModel()
 {
-    tableView->setModel(nullptr, 1, Qt::AscendingOrder);
-    delete orderModel;
-    orderModel = nullptr;
+    shownStamp = DB::ChangeStamp();
     RecordTableWidget::clearModel();
 }
 

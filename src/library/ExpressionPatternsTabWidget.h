@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DB.h"
 #include "RecordTableWidget.h"
 
 class QPushButton;
@@ -7,7 +8,6 @@ class QPushButton;
 namespace KestrinLab {
 
 class ExpressionPattern;
-class SortKeysProxyModel;
 
 // The first tab of the main window: every expression pattern of the library
 // with its morphology, gene and publication, from which patterns are
@@ -43,9 +43,9 @@ private:
     int editAndSave(ExpressionPattern *pattern, bool addImage);
     bool erasePattern(int id);
 
-    // Between the model and the view: rows in morphology, gene and
-    // publication order.
-    SortKeysProxyModel *orderModel = nullptr;
+    // The library as the model last read it; a refresh with the same stamp
+    // runs no query.
+    DB::ChangeStamp shownStamp;
     QPushButton *newButton = nullptr;
     QPushButton *copyButton = nullptr;
     QPushButton *editButton = nullptr;

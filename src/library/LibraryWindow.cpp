@@ -8,6 +8,7 @@
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
 #include "LibraryImporterForm.h"
+#include "Log.h"
 #include "MorphologiesWidget.h"
 #include "MorphologyDistCompForm.h"
 #include "MorphologyDistForm.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QSaveFile>
 #include <QSettings>
 #include <QStatusBar>
@@ -358,12 +360,12 @@ void LibraryWindow::writeSettings()
 
 void LibraryWindow::initDataBase()
 {
-    if (!fileName.isEmpty()) {
-        if (QFileInfo::exists(fileName))
-            loadDB();
-        else
-            fileName.clear();
+    // loadDB shows the outcome itself, the open library's tab included.
+    if (!fileName.isEmpty() && QFileInfo::exists(fileName)) {
+        loadDB();
+        return;
     }
+    fileName.clear();
     updateDBState();
 }
 
@@ -406,6 +408,10 @@ void LibraryWindow::loadDB()
             return;
         }
         db->setStatementDeadline(0);
+        // Only into a library that reads; a read-only one is used as it is,
+        // only slower.
+        if (!readOnly)
+            addMissingIndexes();
         fileName = name;
         updateDBState();
         break;
@@ -469,6 +475,30 @@ bool LibraryWindow::acceptSchema(DB *db, bool *openReadOnly)
         return false;
     *openReadOnly = !db->isReadOnly();
     return true;
+}
+
+void LibraryWindow::addMissingIndexes()
+{
+    // Libraries written by other programs may lack the indexes of a new
+    // one; without them every child lookup reads a whole table.
+    const int missing = db->missingIndexes().size();
+    if (missing == 0)
+        return;
+    QProgressDialog progress(tr("Adding the indexes this library lacks..."), QString(), 0, missing,
+                             this);
+    progress.setWindowTitle(tr("Adding indexes"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setValue(0);
+    const int added = db->ensureIndexes([&progress](int done, int) { progress.setValue(done); });
+    progress.reset();
+    const QString file = QDir::toNativeSeparators(db->filePath());
+    if (added < 0) {
+        Log::line({QStringLiteral("LibraryWindow: cannot add the missing indexes to "), file,
+                   QStringLiteral(": "), db->lastError().text()});
+    } else {
+        Log::line({QStringLiteral("LibraryWindow: added %1 missing indexes to ").arg(added), file});
+    }
 }
 
 bool LibraryWindow::checkDBVersion(DB *db, bool readOnly)

@@ -63,6 +63,9 @@ private:
     void createStatusBar();
     void loadDB();
     bool checkDBVersion(DB *db, bool readOnly);
+    // Indexes on the foreign keys that the open library lacks, under a
+    // progress dialog when that takes long; out.log tells.
+    void addMissingIndexes();
     QString askDBFileName(const QString &caption, bool open);
     static bool copyDBFile(const QString &from, const QString &to);
     static bool isSameFile(const QString &a, const QString &b);

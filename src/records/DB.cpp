@@ -514,41 +514,125 @@ bool DB::updateStruct(int fromVersion)
     return endTransaction();
 }
 
-bool DB::ensureIndexes()
+namespace {
+
+// A name read from the file, as an identifier in a statement.
+QString quotedName(const QString &name)
 {
-    QStringList statements;
-    {
-        QSqlQuery tables(m_db);
-        if (!exec(tables, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
-                                         "AND name NOT LIKE 'sqlite_%' ORDER BY name")))
-            return false;
-        while (tables.next()) {
-            const QString table = tables.value(0).toString();
-            QSqlQuery keys(m_db);
-            if (!exec(keys, QStringLiteral("PRAGMA foreign_key_list('%1')").arg(table)))
-                return false;
-            while (keys.next()) {
-                const QString column = keys.value(3).toString(); // "from"
-                statements << QStringLiteral("CREATE INDEX IF NOT EXISTS [Index_%1_%2] ON [%1] ([%2])")
-                                      .arg(table, column);
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\""))
+            + QLatin1Char('"');
+}
+
+} // namespace
+
+QList<QPair<QString, QString>> DB::missingIndexes(bool *ok)
+{
+    QList<QPair<QString, QString>> missing;
+    QSqlQuery tables(m_db);
+    const bool listed = exec(tables,
+                             QStringLiteral("SELECT name FROM sqlite_master WHERE "
+                                            "type='table' AND name NOT LIKE 'sqlite_%' "
+                                            "ORDER BY name"));
+    if (ok)
+        *ok = listed;
+    if (!listed)
+        return missing;
+    // Names come from the file, which another program may have written:
+    // they are bound, never written into the statements.
+    while (tables.next()) {
+        const QString table = tables.value(0).toString();
+        // The columns that lead an index already; any name will do, as long
+        // as a lookup by the column can use it.
+        QStringList leading;
+        QSqlQuery indexes(m_db);
+        indexes.prepare(QStringLiteral("SELECT name FROM pragma_index_list(?)"));
+        indexes.addBindValue(table);
+        if (exec(indexes)) {
+            while (indexes.next()) {
+                QSqlQuery info(m_db);
+                info.prepare(QStringLiteral("SELECT name FROM pragma_index_info(?) "
+                                            "WHERE seqno = 0"));
+                info.addBindValue(indexes.value(0).toString());
+                if (exec(info) && info.next())
+                    leading << info.value(0).toString().toLower();
             }
         }
-    }
-    statements.removeDuplicates();
-    beginTransaction();
-    QSqlQuery query(m_db);
-    bool ok = true;
-    for (const QString &statement : qAsConst(statements)) {
-        if (!exec(query, statement)) {
-            ok = false;
-            break;
+        QSqlQuery keys(m_db);
+        keys.prepare(QStringLiteral("SELECT \"from\" FROM pragma_foreign_key_list(?)"));
+        keys.addBindValue(table);
+        if (!exec(keys))
+            continue;
+        while (keys.next()) {
+            const QString column = keys.value(0).toString();
+            const QPair<QString, QString> key(table, column);
+            if (!leading.contains(column.toLower()) && !missing.contains(key))
+                missing << key;
         }
     }
-    if (!ok) {
-        rollBackTransaction();
-        return false;
+    return missing;
+}
+
+int DB::ensureIndexes(const std::function<void(int done, int total)> &progress)
+{
+    bool listed = false;
+    const QList<QPair<QString, QString>> missing = missingIndexes(&listed);
+    if (!listed)
+        return -1;
+    if (missing.isEmpty())
+        return 0;
+    beginTransaction();
+    QSqlQuery query(m_db);
+    int done = 0;
+    for (const auto &key : missing) {
+        const QString statement
+                = QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                          .arg(quotedName(QStringLiteral("Index_%1_%2").arg(key.first, key.second)),
+                               quotedName(key.first), quotedName(key.second));
+        if (!exec(query, statement)) {
+            // Closes this level; an enclosing transaction is doomed with it.
+            rollBackTransaction();
+            return -1;
+        }
+        ++done;
+        if (progress)
+            progress(done, missing.size());
     }
-    return endTransaction();
+    return endTransaction() ? done : -1;
+}
+
+DB::ChangeStamp DB::changeStamp()
+{
+    ChangeStamp stamp;
+    const QVariant handle = m_db.isValid() ? m_db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return stamp;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.data());
+    if (!connection)
+        return stamp;
+    stamp.ownChanges = sqlite3_total_changes(connection);
+
+    // The header through SQLite's own handle of the file: a second handle
+    // of our own would drop SQLite's locks when it is closed.
+    sqlite3_file *file = nullptr;
+    unsigned char header[28] = {};
+    if (sqlite3_file_control(connection, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK
+        && file && file->pMethods
+        && file->pMethods->xRead(file, header, int(sizeof(header)), 0) == SQLITE_OK) {
+        // In WAL mode the counter stands still; SQLite's data version tells.
+        if (header[18] != 2) {
+            stamp.fileChanges = (qint64(header[24]) << 24) | (qint64(header[25]) << 16)
+                    | (qint64(header[26]) << 8) | qint64(header[27]);
+            return stamp;
+        }
+    } else if (file && file->pMethods) {
+        // Shorter than a header: an empty file, which nothing changed yet.
+        stamp.fileChanges = 0;
+        return stamp;
+    }
+    QSqlQuery version(m_db);
+    if (exec(version, QStringLiteral("PRAGMA data_version")) && version.next())
+        stamp.fileChanges = version.value(0).toLongLong();
+    return stamp;
 }
 
 // Row operations

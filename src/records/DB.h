@@ -76,10 +76,34 @@ public:
     bool createStruct();
     int structVersion();
     bool updateStruct(int fromVersion);
+    // Foreign-key columns that lead no index of their table, as (table,
+    // column) pairs in table order; ok is false when the tables could not
+    // be listed.
+    QList<QPair<QString, QString>> missingIndexes(bool *ok = nullptr);
     // Adds an index on every foreign-key column that has none, so finding a
     // record's children and checking references on delete does not read
-    // whole tables. Libraries stay readable by anything that reads them.
-    bool ensureIndexes();
+    // whole tables; all or none, in one transaction. Libraries stay readable
+    // by anything that reads them. progress(done, total) follows each index.
+    // The number added, or -1 when it failed (nothing is added then).
+    int ensureIndexes(const std::function<void(int done, int total)> &progress = {});
+
+    // How far the library's file has changed: the rows changed through this
+    // connection and the file's own change counter, which every committed
+    // write of any program moves. Equal stamps mean nothing changed between
+    // them. Runs no statement (only a library in WAL mode asks SQLite for
+    // its data version).
+    struct ChangeStamp
+    {
+        qint64 ownChanges = -1;
+        qint64 fileChanges = -1;
+        bool operator==(const ChangeStamp &other) const
+        {
+            return ownChanges == other.ownChanges && fileChanges == other.fileChanges;
+        }
+        bool operator!=(const ChangeStamp &other) const { return !(*this == other); }
+        bool isValid() const { return ownChanges >= 0 && fileChanges >= 0; }
+    };
+    ChangeStamp changeStamp();
 
     // Row operations
     bool exists(const QString &table, const QString &column, const QVariant &value);

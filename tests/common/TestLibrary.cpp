@@ -87,6 +87,18 @@ int pageSize(const QString &path)
 
 QString TestLibrary::create(const QString &name)
 {
+    const QString path = createWithoutIndexes(name);
+    if (path.isEmpty())
+        return QString();
+    DB db;
+    if (db.open(path) != DB::Opened || db.ensureIndexes() < 0)
+        return QString();
+    db.close();
+    return path;
+}
+
+QString TestLibrary::createWithoutIndexes(const QString &name)
+{
     const QString path = QFileInfo(name).absoluteFilePath();
     QFile::remove(path);
     DB db;
@@ -122,7 +134,8 @@ QString TestLibrary::createUnupdatable(const QString &name)
 
 QString TestLibrary::createWithDamagedTable(const QString &name, const QString &table)
 {
-    const QString path = create(name);
+    // Without indexes: a lookup must meet the damaged pages themselves.
+    const QString path = createWithoutIndexes(name);
     const QVariantList roots = column(
             path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table));
     const int size = pageSize(path);

@@ -14,8 +14,12 @@ namespace Testing {
 class TestLibrary
 {
 public:
-    // A new library as the program makes it (DB::create and createStruct).
+    // A new library as the program makes it (DB::create, createStruct and
+    // ensureIndexes).
     static QString create(const QString &name);
+    // The same without the indexes on the foreign keys, as other programs
+    // write libraries.
+    static QString createWithoutIndexes(const QString &name);
     // A library of an older (0), unknown (-1: empty Meta) or newer (2 and
     // more) structure, holding two expression patterns.
     static QString createWithVersion(const QString &name, int version);

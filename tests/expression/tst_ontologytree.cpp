@@ -122,9 +122,10 @@ private slots:
     void publishedParents();
     void publishedSearch();
 
-    void secondTreeAfterFirstIsGone();
+    void secondTreeParsesNothing();
     void twoTreesAlive_data();
     void twoTreesAlive();
+    void releasedIndexIsParsedAgain();
 
 private:
     bool englishCollation() const;
@@ -141,8 +142,9 @@ void TestOntologyTree::initTestCase()
 
 void TestOntologyTree::cleanup()
 {
-    // Every test destroys its trees; a filled index would leak into the next.
-    QVERIFY(OntologyTree::termIndex.isEmpty());
+    // The index outlives the trees; some tests change its items, so each
+    // test parses afresh.
+    OntologyTree::releaseTermIndex();
 }
 
 bool TestOntologyTree::englishCollation() const
@@ -457,7 +459,84 @@ void TestOntologyTree::publishedSearch()
                                       + items.count(QStringLiteral("PLANA_0000494")));
 }
 
-void TestOntologyTree::secondTreeAfterFirstIsGone()
+void TestOntologyTree::secondTreeParsesNothing()
+{
+    QStringList first;
+    QHash<QString, OntologyTreeItem *> index;
+    QList<QTreeWidgetItem *> firstFound;
+    {
+        OntologyTree tree;
+        first = dump(&tree);
+        index = OntologyTree::termIndex;
+        QVERIFY(index.size() > 0);
+        QCOMPARE(tree.topLevelItemCount(), 5);
+        tree.searchTerm(QStringLiteral("brain"));
+        firstFound = tree.selectedItems();
+        QVERIFY(!firstFound.isEmpty());
+        // What a dialog leaves behind: checked items, masters outside the
+        // tree among them.
+        for (QTreeWidgetItem *item : qAsConst(firstFound))
+            item->setCheckState(0, Qt::Checked);
+        for (OntologyTreeItem *master : qAsConst(OntologyTree::termIndex)) {
+            if (!master->treeWidget())
+                master->setCheckState(0, Qt::Checked);
+        }
+    }
+    // The same items, nothing parsed again; all unchecked once more.
+    QCOMPARE(OntologyTree::termIndex, index);
+    for (OntologyTreeItem *master : qAsConst(OntologyTree::termIndex)) {
+        QVERIFY(!master->treeWidget());
+        QCOMPARE(master->checkState(0), Qt::Unchecked);
+    }
+    OntologyTree again;
+    QCOMPARE(OntologyTree::termIndex, index);
+    QCOMPARE(dump(&again), first);
+    again.searchTerm(QStringLiteral("brain"));
+    QList<QTreeWidgetItem *> found = again.selectedItems();
+    std::sort(firstFound.begin(), firstFound.end());
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, firstFound);
+}
+
+void TestOntologyTree::twoTreesAlive_data()
+{
+    QTest::addColumn<bool>("showingFirst");
+    QTest::newRow("showing tree destroyed first") << true;
+    QTest::newRow("other tree destroyed first") << false;
+}
+
+void TestOntologyTree::twoTreesAlive()
+{
+    QFETCH(bool, showingFirst);
+    auto showing = std::make_unique<OntologyTree>();
+    const QStringList shown = dump(showing.get());
+    const QHash<QString, OntologyTreeItem *> index = OntologyTree::termIndex;
+
+    auto other = std::make_unique<OntologyTree>();
+    // The items are in the first tree; the second parses nothing and shows none.
+    QCOMPARE(OntologyTree::termIndex, index);
+    QCOMPARE(other->topLevelItemCount(), 0);
+    QCOMPARE(dump(showing.get()), shown);
+
+    if (showingFirst) {
+        showing.reset();
+        QCOMPARE(other->topLevelItemCount(), 0);
+        other.reset();
+    } else {
+        other.reset();
+        QCOMPARE(dump(showing.get()), shown);
+        showing->searchTerm(QStringLiteral("head"));
+        QVERIFY(!showing->selectedItems().isEmpty());
+        showing.reset();
+    }
+    QCOMPARE(OntologyTree::termIndex, index);
+
+    OntologyTree third;
+    QCOMPARE(OntologyTree::termIndex, index);
+    QCOMPARE(dump(&third), shown);
+}
+
+void TestOntologyTree::releasedIndexIsParsedAgain()
 {
     QStringList first;
     int size = 0;
@@ -465,52 +544,12 @@ void TestOntologyTree::secondTreeAfterFirstIsGone()
         OntologyTree tree;
         first = dump(&tree);
         size = OntologyTree::termIndex.size();
-        QVERIFY(size > 0);
-        QCOMPARE(tree.topLevelItemCount(), 5);
     }
+    OntologyTree::releaseTermIndex();
     QVERIFY(OntologyTree::termIndex.isEmpty());
     OntologyTree again;
     QCOMPARE(OntologyTree::termIndex.size(), size);
     QCOMPARE(dump(&again), first);
-}
-
-void TestOntologyTree::twoTreesAlive_data()
-{
-    QTest::addColumn<bool>("ownerFirst");
-    QTest::newRow("filling tree destroyed first") << true;
-    QTest::newRow("other tree destroyed first") << false;
-}
-
-void TestOntologyTree::twoTreesAlive()
-{
-    QFETCH(bool, ownerFirst);
-    auto owner = std::make_unique<OntologyTree>();
-    const QStringList shown = dump(owner.get());
-    const int size = OntologyTree::termIndex.size();
-
-    auto other = std::make_unique<OntologyTree>();
-    // The items are the first tree's; the second parses nothing and shows none.
-    QCOMPARE(OntologyTree::termIndex.size(), size);
-    QCOMPARE(other->topLevelItemCount(), 0);
-    QCOMPARE(dump(owner.get()), shown);
-
-    if (ownerFirst) {
-        owner.reset();
-        QVERIFY(OntologyTree::termIndex.isEmpty());
-        other.reset();
-    } else {
-        other.reset();
-        QCOMPARE(OntologyTree::termIndex.size(), size);
-        QCOMPARE(dump(owner.get()), shown);
-        owner->searchTerm(QStringLiteral("head"));
-        QVERIFY(!owner->selectedItems().isEmpty());
-        owner.reset();
-    }
-    QVERIFY(OntologyTree::termIndex.isEmpty());
-
-    OntologyTree third;
-    QCOMPARE(OntologyTree::termIndex.size(), size);
-    QCOMPARE(dump(&third), shown);
 }
 
 TARVEL_TEST_MAIN(TestOntologyTree)

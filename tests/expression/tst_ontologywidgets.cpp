@@ -15,6 +15,7 @@
 #include "RegionExpressionWidget.h"
 #include "TestMain.h"
 
+#include <functional>
 #include <memory>
 
 #include <QBuffer>
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -215,6 +217,7 @@ private slots:
     void checkedTermsAnnotate_data();
     void checkedTermsAnnotate();
     void patternTermsAreShown();
+    void laterPanelsShowTheSameTree();
     void organToolBar_data();
     void organToolBar();
     void searchField_data();
@@ -602,6 +605,78 @@ void TestOntologyWidgets::patternTermsAreShown()
     QVERIFY(!annotations(pattern).contains(QStringLiteral("PLANA_0007537 brain")));
     for (QTreeWidgetItem *item : treeItems(tree, QStringLiteral("brain")))
         QCOMPARE(item->checkState(0), Qt::Unchecked);
+}
+
+// The tree as shown, one "depth text check" line per item, in shown order.
+QStringList treeLines(const QTreeWidget *tree)
+{
+    QStringList lines;
+    std::function<void(const QTreeWidgetItem *, int)> walk = [&](const QTreeWidgetItem *item,
+                                                                 int depth) {
+        lines << QStringLiteral("%1 %2 %3").arg(depth).arg(item->text(0)).arg(item->checkState(0));
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), depth + 1);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i), 0);
+    return lines;
+}
+
+void TestOntologyWidgets::laterPanelsShowTheSameTree()
+{
+    const QPair<QString, QString> unshown = unshownTerm();
+    auto annotated = [&unshown](ExpressionPattern *pattern) {
+        pattern->addAnnotatedTerm(QStringLiteral("PLANA_0007537"), QStringLiteral("brain"));
+        if (!unshown.first.isEmpty())
+            pattern->addAnnotatedTerm(unshown.first, unshown.second);
+    };
+    struct Seen
+    {
+        QStringList tree;
+        QStringList selected;
+        QStringList found;
+    };
+    auto look = [](ExpressionPattern *pattern) {
+        Seen seen;
+        OntologyWidgets panel(pattern);
+        auto *tree = panel.findChild<OntologyTree *>();
+        if (!tree)
+            return seen;
+        seen.tree = treeLines(tree);
+        seen.selected = texts(listOf(&panel, QStringLiteral("Selected Terms")));
+        tree->searchTerm(QStringLiteral("brain"));
+        for (QTreeWidgetItem *item : tree->selectedItems())
+            seen.found << item->text(0);
+        seen.found.sort();
+        return seen;
+    };
+
+    ExpressionPattern first;
+    annotated(&first);
+    const Seen before = look(&first);
+    QVERIFY(before.tree.size() > 100);
+    QVERIFY(!before.tree.filter(QRegularExpression(QStringLiteral("^\\d+ brain 2$"))).isEmpty());
+    QVERIFY(!before.found.isEmpty());
+    const QHash<QString, OntologyTreeItem *> index = OntologyTree::termIndex;
+
+    // A pattern without terms finds nothing checked that the first left.
+    ExpressionPattern plain;
+    const Seen empty = look(&plain);
+    QCOMPARE(OntologyTree::termIndex, index);
+    QVERIFY(empty.selected.isEmpty());
+    QCOMPARE(empty.tree.size(), before.tree.size());
+    for (const QString &line : empty.tree)
+        QVERIFY2(line.endsWith(QLatin1String(" 0")), qPrintable(line));
+    for (OntologyTreeItem *master : qAsConst(OntologyTree::termIndex))
+        QCOMPARE(master->checkState(0), Qt::Unchecked);
+
+    ExpressionPattern again;
+    annotated(&again);
+    const Seen after = look(&again);
+    QCOMPARE(after.tree, before.tree);
+    QCOMPARE(after.selected, before.selected);
+    QCOMPARE(after.found, before.found);
+    QCOMPARE(annotations(again), annotations(first));
 }
 
 void TestOntologyWidgets::organToolBar_data()

@@ -1,7 +1,9 @@
 #include "DB.h"
 #include "DataTableView.h"
+#include "ExpressionPattern.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "ModalDriver.h"
+#include "Morphology.h"
 #include "RecordFixtures.h"
 #include "StatementTrace.h"
 #include "TestLibrary.h"
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -69,6 +72,8 @@ const QStringList expectedOrder = {
         "Wild type | Smed-wnt 2 | Axis 2",          "Wild type | Smed-wnt 2 | Axis 10",
         "Wild type | Smed-wnt 10 | Axis 2",
 };
+
+enum Change { NoChange, Save, Delete, OtherConnection, ThisConnection };
 
 const QString deleteQuestion = QStringLiteral(
         "This action will completely delete the selected expression patterns from the database! "
@@ -156,6 +161,8 @@ private slots:
     void emptyWithoutModel();
     void listsPatternsWithAllReferences();
     void listCarriesNoDrawings();
+    void refreshOnlyAfterChange_data();
+    void refreshOnlyAfterChange();
     void orderedAfterRefresh_data();
     void orderedAfterRefresh();
     void buttonsFollowSelection();
@@ -353,8 +360,11 @@ void TestExpressionPatternsTab::listsPatternsWithAllReferences()
     QCOMPARE(model->index(row.row(), 1).data().toInt(), 1);
     QCOMPARE(model->index(row.row(), 2).data().toInt(), 2);
     QCOMPARE(model->index(row.row(), 3).data().toInt(), 3);
-    QCOMPARE(model->index(row.row(), 4).data().toString(), QStringLiteral("three"));
-    QCOMPARE(model->index(row.row(), 6).data().toString(), QStringLiteral("#00ff00"));
+    // The comment and the colour keep their places but are not read.
+    QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Comment"));
+    QCOMPARE(model->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Color"));
+    QVERIFY(model->index(row.row(), 4).data().isNull());
+    QVERIFY(model->index(row.row(), 6).data().isNull());
     QCOMPARE(model->headerData(7, Qt::Horizontal).toString(), QStringLiteral("Morphology Name"));
     QCOMPARE(model->headerData(8, Qt::Horizontal).toString(), QStringLiteral("Gene Name"));
     QCOMPARE(model->headerData(9, Qt::Horizontal).toString(), QStringLiteral("Publication Title"));
@@ -381,20 +391,80 @@ void TestExpressionPatternsTab::listCarriesNoDrawings()
     QVERIFY(row.isValid());
     QAbstractItemModel *model = view()->model();
     QCOMPARE(model->headerData(5, Qt::Horizontal).toString(), QStringLiteral("Drawing"));
-    for (int i = 0; i < model->rowCount(); ++i)
-        QVERIFY(model->index(i, 5).data().isNull());
+    for (int i = 0; i < model->rowCount(); ++i) {
+        for (int column : {4, 5, 6})
+            QVERIFY(model->index(i, column).data().isNull());
+    }
 
-    // Neither the first query nor its refresh reads drawings or images.
+    // The list reads neither comments, drawings, colours nor images; the
+    // second refresh found nothing changed and ran no statement.
     int lists = 0;
     for (const QString &statement : trace.statements()) {
-        QVERIFY2(!statement.contains(QLatin1String("ExpressionPattern.Drawing"))
-                         && !statement.contains(QLatin1String("ExpressionPattern.*"))
-                         && !statement.contains(QLatin1String("Image")),
-                 qPrintable(statement));
+        for (const char *column : {"ExpressionPattern.Comment", "ExpressionPattern.Drawing",
+                                   "ExpressionPattern.Color", "ExpressionPattern.*", "Image"})
+            QVERIFY2(!statement.contains(QLatin1String(column)), qPrintable(statement));
         if (statement.contains(QLatin1String("FROM ExpressionPattern")))
             ++lists;
     }
-    QCOMPARE(lists, 2);
+    QCOMPARE(lists, 1);
+}
+
+void TestExpressionPatternsTab::refreshOnlyAfterChange_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("expectedRows");
+    QTest::newRow("nothing changed") << int(NoChange) << 9;
+    QTest::newRow("a save") << int(Save) << 9;
+    QTest::newRow("a delete") << int(Delete) << 8;
+    QTest::newRow("a second connection") << int(OtherConnection) << 8;
+    QTest::newRow("a statement on this connection") << int(ThisConnection) << 8;
+}
+
+void TestExpressionPatternsTab::refreshOnlyAfterChange()
+{
+    QFETCH(int, change);
+    QFETCH(int, expectedRows);
+    showTab();
+    DB *db = library->db();
+    switch (change) {
+    case Save: {
+        Morphology morphology(1, db);
+        ExpressionPattern pattern(4, db, &morphology);
+        pattern.setComment(QStringLiteral("four, again"));
+        QCOMPARE(pattern.submit(db), 4);
+        break;
+    }
+    case Delete: {
+        ExpressionPattern pattern(5, db);
+        QVERIFY(pattern.erase());
+        break;
+    }
+    case OtherConnection:
+        QVERIFY(library->exec(QStringLiteral("DELETE FROM ExpressionPattern WHERE Id = 1")));
+        break;
+    case ThisConnection: {
+        QSqlQuery query(db->database());
+        QVERIFY(query.exec(QStringLiteral("UPDATE ExpressionPattern SET Gene = NULL "
+                                          "WHERE Id = 2")));
+        break;
+    }
+    default:
+        break;
+    }
+
+    StatementTrace trace(db);
+    counts->clear();
+    tab->updateModel(0);
+    QCOMPARE(trace.statements().size(), change == NoChange ? 0 : 1);
+    QCOMPARE(shownIds().size(), expectedRows);
+    QCOMPARE(lastCount(), expectedRows);
+    QCOMPARE(counts->size(), 1);
+
+    // The return after that refresh finds nothing new.
+    trace.clear();
+    tab->updateModel(0);
+    QCOMPARE(trace.statements(), QStringList());
+    QCOMPARE(lastCount(), expectedRows);
 }
 
 void TestExpressionPatternsTab::orderedAfterRefresh_data()

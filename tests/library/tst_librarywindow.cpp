@@ -1,5 +1,6 @@
 #include "BuildSettings.h"
 #include "LibraryWindow.h"
+#include "Log.h"
 #include "ModalDriver.h"
 #include "TestLibrary.h"
 #include "TestMain.h"
@@ -56,6 +57,26 @@ void setProgramArguments(const QStringList &arguments)
 const char *const libraryActions[] = {"saveAsDBAct", "closeDBAct", "vacuumDBAct", "importDBAct"};
 const char *const alwaysEnabledActions[] = {"newDBAct",  "openDBAct",   "exportToCSVAct",
                                             "exitAct",   "viewHelpAct", "aboutAct"};
+
+// The file's schema, one "type name table sql" line per entry, by name.
+QStringList schema(const QString &path)
+{
+    QStringList lines;
+    for (const QVariant &line : TestLibrary::column(
+                 path,
+                 QStringLiteral("SELECT type || ' ' || name || ' ' || tbl_name || ' ' || "
+                                "IFNULL(sql, '') FROM sqlite_master ORDER BY name")))
+        lines << line.toString();
+    return lines;
+}
+
+QStringList logLines()
+{
+    QFile file(QStringLiteral("out.log"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QStringList();
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
 
 bool libraryActionsEnabled(QWidget *window, bool enabled)
 {
@@ -134,6 +155,8 @@ private slots:
     void failedUpdateOpensNothing();
     void readOnlyLibrary_data();
     void readOnlyLibrary();
+    void addsMissingIndexes_data();
+    void addsMissingIndexes();
     void refusesWhatIsNoLibrary_data();
     void refusesWhatIsNoLibrary();
     void openThroughDialog();
@@ -397,8 +420,10 @@ void TestLibraryWindow::failedUpdateOpensNothing()
 void TestLibraryWindow::readOnlyLibrary_data()
 {
     QTest::addColumn<bool>("old");
-    QTest::newRow("current") << false;
-    QTest::newRow("old") << true;
+    QTest::addColumn<bool>("indexed");
+    QTest::newRow("current") << false << true;
+    QTest::newRow("current, without indexes") << false << false;
+    QTest::newRow("old") << true << true;
 }
 
 void TestLibraryWindow::readOnlyLibrary()
@@ -409,9 +434,11 @@ void TestLibraryWindow::readOnlyLibrary()
         return;
     }
     QFETCH(bool, old);
+    QFETCH(bool, indexed);
 
     const QString path = old ? TestLibrary::createWithVersion(QStringLiteral("ro.trd"), 0)
-                             : TestLibrary::create(QStringLiteral("ro.trd"));
+            : indexed        ? TestLibrary::create(QStringLiteral("ro.trd"))
+                             : TestLibrary::createWithoutIndexes(QStringLiteral("ro.trd"));
     QVERIFY(!path.isEmpty());
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup
                                                 | QFileDevice::ReadOther));
@@ -447,6 +474,81 @@ void TestLibraryWindow::readOnlyLibrary()
     }
     window.reset();
     QVERIFY(TestLibrary::bytes(path) == before);
+}
+
+void TestLibraryWindow::addsMissingIndexes_data()
+{
+    QTest::addColumn<bool>("indexed");
+    QTest::addColumn<QString>("edits");
+    QTest::addColumn<int>("added");
+    QTest::newRow("none there") << false << QString() << -1;
+    QTest::newRow("all there") << true << QString() << 0;
+    QTest::newRow("three dropped")
+            << true
+            << QStringLiteral("DROP INDEX Index_ExpressionPattern_Gene;"
+                              "DROP INDEX Index_ExpressionImage_ExpressionPattern;"
+                              "DROP INDEX Index_Region_Morphology;")
+            << 3;
+    QTest::newRow("one under another name")
+            << true
+            << QStringLiteral("DROP INDEX Index_ExpressionPattern_Gene;"
+                              "CREATE INDEX ByGene ON ExpressionPattern (Gene, Publication);")
+            << 0;
+}
+
+void TestLibraryWindow::addsMissingIndexes()
+{
+    QFETCH(bool, indexed);
+    QFETCH(QString, edits);
+    QFETCH(int, added);
+    Log::setFile(QDir::current().absoluteFilePath(QStringLiteral("out.log")));
+
+    // What "New database" writes is the measure.
+    const QStringList full = schema(TestLibrary::create(QStringLiteral("new.trd")));
+    const QString path = indexed ? TestLibrary::create(QStringLiteral("other.trd"))
+                                 : TestLibrary::createWithoutIndexes(QStringLiteral("other.trd"));
+    QVERIFY(!path.isEmpty());
+    QVERIFY(edits.isEmpty() || TestLibrary::exec(path, edits));
+    const QStringList before = schema(path);
+    const QByteArray bytes = TestLibrary::bytes(path);
+    if (added < 0)
+        added = full.size() - before.size();
+    QVERIFY(added >= 0);
+
+    ModalDriver driver;
+    auto window = WindowFixture::startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(window->windowTitle(), QStringLiteral("other.trd - Tarvel"));
+    window.reset();
+
+    // Exactly the indexes that were missing; everything else as it was. An
+    // index of another name that leads with the column will do.
+    QStringList after = schema(path);
+    QStringList expected = before;
+    for (const QString &line : full) {
+        const QString name = line.section(QLatin1Char(' '), 1, 1);
+        if (!before.contains(line)
+            && !(name == QLatin1String("Index_ExpressionPattern_Gene")
+                 && edits.contains(QLatin1String("ByGene"))))
+            expected << line;
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(after.begin(), after.end());
+    QCOMPARE(after, expected);
+    QCOMPARE(after.size(), before.size() + added);
+    const QVariantList check = TestLibrary::column(path, QStringLiteral("PRAGMA integrity_check"));
+    QCOMPARE(check, QVariantList({QStringLiteral("ok")}));
+
+    const QStringList told = logLines().filter(QStringLiteral("missing indexes"));
+    if (added == 0) {
+        QVERIFY(told.isEmpty());
+        QVERIFY(TestLibrary::bytes(path) == bytes);
+    } else {
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(QStringLiteral("added %1 missing indexes to ").arg(added))
+                         && told.first().endsWith(QDir::toNativeSeparators(path)),
+                 qPrintable(told.first()));
+    }
 }
 
 // Runs the current test row again as the unprivileged user "nobody", on a
@@ -650,10 +752,12 @@ void TestLibraryWindow::newLibrary()
     QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM RegionType")), QVariantList{5});
     QCOMPARE(TestLibrary::structVersion(path), 1);
     // A new library's foreign keys have their indexes.
-    QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
-                                                      "type='index' AND tbl_name='ExpressionImage' "
-                                                      "AND sql LIKE '%[ExpressionPattern]%'")),
-             QVariantList{1});
+    QCOMPARE(TestLibrary::column(path,
+                                 QStringLiteral("SELECT COUNT(*) FROM sqlite_master AS m, "
+                                                "pragma_index_info(m.name) AS i WHERE "
+                                                "m.type='index' AND m.tbl_name='ExpressionImage' "
+                                                "AND i.seqno = 0 AND i.name='ExpressionPattern'")),
+             QVariantList {1});
     QCOMPARE(setting(QStringLiteral("DB/lastFile")).toString(), path);
 }
 

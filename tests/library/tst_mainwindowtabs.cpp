@@ -1,3 +1,4 @@
+#include "ConnectionsTrace.h"
 #include "DataTableView.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "LibraryWindow.h"
@@ -30,6 +31,7 @@
 
 using namespace KestrinLab;
 using KestrinLab::Testing::action;
+using KestrinLab::Testing::ConnectionsTrace;
 using KestrinLab::Testing::ModalDriver;
 using KestrinLab::Testing::statusText;
 using KestrinLab::Testing::TestLibrary;
@@ -156,6 +158,7 @@ private slots:
     void toolActionsInNoMenu();
     void actionsFollowLibrary();
     void openingRefreshesOnlyCurrentTab();
+    void patternsReadOnlyWhenChanged();
     void switchingTabsReportsCount_data();
     void switchingTabsReportsCount();
     void newGeneFromEditMenu();
@@ -414,6 +417,47 @@ void TestMainWindowTabs::switchingTabsReportsCount()
     QCOMPARE(statusText(window.get()),
              genes == 0 ? QStringLiteral("1 gene in the database")
                         : QStringLiteral("%1 genes in the database").arg(genes + 1));
+}
+
+void TestMainWindowTabs::patternsReadOnlyWhenChanged()
+{
+    const QString path = filled(QStringLiteral("filled.trd"));
+    QVERIFY(!path.isEmpty());
+    const QString list = QStringLiteral("FROM ExpressionPattern INNER JOIN");
+    ConnectionsTrace trace;
+    ModalDriver driver;
+    auto window = WindowFixture::startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(window->windowTitle(), QStringLiteral("filled.trd - Tarvel"));
+    QTabWidget *tabWidget = tabs(window.get());
+    QCOMPARE(tabWidget->currentIndex(), 0);
+    // Opening fills the tab once.
+    QCOMPARE(trace.count(list), 1);
+    QCOMPARE(statusText(window.get()), QStringLiteral("1 expression pattern in the database"));
+
+    auto goAwayAndBack = [&]() {
+        QTabBar *bar = tabWidget->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(2).center());
+        QCOMPARE(tabWidget->currentIndex(), 2);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+        QCOMPARE(tabWidget->currentIndex(), 0);
+    };
+    // Nothing changed: the list is not read again, the count still shown.
+    goAwayAndBack();
+    QCOMPARE(trace.count(list), 1);
+    QCOMPARE(statusText(window.get()), QStringLiteral("1 expression pattern in the database"));
+
+    // Another program adds a pattern: the next return reads the list.
+    QVERIFY(TestLibrary::exec(path,
+                              QStringLiteral("INSERT INTO ExpressionPattern (Id, Morphology, Gene, "
+                                             "Publication, Comment, Color) "
+                                             "VALUES (2, 1, 2, 1, 'posterior', '#00ff00');")));
+    goAwayAndBack();
+    QCOMPARE(trace.count(list), 2);
+    QCOMPARE(shownRows(tabWidget->widget(0)), 2);
+    QCOMPARE(statusText(window.get()), QStringLiteral("2 expression patterns in the database"));
+    goAwayAndBack();
+    QCOMPARE(trace.count(list), 2);
 }
 
 void TestMainWindowTabs::newGeneFromEditMenu()

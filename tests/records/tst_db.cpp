@@ -88,6 +88,8 @@ private slots:
     void models();
     void joinedModelLeavesColumnsEmpty();
     void indexesOnEveryForeignKey();
+    void indexesForNamesFromTheFile_data();
+    void indexesForNamesFromTheFile();
     void connectionsAreRemoved();
     void twoDatabases();
     void brokenRulesAreLogged_data();
@@ -557,7 +559,8 @@ void TestDB::indexesOnEveryForeignKey()
     QVERIFY(db.create("indexed.trd"));
     QVERIFY(db.createStruct());
     QCOMPARE(db.open("indexed.trd"), int(DB::Opened));
-    QVERIFY(db.ensureIndexes());
+    QVERIFY(db.ensureIndexes() > 40);
+    QVERIFY(db.missingIndexes().isEmpty());
 
     // Every foreign-key column leads an index of its table.
     QSqlQuery tables(db.database());
@@ -589,9 +592,52 @@ void TestDB::indexesOnEveryForeignKey()
     db.close();
     const QByteArray before = fileBytes("indexed.trd");
     QCOMPARE(db.open("indexed.trd"), int(DB::Opened));
-    QVERIFY(db.ensureIndexes());
+    QCOMPARE(db.ensureIndexes(), 0);
     db.close();
     QCOMPARE(fileBytes("indexed.trd"), before);
+}
+
+void TestDB::indexesForNamesFromTheFile_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("plain") << "Child"
+                           << "Parent";
+    QTest::newRow("quote and bracket") << "We'ird]"
+                                       << "Pa\"rent";
+    QTest::newRow("statement in a name") << "T'); DROP TABLE P; --"
+                                         << "x]) ; DROP TABLE P; --";
+}
+
+// Another program may name its tables anything; the names are bound or
+// quoted, and the index lands on the column it names.
+void TestDB::indexesForNamesFromTheFile()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    auto quoted = [](QString name) {
+        return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\""))
+                + QLatin1Char('"');
+    };
+    QFile::remove("odd.trd");
+    DB db;
+    QVERIFY(db.create("odd.trd"));
+    QSqlQuery q(db.database());
+    QVERIFY(q.exec("CREATE TABLE P (Id INTEGER PRIMARY KEY)"));
+    QVERIFY2(q.exec(QString("CREATE TABLE %1 (Id INTEGER PRIMARY KEY, %2 INTEGER REFERENCES P(Id))")
+                            .arg(quoted(table), quoted(column))),
+             qPrintable(q.lastError().text()));
+
+    const QList<QPair<QString, QString>> missing = db.missingIndexes();
+    QCOMPARE(missing, (QList<QPair<QString, QString>> {{table, column}}));
+    QCOMPARE(db.ensureIndexes(), 1);
+    QVERIFY(db.missingIndexes().isEmpty());
+    QCOMPARE(db.count("P"), 0);
+    QVERIFY(db.tableExists("P"));
+    QVERIFY(q.exec(QString("EXPLAIN QUERY PLAN SELECT * FROM %1 WHERE %2 = 1")
+                           .arg(quoted(table), quoted(column))));
+    QVERIFY(q.next());
+    QVERIFY2(q.value(3).toString().contains("INDEX"), qPrintable(q.value(3).toString()));
 }
 
 void TestDB::connectionsAreRemoved()

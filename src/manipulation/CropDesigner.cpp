@@ -1,0 +1,36 @@
+#include "CropDesigner.h"
+
+#include "CropAction.h"
+
+#include <QAction>
+
+namespace KestrinLab {
+
+CropDesigner::CropDesigner(QWidget *parent)
+    : AreaDesigner(parent, true, QColor(255, 255, 255, 200),
+                   {tr("Create &square crop"), tr("Remove points")}, SLOT(cropAreaPointChanged()))
+{
+    connect(squareEntry(), SIGNAL(triggered()), this, SLOT(createSquareCrop()));
+}
+
+void CropDesigner::setCropAction(CropAction *cropAction)
+{
+    setArea(cropAction);
+}
+
+void CropDesigner::createSquareCrop()
+{
+    createSquare();
+}
+
+void CropDesigner::cropAreaPointChanged()
+{
+    handleMoved();
+}
+
+void CropDesigner::emitChanged()
+{
+    emit cropChanged();
+}
+
+} // namespace KestrinLab

@@ -1,0 +1,36 @@
+#include "RemoveDesigner.h"
+
+#include "RemoveAction.h"
+
+#include <QAction>
+
+namespace KestrinLab {
+
+RemoveDesigner::RemoveDesigner(QWidget *parent)
+    : AreaDesigner(parent, false, QColor(255, 255, 255, 200),
+                   {tr("Create &square cut"), tr("&Remove points")}, SLOT(removeAreaPointChanged()))
+{
+    connect(squareEntry(), SIGNAL(triggered()), this, SLOT(createSquareRemove()));
+}
+
+void RemoveDesigner::setRemoveAction(RemoveAction *removeAction)
+{
+    setArea(removeAction);
+}
+
+void RemoveDesigner::createSquareRemove()
+{
+    createSquare();
+}
+
+void RemoveDesigner::removeAreaPointChanged()
+{
+    handleMoved();
+}
+
+void RemoveDesigner::emitChanged()
+{
+    emit removeChanged();
+}
+
+} // namespace KestrinLab
