@@ -8,6 +8,7 @@
 #include "ExpressionPatternOrgan.h"
 #include "Gene.h"
 #include "Morphology.h"
+#include "Schema.h"
 #include "OrganExpression.h"
 #include "Publication.h"
 #include "Species.h"
@@ -155,10 +156,10 @@ void LibraryImporterForm::populateElements()
         return;
     }
 
-    const int total = m_source->count(QStringLiteral("ExpressionPattern"))
-            + m_source->count(QStringLiteral("Publication"))
-            + m_source->count(QStringLiteral("Species")) + m_source->count(QStringLiteral("Gene"))
-            + m_source->count(QStringLiteral("Morphology"));
+    const int total = m_source->count(Schema::ExpressionPattern::table)
+            + m_source->count(Schema::Publication::table)
+            + m_source->count(Schema::Species::table) + m_source->count(Schema::Gene::table)
+            + m_source->count(Schema::Morphology::table);
     m_listedTotal = 0;
     QProgressDialog progress(tr("Comparing morphologies..."), tr("Abort"), 0, total, this);
     progress.setWindowModality(Qt::WindowModal);
@@ -206,7 +207,7 @@ int LibraryImporterForm::compareMorphologies()
     return compareKind(
             Morphologies,
             [](DB *db) {
-                return db->newLabelQuery(QStringLiteral("Morphology"), QStringLiteral("Species"));
+                return db->newLabelQuery(Schema::Morphology::table, Schema::Morphology::Species);
             },
             &m_maps.morphologies,
             [this](int sourceId, int targetId) {
@@ -221,7 +222,7 @@ int LibraryImporterForm::compareMorphologies()
 int LibraryImporterForm::compareGenes()
 {
     return compareKind(
-            Genes, [](DB *db) { return db->newTableQuery(QStringLiteral("Gene")); }, &m_maps.genes,
+            Genes, [](DB *db) { return db->newTableQuery(Schema::Gene::table); }, &m_maps.genes,
             [this](int sourceId, int targetId) {
                 return Gene(sourceId, m_source) == Gene(targetId, m_target);
             });
@@ -230,7 +231,7 @@ int LibraryImporterForm::compareGenes()
 int LibraryImporterForm::compareSpecies()
 {
     return compareKind(
-            Species, [](DB *db) { return db->newTableQuery(QStringLiteral("Species")); },
+            Species, [](DB *db) { return db->newTableQuery(Schema::Species::table); },
             &m_maps.species,
             [this](int sourceId, int targetId) {
                 return KestrinLab::Species(sourceId, m_source)
@@ -241,7 +242,7 @@ int LibraryImporterForm::compareSpecies()
 int LibraryImporterForm::comparePublications()
 {
     return compareKind(
-            Publications, [](DB *db) { return db->newTableQuery(QStringLiteral("Publication")); },
+            Publications, [](DB *db) { return db->newTableQuery(Schema::Publication::table); },
             &m_maps.publications,
             [this](int sourceId, int targetId) {
                 return Publication(sourceId, m_source) == Publication(targetId, m_target);
@@ -253,9 +254,9 @@ int LibraryImporterForm::compareExpressionPatterns()
     return compareKind(
             ExpressionPatterns,
             [](DB *db) {
-                return db->newLabelQuery3(QStringLiteral("ExpressionPattern"),
-                                          QStringLiteral("Morphology"), QStringLiteral("Gene"),
-                                          QStringLiteral("Publication"));
+                return db->newLabelQuery3(Schema::ExpressionPattern::table,
+                                          Schema::ExpressionPattern::Morphology, Schema::ExpressionPattern::Gene,
+                                          Schema::ExpressionPattern::Publication);
             },
             &m_maps.patterns,
             [this](int sourceId, int targetId) { return samePattern(sourceId, targetId); });
@@ -522,11 +523,11 @@ bool LibraryImporterForm::deleteMorphologies()
     return deleteRows(
             Morphologies,
             [this](int id) {
-                return !m_target->exists(QStringLiteral("Morphology"), QStringLiteral("Id"), id)
-                        || m_target->exists(QStringLiteral("MorphologyAction"),
-                                            QStringLiteral("Morphology"), id)
-                        || m_target->exists(QStringLiteral("ResultantMorphology"),
-                                            QStringLiteral("Morphology"), id);
+                return !m_target->exists(Schema::Morphology::table, Schema::Morphology::Id, id)
+                        || m_target->exists(Schema::MorphologyAction::table,
+                                            Schema::MorphologyAction::Morphology, id)
+                        || m_target->exists(Schema::ResultantMorphology::table,
+                                            Schema::ResultantMorphology::Morphology, id);
             },
             [this](int id) {
                 Morphology morphology(id, m_target, false);
@@ -539,8 +540,8 @@ bool LibraryImporterForm::deleteSpecies()
     return deleteRows(
             Species,
             [this](int id) {
-                return !m_target->exists(QStringLiteral("Species"), QStringLiteral("Id"), id)
-                        || m_target->exists(QStringLiteral("Morphology"), QStringLiteral("Species"),
+                return !m_target->exists(Schema::Species::table, Schema::Species::Id, id)
+                        || m_target->exists(Schema::Morphology::table, Schema::Morphology::Species,
                                             id);
             },
             [this](int id) {
@@ -556,7 +557,7 @@ bool LibraryImporterForm::deleteExpressionPatterns()
     return deleteRows(
             ExpressionPatterns,
             [this](int id) {
-                return !m_target->exists(QStringLiteral("ExpressionPattern"), QStringLiteral("Id"),
+                return !m_target->exists(Schema::ExpressionPattern::table, Schema::ExpressionPattern::Id,
                                          id);
             },
             [this](int id) {
@@ -570,11 +571,11 @@ bool LibraryImporterForm::deleteGenes()
     return deleteRows(
             Genes,
             [this](int id) {
-                return !m_target->exists(QStringLiteral("Gene"), QStringLiteral("Id"), id)
-                        || m_target->exists(QStringLiteral("ExperimentGene"),
-                                            QStringLiteral("Gene"), id)
-                        || m_target->exists(QStringLiteral("ExpressionPattern"),
-                                            QStringLiteral("Gene"), id);
+                return !m_target->exists(Schema::Gene::table, Schema::Gene::Id, id)
+                        || m_target->exists(Schema::ExperimentGene::table,
+                                            Schema::ExperimentGene::Gene, id)
+                        || m_target->exists(Schema::ExpressionPattern::table,
+                                            Schema::ExpressionPattern::Gene, id);
             },
             [this](int id) {
                 Gene gene(id, m_target);
@@ -587,11 +588,11 @@ bool LibraryImporterForm::deletePublications()
     return deleteRows(
             Publications,
             [this](int id) {
-                return !m_target->exists(QStringLiteral("Publication"), QStringLiteral("Id"), id)
-                        || m_target->exists(QStringLiteral("Experiment"),
-                                            QStringLiteral("Publication"), id)
-                        || m_target->exists(QStringLiteral("ExpressionPattern"),
-                                            QStringLiteral("Publication"), id);
+                return !m_target->exists(Schema::Publication::table, Schema::Publication::Id, id)
+                        || m_target->exists(Schema::Experiment::table,
+                                            Schema::Experiment::Publication, id)
+                        || m_target->exists(Schema::ExpressionPattern::table,
+                                            Schema::ExpressionPattern::Publication, id);
             },
             [this](int id) {
                 Publication publication(id, m_target);
@@ -615,7 +616,7 @@ int LibraryImporterForm::publicationInTarget(int sourceId)
     const auto found = m_maps.publications.constFind(sourceId);
     if (found != m_maps.publications.constEnd())
         return found.value();
-    if (!sourceRowExists(QStringLiteral("Publication"), sourceId, tr("publication")))
+    if (!sourceRowExists(Schema::Publication::table, sourceId, tr("publication")))
         return 0;
     Publication publication(sourceId, m_source);
     const int targetId = publication.submit(m_target);
@@ -630,7 +631,7 @@ int LibraryImporterForm::speciesInTarget(int sourceId)
     const auto found = m_maps.species.constFind(sourceId);
     if (found != m_maps.species.constEnd())
         return found.value();
-    if (!sourceRowExists(QStringLiteral("Species"), sourceId, tr("species")))
+    if (!sourceRowExists(Schema::Species::table, sourceId, tr("species")))
         return 0;
     KestrinLab::Species species(sourceId, m_source);
     const int targetId = species.submit(m_target);
@@ -645,7 +646,7 @@ int LibraryImporterForm::geneInTarget(int sourceId)
     const auto found = m_maps.genes.constFind(sourceId);
     if (found != m_maps.genes.constEnd())
         return found.value();
-    if (!sourceRowExists(QStringLiteral("Gene"), sourceId, tr("gene")))
+    if (!sourceRowExists(Schema::Gene::table, sourceId, tr("gene")))
         return 0;
     Gene gene(sourceId, m_source);
     const int targetId = gene.submit(m_target);
@@ -683,7 +684,7 @@ int LibraryImporterForm::morphologyInTarget(int sourceId)
     const auto found = m_maps.morphologies.constFind(sourceId);
     if (found != m_maps.morphologies.constEnd())
         return found.value();
-    if (!sourceRowExists(QStringLiteral("Morphology"), sourceId, tr("morphology")))
+    if (!sourceRowExists(Schema::Morphology::table, sourceId, tr("morphology")))
         return 0;
     int speciesId = 0;
     {
@@ -776,7 +777,7 @@ std::unique_ptr<ExpressionPattern> LibraryImporterForm::patternForTarget(int sou
             return nullptr;
         }
         if (!query.next()) {
-            sourceRowExists(QStringLiteral("ExpressionPattern"), sourceId, tr("pattern"));
+            sourceRowExists(Schema::ExpressionPattern::table, sourceId, tr("pattern"));
             return nullptr;
         }
         morphology = query.value(0);
@@ -882,7 +883,7 @@ Evidence *LibraryImporterForm::sourceEvidence(int sourceId)
 {
     if (Evidence *known = m_sourceEvidence.value(sourceId))
         return known;
-    if (!m_source->exists(QStringLiteral("Evidence"), QStringLiteral("Id"), sourceId))
+    if (!m_source->exists(Schema::Evidence::table, Schema::Evidence::Id, sourceId))
         return nullptr;
     auto *evidence = new Evidence(sourceId, m_source);
     m_sourceEvidence.insert(sourceId, evidence);
@@ -893,7 +894,7 @@ Evidence *LibraryImporterForm::targetEvidence(int sourceId)
 {
     if (Evidence *known = m_targetEvidence.value(sourceId))
         return known;
-    if (!sourceRowExists(QStringLiteral("Evidence"), sourceId, tr("evidence type")))
+    if (!sourceRowExists(Schema::Evidence::table, sourceId, tr("evidence type")))
         return nullptr;
     const Evidence *source = sourceEvidence(sourceId);
     if (!source)
@@ -930,15 +931,15 @@ OrganExpression *LibraryImporterForm::targetOrganExpression(const OrganExpressio
     const QString name = sourceOrgan.name();
     if (OrganExpression *known = m_targetOrganExpressions.value(name))
         return known;
-    if (!sourceRowExists(QStringLiteral("OrganExpression"), sourceOrgan.id(), tr("organ picture")))
+    if (!sourceRowExists(Schema::OrganExpression::table, sourceOrgan.id(), tr("organ picture")))
         return nullptr;
     // Organ pictures are matched by name; one the target lacks is added.
     int targetId
-            = m_target->findId(QStringLiteral("OrganExpression"), QStringLiteral("Name"), name);
+            = m_target->findId(Schema::OrganExpression::table, Schema::OrganExpression::Name, name);
     if (targetId <= 0) {
         targetId = m_target->insertRow(
-                QStringLiteral("OrganExpression"),
-                {{QStringLiteral("Name"), name}, {QStringLiteral("Data"), sourceOrgan.data()}});
+                Schema::OrganExpression::table,
+                {{Schema::OrganExpression::Name, name}, {Schema::OrganExpression::Data, sourceOrgan.data()}});
         if (targetId <= 0) {
             fail(QString());
             return nullptr;

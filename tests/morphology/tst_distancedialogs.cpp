@@ -1,8 +1,13 @@
+// Mouse events go through the window system, so a right click opens the real
+// context menu of the graph editor.
+#define QTEST_QPA_MOUSE_HANDLING
+
 #include "DB.h"
 #include "DialogFields.h"
 #include "DistCalculator.h"
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
+#include "MGRegion.h"
 #include "MorphoGraphView.h"
 #include "Morphology.h"
 #include "MorphologyDistCompForm.h"
@@ -23,6 +28,7 @@
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
@@ -97,6 +103,7 @@ private slots:
     void comparatorEditRunsAgain();
     void abortEndsTheFirstComparison();
     void searchListsNearestFirst();
+    void searchFollowsTheDrawnPlan();
     void toolActionsRunTheirDialogs_data();
     void toolActionsRunTheirDialogs();
     void newMorphologyReachesCurrentTab();
@@ -319,6 +326,8 @@ void TestDistanceDialogs::emptyLibrary()
     QVERIFY(comparator.comparisonScene()->items().isEmpty());
 
     MorphologyDistSearchForm search(library->db());
+    search.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&search));
     QTest::mouseClick(search.findChild<QPushButton *>(QStringLiteral("searchButton")),
                       Qt::LeftButton);
     QVERIFY(search.results()->morphologies().isEmpty());
@@ -422,6 +431,8 @@ void TestDistanceDialogs::searchListsNearestFirst()
 {
     QVERIFY(addGamma(library->db()) > 0);
     MorphologyDistSearchForm form(library->db());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.windowTitle(), QStringLiteral("Morphology graphical search"));
     QVERIFY(form.searched());
     QCOMPARE(form.searched()->id(), 0);
@@ -445,6 +456,58 @@ void TestDistanceDialogs::searchListsNearestFirst()
     QCOMPARE(form.results()->morphologies().size(), 4);
     QCOMPARE(form.searched()->id(), 0);
     QCOMPARE(library->count(QStringLiteral("Morphology")), 4);
+}
+
+void TestDistanceDialogs::searchFollowsTheDrawnPlan()
+{
+    // Every region of Gamma's plan but the tail stays: a worm of one region
+    // drawn in the editor is nearer to nothing than before.
+    MorphologyDistSearchForm form(library->db());
+    form.resize(1000, 700);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    MorphoGraphView *graph = form.graph();
+    Morphology *searched = form.searched();
+    const int regions = searched->regions().size();
+    QVERIFY(regions > 1);
+    Region *removed = searched->regions().last();
+    MGRegion *node = graph->regionNode(removed);
+    QVERIFY(node);
+
+    graph->resetTransform();
+    graph->scale(1, -1);
+    graph->centerOn(node);
+    const QPoint at = graph->mapFromScene(node->scenePos());
+    QVERIFY(graph->viewport()->rect().contains(at));
+    QTest::mouseClick(graph->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QVERIFY(node->isSelected());
+    QTest::mouseClick(graph->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QMenu *menu = graph->contextMenu();
+    QVERIFY(menu && QTest::qWaitForWindowExposed(menu));
+    QAction *remove = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->text() == QLatin1String("Delete selection"))
+            remove = action;
+    }
+    QVERIFY(remove);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(remove).center());
+    QTRY_COMPARE(searched->regions().size(), regions - 1);
+    // The worm beside the graph shows the edited plan.
+    QCOMPARE(form.view()->morphology(), searched);
+
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("searchButton")),
+                      Qt::LeftButton);
+    const QList<Morphology *> found = form.results()->morphologies();
+    QCOMPARE(found.size(), 3);
+    QList<double> distances;
+    for (const Morphology *morphology : found)
+        distances << DistCalculator::calcMorphologyDist(searched, morphology);
+    QList<double> sorted = distances;
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(distances, sorted);
+    // Each stored wild type has the region the drawn worm lost.
+    QVERIFY(sorted.first() >= 1500.0);
+    QCOMPARE(library->count(QStringLiteral("Morphology")), 3);
 }
 
 void TestDistanceDialogs::toolActionsRunTheirDialogs_data()
