@@ -2,6 +2,7 @@
 
 #include "ExpressionPattern.h"
 #include "Log.h"
+#include "readImageWithin.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -54,18 +55,23 @@ void ExpressionPatternDrawingItem::init()
 {
     canvas = new QPixmap(createEmptyPixmap());
     if (pattern && pattern->hasDrawing() && !pattern->drawing().isEmpty()) {
-        QImage stored;
-        if (stored.loadFromData(pattern->drawing())) {
+        QString reason;
+        const QImage stored
+                = canvasTooLarge ? QImage() : readImageWithin(pattern->drawing(), &reason);
+        if (!stored.isNull()) {
             const QImage gray = stored.convertToFormat(QImage::Format_Grayscale8);
             *canvas = colorizeGrayMask(QPixmap::fromImage(gray), pattern->color());
         } else {
             // An empty canvas the curator can still paint on; the stored
             // bytes stay until then.
             unreadableDrawing = true;
+            if (canvasTooLarge)
+                reason = QStringLiteral("the worm is too large to draw on");
             Log::line({QStringLiteral("ExpressionPatternDrawingItem: the stored drawing of "
-                                      "pattern %1 cannot be read (%2 bytes); it is kept")
+                                      "pattern %1 cannot be read (%2 bytes, %3); it is kept")
                                .arg(pattern->id())
-                               .arg(pattern->drawing().size())});
+                               .arg(pattern->drawing().size())
+                               .arg(reason)});
         }
     }
     setPixmap(*canvas);
@@ -76,13 +82,22 @@ void ExpressionPatternDrawingItem::init()
     setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
 }
 
-QPixmap ExpressionPatternDrawingItem::createEmptyPixmap() const
+QPixmap ExpressionPatternDrawingItem::createEmptyPixmap()
 {
+    canvasTooLarge = false;
     const QRectF rect = morphologyItem ? morphologyItem->shape().boundingRect() : QRectF();
-    const int width = int(rect.width() * 4);
-    const int height = int(rect.height() * 4);
-    if (width <= 0 || height <= 0)
+    // Sized in doubles first: a worm far too large for any canvas is refused,
+    // not cast into an int it does not fit.
+    const double scaledWidth = rect.width() * 4;
+    const double scaledHeight = rect.height() * 4;
+    if (!(scaledWidth >= 1) || !(scaledHeight >= 1))
         return QPixmap();
+    if (!fitsPixelBudget(scaledWidth, scaledHeight)) {
+        canvasTooLarge = true;
+        return QPixmap();
+    }
+    const int width = int(scaledWidth);
+    const int height = int(scaledHeight);
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(0);
     return QPixmap::fromImage(image);
@@ -226,6 +241,9 @@ void ExpressionPatternDrawingItem::updateExpressionPattern()
     if (!drawable || !pattern)
         return;
     if (unreadableDrawing && changes <= 0 && !clearedByUser)
+        return;
+    // Nothing can be painted without a canvas; what is stored stays.
+    if (canvasTooLarge)
         return;
     // Encoded from the gray image itself: a QPixmap may not keep the format.
     QByteArray bytes;

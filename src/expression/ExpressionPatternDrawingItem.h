@@ -45,6 +45,9 @@ public:
     // The stored bytes did not decode: they are kept until the curator
     // paints, stamps or clears.
     bool storedDrawingUnreadable() const { return unreadableDrawing; }
+    // The worm asks for a canvas beyond the pixel budget: there is none, and
+    // the stored drawing is kept as it is.
+    bool canvasRefused() const { return canvasTooLarge; }
     int undoSteps() const { return undoStack.size(); }
     qint64 undoBytes() const;
 
@@ -60,7 +63,7 @@ protected:
 
 private:
     void init();
-    QPixmap createEmptyPixmap() const;
+    QPixmap createEmptyPixmap();
     void pushUndo();
     void startPainter();
     void refresh();
@@ -76,6 +79,7 @@ private:
     QAbstractButton *eraserButton;
     QVector<QPixmap> undoStack;
     bool unreadableDrawing = false;
+    bool canvasTooLarge = false;
     // Presses and stamps not undone since the canvas was made; with
     // clearedByUser, whether the canvas no longer shows what was stored.
     int changes = 0;

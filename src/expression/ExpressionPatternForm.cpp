@@ -430,9 +430,15 @@ void ExpressionPatternForm::updatePublicationLink()
 {
     QString url;
     if (pattern->publication() && !pattern->publication()->url().isEmpty()) {
+        const QString stored = pattern->publication()->url();
+        // Only a web page becomes a link; any other address is left as text.
+        if (!isWebAddress(stored)) {
+            publicationLabel->setText(QStringLiteral("Publication:"));
+            return;
+        }
         // A stored address is taken as typed, but encoded so that it stays one
         // attribute of the link.
-        url = QUrl(pattern->publication()->url(), QUrl::TolerantMode).toString(QUrl::FullyEncoded);
+        url = QUrl(stored.trimmed(), QUrl::TolerantMode).toString(QUrl::FullyEncoded);
     }
     publicationLabel->setText(
             QStringLiteral("<a href=\"%1\">Publication</a>:").arg(url.toHtmlEscaped()));

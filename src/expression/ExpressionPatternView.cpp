@@ -43,15 +43,14 @@ ExpressionPatternView::ExpressionPatternView(ExpressionPattern *pattern, QWidget
         }
     }
 
-    notice = new QLabel(tr("The stored drawing of this pattern cannot be read. "
-                           "It is kept unless you paint, stamp an organ or clear."),
-                        this);
+    notice = new QLabel(this);
     notice->setObjectName(QStringLiteral("drawingNotice"));
     notice->setWordWrap(true);
     notice->setStyleSheet(QStringLiteral(
             "QLabel { background: #fff3c4; color: #7a0000; border: 1px solid #c08000; "
             "padding: 4px; }"));
     notice->hide();
+    updateNotice();
 }
 
 ExpressionPatternView::~ExpressionPatternView()
@@ -73,7 +72,19 @@ void ExpressionPatternView::setDrawingItem(ExpressionPatternDrawingItem *item)
 
 void ExpressionPatternView::updateNotice()
 {
-    const bool show = m_drawingItem && m_drawingItem->storedDrawingUnreadable();
+    QStringList lines;
+    if (m_drawingItem && m_drawingItem->canvasRefused())
+        lines << tr("This worm is too large to draw on. The stored drawing is kept; the "
+                    "pattern's other parts can still be edited.");
+    else if (m_drawingItem && m_drawingItem->storedDrawingUnreadable())
+        lines << tr("The stored drawing of this pattern cannot be read. "
+                    "It is kept unless you paint, stamp an organ or clear.");
+    if (m_morphologyItem && m_morphologyItem->leftOut() > 0)
+        lines << tr("Parts of this worm (%1) hold values that cannot be drawn; they are left "
+                    "out and their stored values are kept.")
+                         .arg(m_morphologyItem->leftOut());
+    const bool show = !lines.isEmpty();
+    notice->setText(lines.join(QLatin1Char('\n')));
     if (show) {
         placeNotice();
         notice->raise();
@@ -114,6 +125,7 @@ void ExpressionPatternView::morphologyChanged()
         m_drawingItem->morphologyChanged(m_morphologyItem);
         setDrawingItem(m_drawingItem);
     }
+    updateNotice();
     fitView();
 }
 

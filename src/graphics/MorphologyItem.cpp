@@ -42,6 +42,63 @@ struct SidePoints
     double t2 = 0.0;
 };
 
+// No worm reaches this far; a value beyond it, or one not finite, is left
+// out of the drawing (the record keeps it).
+const double farOutside = 1e5;
+
+bool sound(double value)
+{
+    return std::isfinite(value) && std::abs(value) <= farOutside;
+}
+
+bool sound(const QPointF &point)
+{
+    return sound(point.x()) && sound(point.y());
+}
+
+bool soundLink(const RegionsLink *link)
+{
+    return link && sound(link->dist()) && sound(link->angle()) && sound(link->ratio());
+}
+
+// The region's own values: its parameters and the links its sides follow.
+bool soundValues(const Region *region)
+{
+    for (const RegionParam *param : region->params()) {
+        if (param && !sound(param->value()))
+            return false;
+    }
+    for (const RegionsLink *link : region->links()) {
+        if (!soundLink(link))
+            return false;
+    }
+    return true;
+}
+
+// An outline also reads the sides of the regions it is linked to.
+bool drawable(const Region *region)
+{
+    if (!soundValues(region))
+        return false;
+    for (const RegionsLink *link : region->links()) {
+        const Region *other = link->otherRegion(region);
+        if (other && !soundValues(other))
+            return false;
+    }
+    return true;
+}
+
+bool soundOrgan(const Organ *organ)
+{
+    if (!sound(organ->position()))
+        return false;
+    if (organ->kind() == OrganKind::LineOrgan) {
+        const auto *line = static_cast<const LineOrgan *>(organ);
+        return sound(line->end1()) && sound(line->end2());
+    }
+    return sound(static_cast<const SpotOrgan *>(organ)->rot());
+}
+
 QPointF direction(double angle)
 {
     return QPointF(std::cos(angle), std::sin(angle));
@@ -321,7 +378,10 @@ MorphologyItem::MorphologyItem(Morphology *morphology, QGraphicsItem *parent, bo
     for (Region *region : morphology->regions()) {
         if (!region || regionItems.contains(region))
             continue;
-        QGraphicsPathItem *item = createRegionItem(region, speciesId);
+        const bool drawn = drawable(region);
+        if (!drawn)
+            ++m_leftOut;
+        QGraphicsPathItem *item = createRegionItem(region, drawn ? speciesId : -1);
         regionItems.insert(region, item);
         regionOutlines << item;
         regions << region;
@@ -331,8 +391,12 @@ MorphologyItem::MorphologyItem(Morphology *morphology, QGraphicsItem *parent, bo
     for (Region *region : regions) {
         QGraphicsPathItem *regionItem = regionItems.value(region);
         for (Organ *organ : region->organs()) {
-            if (organ)
+            if (!organ)
+                continue;
+            if (soundOrgan(organ))
                 createOrganSymbol(organ, regionItem);
+            else
+                ++m_leftOut;
         }
     }
 }
@@ -363,10 +427,16 @@ void MorphologyItem::centerOnBoundingRect()
 
 QGraphicsPathItem *MorphologyItem::createRegionItem(Region *region, int speciesId)
 {
-    auto *item = new QGraphicsPathItem(finitePath(outlinePath(region, speciesId)), this);
+    // A species id of -1 marks a region whose values cannot be drawn: it keeps
+    // its place among the others, without an outline.
+    auto *item = new QGraphicsPathItem(
+            speciesId < 0 ? QPainterPath() : finitePath(outlinePath(region, speciesId)), this);
     item->setZValue(-5);
     item->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
-    if (flat) {
+    if (speciesId < 0) {
+        item->setPen(Qt::NoPen);
+        item->setBrush(Qt::NoBrush);
+    } else if (flat) {
         item->setPen(Qt::NoPen);
         item->setBrush(flatColour(typeId(region)));
     } else {

@@ -30,6 +30,11 @@ public:
     // item's origin.
     void centerOnBoundingRect();
 
+    // How many regions and organs were left out because a value they are
+    // drawn from is not finite or lies far outside any worm. The record
+    // keeps those values.
+    int leftOut() const { return m_leftOut; }
+
 private:
     QGraphicsPathItem *createRegionItem(Region *region, int speciesId);
     void layOutRegions(const QList<Region *> &regions);
@@ -45,6 +50,7 @@ private:
     QList<QGraphicsPathItem *> lineOrganItems;
     bool flat;
     bool organSymbols;
+    int m_leftOut = 0;
 };
 
 } // namespace KestrinLab

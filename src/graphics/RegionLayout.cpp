@@ -14,6 +14,15 @@ bool isFinite(const QPointF &p)
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
 
+// A link that would carry a region farther than any worm reaches is not
+// followed: the region starts a group of its own.
+bool withinReach(const RegionsLink *link)
+{
+    const double farOutside = 1e5;
+    return std::isfinite(link->dist()) && std::abs(link->dist()) <= farOutside
+            && std::isfinite(link->angle()) && std::abs(link->angle()) <= farOutside;
+}
+
 } // namespace
 
 void RegionLayout::layOut(const QList<Region *> &regions, const Place &place)
@@ -61,6 +70,8 @@ QRectF RegionLayout::walk(Region *first, const QPointF &at, QList<Region *> &unp
         const QList<RegionsLink *> links = step.region->links();
         if (step.nextLink < links.size()) {
             const RegionsLink *link = links.at(step.nextLink++);
+            if (!link || !withinReach(link))
+                continue;
             Region *other = link->otherRegion(step.region);
             if (!unplaced.removeOne(other))
                 continue;

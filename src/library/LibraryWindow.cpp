@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <memory>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
@@ -52,6 +53,10 @@ namespace {
 
 const int currentStructVersion = 1;
 const qint64 copyBlockSize = 16000;
+// The statements of an opening (schema, version, lookup records) are
+// interrupted once this many milliseconds have passed since it began.
+const int openDeadline = 10000;
+
 QString productLink()
 {
     return QStringLiteral("<a href=\"%1\">%2</a>")
@@ -385,7 +390,22 @@ void LibraryWindow::loadDB()
 
     readOnly = !QFileInfo(name).isWritable();
 
-    switch (db->open(name)) {
+    int result = db->open(name, readOnly);
+    if (result == DB::Opened) {
+        db->setStatementDeadline(openDeadline);
+        bool reopen = false;
+        if (!acceptSchema(db, &reopen)) {
+            db->close();
+            return;
+        }
+        if (reopen) {
+            readOnly = true;
+            result = db->open(name, true);
+            db->setStatementDeadline(openDeadline);
+        }
+    }
+
+    switch (result) {
     case DB::Opened:
         if (!checkDBVersion(db, readOnly)) {
             db->close();
@@ -400,6 +420,7 @@ void LibraryWindow::loadDB()
             reportCorrupted();
             return;
         }
+        db->setStatementDeadline(0);
         // Only into a library that reads; a read-only one is used as it is,
         // only slower.
         if (!readOnly)
@@ -420,10 +441,53 @@ void LibraryWindow::loadDB()
             break;
         }
         db->close();
-        showBox(QMessageBox::Critical, tr("Cannot open database"),
-                tr("Unable to establish a database connection."), QMessageBox::Cancel);
+        reportCannotOpen(db);
         break;
     }
+}
+
+bool LibraryWindow::acceptSchema(DB *db, bool *openReadOnly)
+{
+    *openReadOnly = false;
+    QStringList foreign;
+    QStringList misplaced;
+    if (!db->checkSchema(&foreign, &misplaced)) {
+        if (db->isCorrupt())
+            reportCorrupted();
+        else
+            reportCannotOpen(db);
+        return false;
+    }
+    // Names come from the file: a few, each cut short, are enough to find them.
+    auto names = [](const QStringList &list) {
+        QStringList shown;
+        for (const QString &name : list.mid(0, 10))
+            shown << (name.size() > 60 ? name.left(60) + QChar(0x2026) : name);
+        if (list.size() > 10)
+            shown << tr("and %n more", nullptr, list.size() - 10);
+        return shown.join(QStringLiteral(", "));
+    };
+    if (!misplaced.isEmpty()) {
+        reportCorrupted(tr("These are not the tables of a library: %1.").arg(names(misplaced)));
+        return false;
+    }
+    if (foreign.isEmpty())
+        return true;
+
+    QMessageBox box(QMessageBox::Warning, tr("Database holds foreign objects"),
+                    tr("The database holds objects that the program never makes and that could "
+                       "change or erase records when the library is written: %1. The library "
+                       "can be opened read-only.")
+                            .arg(names(foreign)),
+                    QMessageBox::Open | QMessageBox::Cancel, this);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Open)->setText(tr("Open read-only"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    if (box.standardButton(box.clickedButton()) != QMessageBox::Open)
+        return false;
+    *openReadOnly = !db->isReadOnly();
+    return true;
 }
 
 void LibraryWindow::addMissingIndexes()
@@ -678,10 +742,22 @@ void LibraryWindow::closeDB()
     db->close();
 }
 
-void LibraryWindow::reportCorrupted()
+void LibraryWindow::reportCorrupted(const QString &detail)
 {
-    showBox(QMessageBox::Critical, tr("Database file corrupted"),
-            tr("The database file is corrupted."), QMessageBox::Cancel);
+    QString text = tr("The database file is corrupted.");
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    showBox(QMessageBox::Critical, tr("Database file corrupted"), text, QMessageBox::Cancel);
+}
+
+void LibraryWindow::reportCannotOpen(const DB *db)
+{
+    QString text = tr("Unable to establish a database connection.");
+    const QSqlError error = db->lastError();
+    const QString reason = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (!reason.trimmed().isEmpty())
+        text += QLatin1Char('\n') + tr("Reason: %1").arg(reason.trimmed());
+    showBox(QMessageBox::Critical, tr("Cannot open database"), text, QMessageBox::Cancel);
 }
 
 void LibraryWindow::databaseCorrupted()
@@ -774,9 +850,23 @@ void LibraryWindow::importDB()
     }
 
     auto source = std::make_unique<DB>();
-    switch (source->open(name)) {
+    int result = source->open(name);
+    if (result == DB::Opened) {
+        source->setStatementDeadline(openDeadline);
+        bool reopen = false;
+        if (!acceptSchema(source.get(), &reopen)) {
+            source->close();
+            return;
+        }
+        if (reopen) {
+            result = source->open(name, true);
+            source->setStatementDeadline(openDeadline);
+        }
+    }
+    switch (result) {
     case DB::Opened:
-        if (checkDBVersion(source.get(), !QFileInfo(name).isWritable())) {
+        if (checkDBVersion(source.get(), source->isReadOnly() || !QFileInfo(name).isWritable())) {
+            source->setStatementDeadline(0);
             QString reason;
             if (!LibraryImporterForm::isReadableLibrary(source.get(), &reason)) {
                 showBox(QMessageBox::Critical, tr("Cannot import database"),
@@ -803,8 +893,7 @@ void LibraryWindow::importDB()
             reportCorrupted();
             break;
         }
-        showBox(QMessageBox::Critical, tr("Cannot open database"),
-                tr("Unable to establish a database connection."), QMessageBox::Cancel);
+        reportCannotOpen(source.get());
         break;
     }
     source->close();

@@ -72,7 +72,13 @@ private:
     static bool copyDBFile(const QString &from, const QString &to);
     static bool isSameFile(const QString &a, const QString &b);
     void updateDBState();
-    void reportCorrupted();
+    void reportCorrupted(const QString &detail = QString());
+    void reportCannotOpen(const DB *db);
+    // Reports what in the file's schema no library of the program holds. A
+    // trigger or view beside it may be opened read-only (openReadOnly set
+    // when the file is not opened so yet); an object in place of one of its
+    // tables is refused. False when refused or cancelled.
+    bool acceptSchema(DB *db, bool *openReadOnly);
     // Every record list, shown or hidden, in the order they are connected.
     QList<RecordTableWidget *> recordLists() const;
     // The files and pictures the last export could not write, in one box.

@@ -4,6 +4,7 @@
 #include "Publication.h"
 #include "PublicationForm.h"
 #include "Schema.h"
+#include "serviceAddress.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -116,10 +117,9 @@ void PublicationsWidget::tableClicked()
     if (!isAddress(current))
         return;
     // A stored address is outside input: only web pages are opened.
-    const QUrl url(current.data().toString().trimmed());
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
-        QDesktopServices::openUrl(url);
+    const QString address = current.data().toString().trimmed();
+    if (isWebAddress(address))
+        QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }
 
 void PublicationsWidget::tableEntered(const QModelIndex &index)

@@ -6,8 +6,10 @@
 #include <sqlite3.h>
 
 #include <QAbstractItemModel>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
@@ -25,6 +27,62 @@ namespace {
 bool isCorruptionError(const QSqlError &error)
 {
     return error.nativeErrorCode() == QLatin1String("11");
+}
+
+// The tables of a new library and their columns, read once from the
+// creation script run on a database in memory.
+const QHash<QString, QStringList> &schemaTables()
+{
+    static const QHash<QString, QStringList> tables = [] {
+        QHash<QString, QStringList> result;
+        QFile file(QStringLiteral(":/newDbStatements"));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return result;
+        QTextStream in(&file);
+        in.setCodec("UTF-8");
+        const QStringList statements = in.readLine().split(QLatin1Char(';'));
+        const QString name = QUuid::createUuid().toString();
+        {
+            QSqlDatabase memory = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            memory.setDatabaseName(QStringLiteral(":memory:"));
+            if (memory.open()) {
+                QSqlQuery query(memory);
+                for (const QString &statement : statements) {
+                    if (statement.trimmed().startsWith(QLatin1String("CREATE TABLE"),
+                                                       Qt::CaseInsensitive))
+                        query.exec(statement);
+                }
+                query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
+                                          "AND name NOT LIKE 'sqlite_%'"));
+                QStringList names;
+                while (query.next())
+                    names << query.value(0).toString();
+                for (const QString &table : qAsConst(names)) {
+                    QSqlQuery columns(memory);
+                    columns.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+                    columns.addBindValue(table);
+                    columns.exec();
+                    QStringList list;
+                    while (columns.next())
+                        list << columns.value(0).toString();
+                    result.insert(table.toLower(), list);
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return result;
+    }();
+    return tables;
+}
+
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    if (!db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
 }
 
 // The columns of a row in the order the table declares them, so a statement
@@ -62,7 +120,7 @@ DB::~DB()
     close();
 }
 
-int DB::open(const QString &fileName)
+int DB::open(const QString &fileName, bool readOnly)
 {
     if (m_db.isValid())
         close();
@@ -78,12 +136,28 @@ int DB::open(const QString &fileName)
 
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QUuid::createUuid().toString());
     m_db.setDatabaseName(fileName);
+    m_readOnly = readOnly;
+    if (readOnly)
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
     m_corrupt = false;
     m_rollbackOnly = false;
     m_transactionDepth = 0;
     if (!m_db.open()) {
         noteError(m_db.lastError());
         return CannotOpen;
+    }
+    // The file may come from anywhere: nothing stored in it runs as the
+    // program's own code. Its libraries hold no views; triggers are found
+    // by checkSchema.
+    if (sqlite3 *handle = sqliteHandle(m_db)) {
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+        sqlite3_progress_handler(handle, 1000, &DB::progress, this);
+    }
+    {
+        QSqlQuery trust(m_db);
+        trust.exec(QStringLiteral("PRAGMA trusted_schema = OFF;"));
     }
     // SQLite opens any file lazily; reading the schema tells a library from
     // random bytes or text without writing anything.
@@ -119,6 +193,9 @@ void DB::close()
     // Closing mid-transaction drops it: the file keeps none of it.
     if (!m_idChanges.isEmpty())
         settleIdChanges(true);
+    if (sqlite3 *handle = sqliteHandle(m_db))
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    m_deadline = 0;
     const QString name = m_db.connectionName();
     m_db = QSqlDatabase();
     m_transactionDepth = 0;
@@ -153,6 +230,69 @@ QSqlError DB::lastError() const
 bool DB::isCorrupt() const
 {
     return m_corrupt;
+}
+
+void DB::setStatementDeadline(int milliseconds)
+{
+    m_deadline = milliseconds > 0 ? QDateTime::currentMSecsSinceEpoch() + milliseconds : 0;
+}
+
+int DB::progress(void *self)
+{
+    const qint64 deadline = static_cast<DB *>(self)->m_deadline;
+    return deadline > 0 && QDateTime::currentMSecsSinceEpoch() > deadline ? 1 : 0;
+}
+
+bool DB::checkSchema(QStringList *foreign, QStringList *misplaced)
+{
+    const QHash<QString, QStringList> &expected = schemaTables();
+    QSqlQuery query(m_db);
+    if (!exec(query, QStringLiteral("SELECT type, name, sql FROM sqlite_master")))
+        return false;
+    QSet<QString> present;
+    while (query.next()) {
+        const QString type = query.value(0).toString();
+        const QString name = query.value(1).toString();
+        const QString sql = query.value(2).toString().simplified();
+        const bool ours = expected.contains(name.toLower());
+        if (ours) {
+            if (type != QLatin1String("table")
+                || sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+                misplaced->append(name);
+            else
+                present.insert(name);
+        } else if (type == QLatin1String("trigger") || type == QLatin1String("view")
+                   || (type == QLatin1String("table")
+                       && sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))) {
+            foreign->append(name);
+        }
+    }
+    if (!query.isActive() || query.lastError().isValid()) {
+        noteError(query.lastError());
+        return false;
+    }
+    query.finish();
+    for (const QString &table : qAsConst(present)) {
+        QSqlQuery columns(m_db);
+        columns.prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+        columns.addBindValue(table);
+        if (!exec(columns))
+            return false;
+        QSet<QString> have;
+        while (columns.next())
+            have.insert(columns.value(0).toString().toLower());
+        for (const QString &column : expected.value(table.toLower())) {
+            // The one column an old library gains at its update.
+            if (column.compare(QLatin1String("Color"), Qt::CaseInsensitive) == 0
+                && table.compare(QLatin1String("ExpressionPattern"), Qt::CaseInsensitive) == 0)
+                continue;
+            if (!have.contains(column.toLower())) {
+                misplaced->append(QStringLiteral("%1 (no column %2)").arg(table, column));
+                break;
+            }
+        }
+    }
+    return true;
 }
 
 bool DB::vacuum()

@@ -39,7 +39,9 @@ public:
     virtual ~DB();
 
     // Connection and file
-    int open(const QString &fileName);
+    // A library opened read-only takes no write: SQLite refuses it.
+    int open(const QString &fileName, bool readOnly = false);
+    bool isReadOnly() const { return m_readOnly; }
     bool create(const QString &fileName);
     void close();
     bool isOpen() const;
@@ -53,6 +55,15 @@ public:
     // Records a failure seen on a query this DB made (reading rows, say).
     void noteError(const QSqlError &error);
     bool vacuum();
+    // From now on a statement still running this many milliseconds later is
+    // interrupted (it fails as any other); 0 lets statements run.
+    void setStatementDeadline(int milliseconds);
+
+    // Compares sqlite_master with the structure a new library has. Objects
+    // beside it that run code (triggers, views) go to foreign; objects
+    // standing in place of one of its tables, or such a table lacking one of
+    // its columns, go to misplaced. False when sqlite_master cannot be read.
+    bool checkSchema(QStringList *foreign, QStringList *misplaced);
     QSqlDatabase database() const { return m_db; }
 
     // Nested transactions: only the outermost begin and end reach SQL.
@@ -158,7 +169,11 @@ private:
     bool finishTransaction(bool commit);
     void settleIdChanges(bool undone);
 
+    static int progress(void *self);
+
     QSqlDatabase m_db;
+    bool m_readOnly = false;
+    qint64 m_deadline = 0;
     int m_transactionDepth = 0;
     bool m_rollbackOnly = false;
     bool m_failedInTransaction = false;

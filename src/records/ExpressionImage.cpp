@@ -4,6 +4,7 @@
 #include "ExpressionPattern.h"
 #include "Schema.h"
 #include "TypeRegistry.h"
+#include "readImageWithin.h"
 
 namespace KestrinLab {
 
@@ -74,12 +75,15 @@ void ExpressionImage::detach()
 
 QPixmap ExpressionImage::pixmap() const
 {
-    QPixmap picture;
-    if (m_data.isEmpty() || !picture.loadFromData(m_data)) {
-        picture = QPixmap(100, 100);
+    // A picture that declares more pixels than the budget is not decoded;
+    // the bytes stay as stored.
+    const QImage decoded = m_data.isEmpty() ? QImage() : readImageWithin(m_data, nullptr);
+    if (decoded.isNull()) {
+        QPixmap picture(100, 100);
         picture.fill(Qt::red);
+        return picture;
     }
-    return picture;
+    return QPixmap::fromImage(decoded);
 }
 
 bool ExpressionImage::operator==(const ExpressionImage &other) const

@@ -2,6 +2,7 @@
 
 #include "Morphology.h"
 #include "Schema.h"
+#include "readImageWithin.h"
 
 namespace KestrinLab {
 
@@ -46,12 +47,15 @@ bool MorphologyImage::erase()
 
 QPixmap MorphologyImage::pixmap() const
 {
-    QPixmap picture;
-    if (m_data.isEmpty() || !picture.loadFromData(m_data)) {
-        picture = QPixmap(100, 100);
+    // A picture that declares more pixels than the budget is not decoded;
+    // the bytes stay as stored.
+    const QImage decoded = m_data.isEmpty() ? QImage() : readImageWithin(m_data, nullptr);
+    if (decoded.isNull()) {
+        QPixmap picture(100, 100);
         picture.fill(Qt::red);
+        return picture;
     }
-    return picture;
+    return QPixmap::fromImage(decoded);
 }
 
 void MorphologyImage::detach()

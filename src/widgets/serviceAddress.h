@@ -12,4 +12,8 @@ QString serviceBase(const char *address);
 // the address whatever it holds.
 QString encodedForLink(const QString &text);
 
+// Whether a stored address may become a link: only web pages (http and
+// https) are opened from library data.
+bool isWebAddress(const QString &address);
+
 } // namespace KestrinLab

@@ -2,16 +2,29 @@
 
 #include "DB.h"
 
+#include <sqlite3.h>
+
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sqlite3.h>
+#include <QImage>
 
 namespace KestrinLab {
 namespace Testing {
 
 namespace {
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
 
 QVariant value(sqlite3_stmt *statement)
 {
@@ -190,6 +203,23 @@ int TestLibrary::structVersion(const QString &path)
 {
     const QVariantList rows = column(path, QStringLiteral("SELECT DBStructVer FROM Meta"));
     return rows.isEmpty() ? -1 : rows.first().toInt();
+}
+
+QByteArray TestLibrary::pngDeclaring(quint32 width, quint32 height)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(8, 8, QImage::Format_Grayscale8).save(&buffer, "PNG");
+    // Signature (8), IHDR length (4), "IHDR" (4), then width and height.
+    for (int i = 0; i < 4; ++i) {
+        bytes[16 + i] = char(width >> (24 - 8 * i));
+        bytes[20 + i] = char(height >> (24 - 8 * i));
+    }
+    const quint32 crc = crc32(bytes.mid(12, 17));
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = char(crc >> (24 - 8 * i));
+    return bytes;
 }
 
 } // namespace Testing

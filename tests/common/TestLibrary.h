@@ -32,6 +32,10 @@ public:
     // A library cut to half of its pages.
     static QString createTruncated(const QString &name);
 
+    // A small PNG whose header declares width by height pixels: decoded as
+    // it says, it would take gigabytes.
+    static QByteArray pngDeclaring(quint32 width, quint32 height);
+
     static QByteArray bytes(const QString &path);
     static bool writeBytes(const QString &path, const QByteArray &bytes);
 

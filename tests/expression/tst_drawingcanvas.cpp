@@ -13,6 +13,7 @@
 #include "MorphologyItem.h"
 #include "OrganExpression.h"
 #include "RecordFixtures.h"
+#include "TestLibrary.h"
 #include "TestMain.h"
 #include "TypeRegistry.h"
 
@@ -152,6 +153,11 @@ QByteArray storedDrawing(const FixtureLibrary &library, int id)
 
 const QByteArray Unreadable("\x89PNG\r\n\x1a\n-- cut short, no image here --", 38);
 
+QByteArray pngDeclaring(quint32 width, quint32 height)
+{
+    return TestLibrary::pngDeclaring(width, height);
+}
+
 } // namespace
 
 class TestDrawingCanvas : public QObject
@@ -172,6 +178,8 @@ private slots:
     void uncheckingRemovesEveryEntryOfTheOrgan();
     void unreadableDrawing_data();
     void unreadableDrawing();
+    void canvasBeyondBudget_data();
+    void canvasBeyondBudget();
     void outlineChange_data();
     void outlineChange();
     void viewFollowsMorphologyChange();
@@ -566,18 +574,24 @@ void TestDrawingCanvas::uncheckingRemovesEveryEntryOfTheOrgan()
 
 void TestDrawingCanvas::unreadableDrawing_data()
 {
+    QTest::addColumn<QByteArray>("storedBytes");
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("kept");
 
-    QTest::newRow("nothing drawn") << "none" << true;
-    QTest::newRow("painted") << "paint" << false;
-    QTest::newRow("painted, then undone") << "paint-undo" << true;
-    QTest::newRow("organ stamped") << "stamp" << false;
-    QTest::newRow("cleared") << "clear" << false;
+    QTest::newRow("nothing drawn") << Unreadable << "none" << true;
+    QTest::newRow("painted") << Unreadable << "paint" << false;
+    QTest::newRow("painted, then undone") << Unreadable << "paint-undo" << true;
+    QTest::newRow("organ stamped") << Unreadable << "stamp" << false;
+    QTest::newRow("cleared") << Unreadable << "clear" << false;
+    const QByteArray bomb = pngDeclaring(30000, 30000);
+    QTest::newRow("huge declared size, nothing drawn") << bomb << "none" << true;
+    QTest::newRow("huge declared size, painted") << bomb << "paint" << false;
+    QTest::newRow("one side huge") << pngDeclaring(0x7fffffff, 1) << "none" << true;
 }
 
 void TestDrawingCanvas::unreadableDrawing()
 {
+    QFETCH(QByteArray, storedBytes);
     QFETCH(QString, action);
     QFETCH(bool, kept);
 
@@ -587,11 +601,11 @@ void TestDrawingCanvas::unreadableDrawing()
     int id = 0;
     {
         ExpressionPattern pattern(&worm);
-        pattern.setDrawingBytes(Unreadable);
+        pattern.setDrawingBytes(storedBytes);
         id = pattern.submit(library.db());
         QVERIFY(id > 0);
     }
-    QCOMPARE(storedDrawing(library, id), Unreadable);
+    QCOMPARE(storedDrawing(library, id), storedBytes);
 
     ExpressionPattern pattern(id, library.db());
     Editor editor(&pattern);
@@ -624,7 +638,7 @@ void TestDrawingCanvas::unreadableDrawing()
     QCOMPARE(pattern.submit(library.db()), id);
     const QByteArray bytes = storedDrawing(library, id);
     if (kept) {
-        QCOMPARE(bytes, Unreadable);
+        QCOMPARE(bytes, storedBytes);
         return;
     }
     QImage stored;
@@ -633,6 +647,59 @@ void TestDrawingCanvas::unreadableDrawing()
     QCOMPARE(stored, editor.mask());
     if (action == QLatin1String("paint"))
         QCOMPARE(gray(stored, editor.canvasPixel(at)), 255);
+}
+
+void TestDrawingCanvas::canvasBeyondBudget_data()
+{
+    QTest::addColumn<QString>("edits");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("notice");
+
+    const QString lone = QStringLiteral(
+            "INSERT INTO Morphology (Id, Name, Species) VALUES (200, 'Disc', 2);"
+            "INSERT INTO Region (Id, Morphology, Type) VALUES (2000, 200, 2);"
+            "INSERT INTO RegionParam (Region, ParamInd, Value) VALUES (2000, 0, %1), (2000, 1, %1),"
+            " (2000, 2, %1), (2000, 3, %1);");
+    QTest::newRow("ordinary") << lone.arg(60) << false << QString();
+    // Four canvas pixels a unit: 2e5 units across want 6.4e11 pixels.
+    QTest::newRow("as large as values go") << lone.arg(1e5) << true << "too large to draw on";
+    QTest::newRow("unsound values")
+            << lone.arg(QStringLiteral("9e999")) << false << "cannot be drawn";
+}
+
+void TestDrawingCanvas::canvasBeyondBudget()
+{
+    QFETCH(QString, edits);
+    QFETCH(bool, refused);
+    QFETCH(QString, notice);
+
+    FixtureLibrary library(QStringLiteral("budget.trd"), edits);
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    Morphology worm(200, library.db(), false);
+    const QByteArray drawing = pngDeclaring(8, 8);
+    int id = 0;
+    {
+        ExpressionPattern pattern(&worm);
+        pattern.setDrawingBytes(drawing);
+        id = pattern.submit(library.db());
+        QVERIFY(id > 0);
+    }
+    ExpressionPattern pattern(id, library.db());
+    Editor editor(&pattern);
+    QCOMPARE(editor.item->canvasRefused(), refused);
+    QLabel *shown = editor.view.drawingNotice();
+    QCOMPARE(shown->isVisible(), !notice.isEmpty());
+    if (!notice.isEmpty())
+        QVERIFY2(shown->text().contains(notice), qPrintable(shown->text()));
+    if (refused)
+        QVERIFY(editor.item->getPixmap().isNull());
+
+    // A press on a refused canvas paints nothing; the stored drawing stays.
+    editor.press(editor.onScreen(0.5, 0.5));
+    editor.item->updateExpressionPattern();
+    QCOMPARE(pattern.submit(library.db()), id);
+    if (refused)
+        QCOMPARE(storedDrawing(library, id), drawing);
 }
 
 void TestDrawingCanvas::outlineChange_data()

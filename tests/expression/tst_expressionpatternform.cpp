@@ -684,6 +684,10 @@ void TestExpressionPatternForm::publicationLink_data()
                                 << "";
     QTest::newRow("quote") << "https://example.org/a\"b<c>"
                            << "https://example.org/a%22b%3Cc%3E";
+    // Only web pages become links; the others are plain text.
+    QTest::newRow("local file") << "file:///etc/passwd" << "plain";
+    QTest::newRow("script") << "javascript:alert(1)" << "plain";
+    QTest::newRow("other scheme") << "smb://host/share" << "plain";
 }
 
 void TestExpressionPatternForm::publicationLink()
@@ -706,7 +710,10 @@ void TestExpressionPatternForm::publicationLink()
 
     choose(shown.publicationCombo(), 0);
     QVERIFY(pattern.publication());
-    QCOMPARE(label->text(), QStringLiteral("<a href=\"%1\">Publication</a>:").arg(href));
+    if (href == QLatin1String("plain"))
+        QCOMPARE(label->text(), QStringLiteral("Publication:"));
+    else
+        QCOMPARE(label->text(), QStringLiteral("<a href=\"%1\">Publication</a>:").arg(href));
 }
 
 void TestExpressionPatternForm::organIcons_data()

@@ -163,6 +163,9 @@ private slots:
     void morphologyWithoutRegionsIsEmpty();
     void organWithoutTypeIsLeftOut_data();
     void organWithoutTypeIsLeftOut();
+    void unsoundValuesAreLeftOut_data();
+    void unsoundValuesAreLeftOut();
+    void longChainIsPlaced();
 };
 
 void TestMorphologyItem::rotatePointTurnsBackwards_data()
@@ -633,6 +636,101 @@ void TestMorphologyItem::organWithoutTypeIsLeftOut()
     QCOMPARE(countColour(image, OtherYellow).total() > 0, pharynx);
     QCOMPARE(cords.left > 0, leftCord);
     QCOMPARE(cords.right > 0, rightCord);
+}
+
+void TestMorphologyItem::unsoundValuesAreLeftOut_data()
+{
+    QTest::addColumn<QString>("edits");
+    QTest::addColumn<int>("leftOut");
+    // Which fills show: head, neck, trunk, tail.
+    QTest::addColumn<QString>("shown");
+
+    // Wild type 1: trunk 1257, tail 1259, neck 1339, head 1340; links
+    // trunk-tail 838, trunk-neck 841, neck-head 842. An outline also reads
+    // the sides of its neighbours, so they go with it.
+    QTest::newRow("sound") << QString() << 0 << "head neck trunk tail";
+    QTest::newRow("huge head parameter")
+            << "UPDATE RegionParam SET Value = 1e200 WHERE Region = 1340 AND ParamInd = 0;" << 2
+            << "trunk tail";
+    QTest::newRow("negative huge parameter")
+            << "UPDATE RegionParam SET Value = -2e5 WHERE Region = 1259;" << 2 << "head neck";
+    QTest::newRow("infinite distance")
+            << "UPDATE RegionsLink SET Dist = 9e999 WHERE Id = 842;" << 3 << "tail";
+    // The record reads an angle that is not finite as 0.
+    QTest::newRow("infinite angle")
+            << "UPDATE RegionsLink SET Ang = -9e999 WHERE Id = 838;" << 0 << "head neck trunk tail";
+    QTest::newRow("infinite ratio")
+            << "UPDATE RegionsLink SET Ratio = -9e999 WHERE Id = 842;" << 3 << "tail";
+    QTest::newRow("eye far away") << "UPDATE Organ SET VecX = 1e300 WHERE SpotOrgan = 1985;" << 1
+                                  << "head neck trunk tail";
+    QTest::newRow("infinite cord end") << "UPDATE LineOrgan SET VecEnd1X = 9e999 WHERE Id = 799;"
+                                       << 1 << "head neck trunk tail";
+    QTest::newRow("infinite pharynx turn")
+            << "UPDATE SpotOrgan SET Rot = 9e999 WHERE Id = 1973;" << 1 << "head neck trunk tail";
+}
+
+void TestMorphologyItem::unsoundValuesAreLeftOut()
+{
+    QFETCH(QString, edits);
+    QFETCH(int, leftOut);
+    QFETCH(QString, shown);
+
+    FixtureLibrary library(QStringLiteral("unsound.trd"), edits);
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    Morphology worm(1, library.db(), false);
+    QCOMPARE(worm.regions().size(), 4);
+
+    for (bool flat : {true, false}) {
+        auto *item = new MorphologyItem(&worm, nullptr, flat, true);
+        QCOMPARE(item->leftOut(), leftOut);
+        const QRectF rect = item->boundingRect();
+        QVERIFY(std::isfinite(rect.width()) && std::isfinite(rect.height()));
+        QVERIFY2(rect.width() < 5000 && rect.height() < 5000,
+                 qPrintable(QStringLiteral("%1 x %2").arg(rect.width()).arg(rect.height())));
+        if (!flat) {
+            delete item;
+            continue;
+        }
+        const QImage image = renderAliased(item);
+        QStringList seen;
+        const QList<QPair<QString, QRgb>> fills = {{QStringLiteral("head"), HeadRed},
+                                                   {QStringLiteral("neck"), NeckTeal},
+                                                   {QStringLiteral("trunk"), TrunkGray},
+                                                   {QStringLiteral("tail"), TailBlue}};
+        for (const auto &fill : fills) {
+            if (countColour(image, fill.second).total() > 0)
+                seen << fill.first;
+        }
+        QCOMPARE(seen.join(QLatin1Char(' ')), shown);
+    }
+}
+
+void TestMorphologyItem::longChainIsPlaced()
+{
+    // Regions one after another, each linked to the next 100 units along x.
+    const int length = 20000;
+    const QString edits
+            = QStringLiteral(
+                      "INSERT INTO Morphology (Id, Name, Species) VALUES (300, 'Chain', 2);"
+                      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+                      " INSERT INTO Region (Id, Morphology, Type) SELECT 100000 + i, 300, 2 FROM n;"
+                      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %2)"
+                      " INSERT INTO RegionsLink (Id, FromRegion, ToRegion, Dist, Ratio, Ang)"
+                      " SELECT 100000 + i, 100000 + i, 100001 + i, 100, 0.5, 0 FROM n;")
+                      .arg(length - 1)
+                      .arg(length - 2);
+    FixtureLibrary library(QStringLiteral("chain.trd"), edits);
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    Morphology worm(300, library.db(), false);
+    QCOMPARE(worm.regions().size(), length);
+
+    MorphologyItem item(&worm, nullptr, true, false);
+    QCOMPARE(item.leftOut(), 0);
+    const QList<QGraphicsItem *> outlines = item.childItems();
+    QCOMPARE(outlines.size(), length);
+    // Centred on the mean of the positions: the ends are 100 * (length - 1) apart.
+    QCOMPARE(outlines.last()->pos().x() - outlines.first()->pos().x(), 100.0 * (length - 1));
+    QCOMPARE(outlines.at(1)->pos().x() - outlines.at(0)->pos().x(), 100.0);
 }
 
 TARVEL_TEST_MAIN(TestMorphologyItem)

@@ -610,9 +610,11 @@ void TestLibraryWindow::refusesWhatIsNoLibrary_data()
     const QString corrupted = QStringLiteral("Database file corrupted");
     const QString corruptedText = QStringLiteral("The database file is corrupted.");
 
-    QTest::newRow("random bytes") << "random" << cannotOpen << cannotOpenText;
-    QTest::newRow("text file") << "text" << cannotOpen << cannotOpenText;
-    QTest::newRow("directory") << "directory" << cannotOpen << cannotOpenText;
+    const QString notALibrary = cannotOpenText + QStringLiteral("\nReason: file is not a database");
+    QTest::newRow("random bytes") << "random" << cannotOpen << notALibrary;
+    QTest::newRow("text file") << "text" << cannotOpen << notALibrary;
+    QTest::newRow("directory") << "directory" << cannotOpen
+                               << cannotOpenText + QStringLiteral("\nReason: %1 is a directory");
     QTest::newRow("truncated library") << "truncated" << corrupted << corruptedText;
     QTest::newRow("damaged version table") << "damaged Meta" << corrupted << corruptedText;
     QTest::newRow("damaged lookup table") << "damaged RegionType" << corrupted << corruptedText;
@@ -650,7 +652,7 @@ void TestLibraryWindow::refusesWhatIsNoLibrary()
     ModalDriver driver;
     if (!directory)
         driver.expectFileDialog(QStringLiteral("Open database")).typePath(path);
-    critical(driver, title, text);
+    critical(driver, title, directory ? text.arg(path) : text);
     auto window = WindowFixture::startWindow(directory ? path : good);
     if (!directory) {
         QCOMPARE(window->windowTitle(), QStringLiteral("good.trd - Tarvel"));

@@ -665,14 +665,15 @@ void TestMainWindowTabs::failedBulkDeleteRollsBack()
 
     const QString path = filled(QStringLiteral("lib.trd"));
     QVERIFY(!path.isEmpty());
-    QString error;
-    QVERIFY2(TestLibrary::exec(path, refusal, &error), qPrintable(error));
     const QStringList all = experimentTables + manipulationTables + morphologyTables + keptTables;
-    const QMap<QString, int> before = counts(path, all);
 
     ModalDriver driver;
     auto window = WindowFixture::startWindow(path);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    // Added once open: a library holding a trigger is offered read-only only.
+    QString error;
+    QVERIFY2(TestLibrary::exec(path, refusal, &error), qPrintable(error));
+    const QMap<QString, int> before = counts(path, all);
     driver.expectMessageBox(QStringLiteral("Danger!")).answer(QMessageBox::StandardButton(yes));
     driver.expectMessageBox(QStringLiteral("Cannot delete"))
             .icon(QMessageBox::Critical)

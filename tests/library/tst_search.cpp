@@ -692,7 +692,11 @@ void TestSearch::morphologyResultOpensItsDialog()
 void TestSearch::refusedBatchDeleteIsReported()
 {
     // The library itself refuses one of them, after the list's own checks.
+    // Added once open: a library holding a trigger is offered read-only only.
     window.reset();
+    window.reset(new LibraryWindow(path));
+    window->show();
+    QTest::qWait(30);
     QString error;
     QVERIFY2(TestLibrary::exec(path,
                                QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON "
@@ -700,9 +704,6 @@ void TestSearch::refusedBatchDeleteIsReported()
                                               "RAISE(ABORT, 'kept'); END;"),
                                &error),
              qPrintable(error));
-    window.reset(new LibraryWindow(path));
-    window->show();
-    QTest::qWait(30);
     showTab(QStringLiteral("Search"));
 
     runSearch(0, 2, 1, QStringLiteral("notum"));
