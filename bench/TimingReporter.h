@@ -1,7 +1,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -16,8 +15,7 @@ public:
     // Plain text: the tables are read from logs as often as from terminals.
     TimingReporter()
         : benchmark::ConsoleReporter(OO_Tabular)
-    {
-    }
+    { }
     void ReportRuns(const std::vector<Run> &reports) override;
 
 protected:

@@ -25,8 +25,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QSlider>
 #include <QPushButton>
+#include <QSlider>
 
 using namespace KestrinLab;
 
@@ -101,9 +101,9 @@ void roundTrip(benchmark::State &state)
     for (auto _ : state) {
         item->updateExpressionPattern();
         delete item;
-        item = new ExpressionPatternDrawingItem(fixture.pattern, fixture.worm,
-                                                &fixture.tools->size, &fixture.tools->opacity,
-                                                &fixture.tools->eraser, true);
+        item = new ExpressionPatternDrawingItem(fixture.pattern, fixture.worm, &fixture.tools->size,
+                                                &fixture.tools->opacity, &fixture.tools->eraser,
+                                                true);
     }
     exact = ExpressionPatternDrawingItem::grayMaskImage(item->getPixmap()) == first;
     delete item;

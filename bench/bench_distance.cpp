@@ -19,16 +19,16 @@
 #include "MorphologyDistCompForm.h"
 #include "TypeRegistry.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QVariant>
-
-#include <algorithm>
-#include <cstdio>
-#include <memory>
-#include <vector>
 
 using namespace KestrinLab;
 
@@ -189,10 +189,8 @@ int main(int argc, char **argv)
                 worst = std::max(worst, ms);
             }
         }
-        row("library vs wild type 1, median pair / median load", median(times), median(loads),
-            "");
-        row("library vs wild type 1, worst pair / median load", worst, median(loads),
-            "<= 50 ms");
+        row("library vs wild type 1, median pair / median load", median(times), median(loads), "");
+        row("library vs wild type 1, worst pair / median load", worst, median(loads), "<= 50 ms");
     }
 
     // The comparator, 1,000 and 2,000 morphologies, with and without indexes.
@@ -211,8 +209,8 @@ int main(int argc, char **argv)
         char label[128];
         std::snprintf(label, sizeof label, "comparator, %d morphologies (%s) / 3 s", n1000, kind);
         row(label, ms1000, 3000.0, "<= 1");
-        std::snprintf(label, sizeof label, "comparator per morphology, %d / %d (%s)", n2000,
-                      n1000, kind);
+        std::snprintf(label, sizeof label, "comparator per morphology, %d / %d (%s)", n2000, n1000,
+                      kind);
         row(label, ms2000 / n2000, ms1000 / n1000, "<= 1.3x");
     }
     std::printf("peak resident memory: %.1f MiB\n", BenchOptions::peakResidentMiB());

@@ -1,38 +1,37 @@
 // Natural sort of record names through the proxy of DataTableView, beside a
 // plain QSortFilterProxyModel (QString::compare) on the same rows. After the
 // table, the natural time of each size is set against the plain one.
-#include "TimingReporter.h"
 #include "NaturalSortProxyModel.h"
-
-#include <QCoreApplication>
-#include <QSortFilterProxyModel>
-#include <QStandardItemModel>
+#include "TimingReporter.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
 
+#include <QCoreApplication>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+
 using namespace KestrinLab;
 
 namespace {
 
-const int sizes[] = { 10000, 100000, 300000 };
+const int sizes[] = {10000, 100000, 300000};
 const unsigned seed = 20240611;
 
 // Names as curators give them: gene-like names, wild types, strains,
 // zero-padded pattern numbers, mixed case, repeated stems.
 QString recordName(std::mt19937 &random)
 {
-    static const char *const genes[] = { "wnt", "bcat", "piwi", "hh", "nou-darake", "ptc", "APC",
-                                         "notum", "Smad", "six", "eya", "mkpA", "opsin", "foxA" };
-    static const char *const species[] = { "Dugesia japonica", "Schmidtea mediterranea",
-                                           "Girardia tigrina", "Planaria torva",
-                                           "Polycelis nigra" };
-    static const char *const parts[] = { "head", "trunk", "tail", "pharynx", "blastema" };
+    static const char *const genes[]
+            = {"wnt",   "bcat", "piwi", "hh",  "nou-darake", "ptc",   "APC",
+               "notum", "Smad", "six",  "eya", "mkpA",       "opsin", "foxA"};
+    static const char *const species[] = {"Dugesia japonica", "Schmidtea mediterranea",
+                                          "Girardia tigrina", "Planaria torva", "Polycelis nigra"};
+    static const char *const parts[] = {"head", "trunk", "tail", "pharynx", "blastema"};
     auto pick = [&random](int n) { return int(random() % unsigned(n)); };
     const int number = pick(2000) + 1;
     switch (pick(8)) {
@@ -40,7 +39,9 @@ QString recordName(std::mt19937 &random)
     case 1:
         return QStringLiteral("smed-%1-%2").arg(QLatin1String(genes[pick(14)])).arg(pick(30) + 1);
     case 2:
-        return QStringLiteral("%1 type %2").arg(pick(3) ? QLatin1String("Wild") : QLatin1String("wild")).arg(number);
+        return QStringLiteral("%1 type %2")
+                .arg(pick(3) ? QLatin1String("Wild") : QLatin1String("wild"))
+                .arg(number);
     case 3:
         return QStringLiteral("%1 strain %2%3")
                 .arg(QLatin1String(species[pick(5)]))
@@ -49,11 +50,19 @@ QString recordName(std::mt19937 &random)
     case 4:
         return QStringLiteral("pattern %1").arg(number, 4, 10, QLatin1Char('0'));
     case 5:
-        return QStringLiteral("%1 fragment, day %2.%3").arg(QLatin1String(parts[pick(5)])).arg(pick(15)).arg(pick(10));
+        return QStringLiteral("%1 fragment, day %2.%3")
+                .arg(QLatin1String(parts[pick(5)]))
+                .arg(pick(15))
+                .arg(pick(10));
     case 6:
-        return QStringLiteral("Smed-%1-%2 RNAi %3").arg(QString::fromLatin1(genes[pick(14)]).toUpper()).arg(pick(5) + 1).arg(number);
+        return QStringLiteral("Smed-%1-%2 RNAi %3")
+                .arg(QString::fromLatin1(genes[pick(14)]).toUpper())
+                .arg(pick(5) + 1)
+                .arg(number);
     default:
-        return QStringLiteral("Region %1 of %2").arg(pick(12) + 1).arg(QLatin1String(species[pick(5)]));
+        return QStringLiteral("Region %1 of %2")
+                .arg(pick(12) + 1)
+                .arg(QLatin1String(species[pick(5)]));
     }
 }
 

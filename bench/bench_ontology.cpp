@@ -2,19 +2,18 @@
 // under every further parent, sorting), beside plain QXmlStreamReader passes
 // over the same resource that only count the elements. After the table, the
 // tree's time is set against one and two plain passes.
-#include "TimingReporter.h"
 #include "OntologyTree.h"
 #include "OntologyTreeItem.h"
+#include "TimingReporter.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <string>
 
 #include <QApplication>
 #include <QFile>
 #include <QXmlStreamReader>
-
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <map>
-#include <string>
 
 using namespace KestrinLab;
 
@@ -90,7 +89,8 @@ public:
         const double two = time("PlainReader/2");
         if (tree <= 0 || one <= 0 || two <= 0)
             return;
-        std::printf("\ntree %.2f ms, one plain pass %.2f ms (%.1fx), two plain passes %.2f ms (%.1fx)\n",
+        std::printf("\ntree %.2f ms, one plain pass %.2f ms (%.1fx), two plain passes %.2f ms "
+                    "(%.1fx)\n",
                     tree, one, tree / one, two, tree / two);
     }
 };

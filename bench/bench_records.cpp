@@ -8,8 +8,8 @@
 // (or the environment variables TARVEL_BENCH_SMALL, TARVEL_BENCH_LARGE,
 // TARVEL_BENCH_WORK_DIR). Each library is copied into the work folder first.
 
-#include "BenchOptions.h"
 #include "BenchLibrary.h"
+#include "BenchOptions.h"
 #include "DB.h"
 #include "ExpressionPattern.h"
 #include "Morphology.h"

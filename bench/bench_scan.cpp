@@ -82,7 +82,8 @@ int main(int argc, char **argv)
     pattern->setDrawing(QPixmap::fromImage(mask));
 
     auto view = std::make_unique<ExpressionPatternView>(pattern.get(), nullptr);
-    view->setDrawingItem(new ExpressionPatternDrawingItem(pattern.get(), view->morphologyItem(), false));
+    view->setDrawingItem(
+            new ExpressionPatternDrawingItem(pattern.get(), view->morphologyItem(), false));
     auto widgets = std::make_unique<OntologyWidgets>(pattern.get());
     wildType = morphology.get();
     patternView = view.get();

@@ -11,7 +11,8 @@
 namespace KestrinLab {
 
 ExpressionImageWidget::ExpressionImageWidget(ExpressionImage *image, QWidget *parent)
-    : ZoomGraphicsView(parent, true, false), image(image)
+    : ZoomGraphicsView(parent, true, false)
+    , image(image)
 {
     // Decoded once: a picture that does not decode shows the record's red square.
     picture = image->pixmap();

@@ -14,12 +14,9 @@
 
 namespace KestrinLab {
 
-ExpressionPatternDrawingItem::ExpressionPatternDrawingItem(ExpressionPattern *pattern,
-                                                           QGraphicsItem *morphologyItem,
-                                                           QAbstractSlider *sizeSlider,
-                                                           QAbstractSlider *opacitySlider,
-                                                           QAbstractButton *eraserButton,
-                                                           bool drawable)
+ExpressionPatternDrawingItem::ExpressionPatternDrawingItem(
+        ExpressionPattern *pattern, QGraphicsItem *morphologyItem, QAbstractSlider *sizeSlider,
+        QAbstractSlider *opacitySlider, QAbstractButton *eraserButton, bool drawable)
     : drawable(drawable)
     , morphologyItem(morphologyItem)
     , pattern(pattern)

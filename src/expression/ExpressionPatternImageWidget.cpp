@@ -54,7 +54,9 @@ Qt::CheckState republishState(int value)
 
 ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *image, DB *db,
                                                            QWidget *parent)
-    : QGroupBox(parent), image(image), db(db)
+    : QGroupBox(parent)
+    , image(image)
+    , db(db)
 {
     setMinimumWidth(250);
 
@@ -195,9 +197,9 @@ void ExpressionPatternImageWidget::setImageEvidence(int id)
 
 void ExpressionPatternImageWidget::newImage()
 {
-    const QString fileName = QFileDialog::getOpenFileName(
-            this, QStringLiteral("Add image"), QString(),
-            QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
+    const QString fileName
+            = QFileDialog::getOpenFileName(this, QStringLiteral("Add image"), QString(),
+                                           QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
     if (fileName.isEmpty())
         return;
     QFile file(fileName);

@@ -100,8 +100,8 @@ void OntologyTree::buildTree()
     setHeaderLabel(tr("Ontology Tree"));
     if (termIndex.isEmpty())
         loadOntology();
-    static const char *const topTerms[] = { "PLANA_0000021", "PLANA_0000400", "PLANA_0000112",
-                                            "PLANA_0000040", "UBERON_0000000" };
+    static const char *const topTerms[] = {"PLANA_0000021", "PLANA_0000400", "PLANA_0000112",
+                                           "PLANA_0000040", "UBERON_0000000"};
     for (const char *id : topTerms) {
         OntologyTreeItem *item = termIndex.value(QLatin1String(id));
         // Items another tree shows stay there.
@@ -196,7 +196,8 @@ QString OntologyTree::readRestriction()
             // part_of (BFO_0000050) and surface_of (BSPO_0015008)
             if (ok && (property == 50 || property == 15008))
                 wanted = true;
-        } else if (name == QLatin1String("someValuesFrom") || name == QLatin1String("allValuesFrom")) {
+        } else if (name == QLatin1String("someValuesFrom")
+                   || name == QLatin1String("allValuesFrom")) {
             target = resourceId(reader);
         }
         reader.skipCurrentElement();

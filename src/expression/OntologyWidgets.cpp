@@ -41,11 +41,11 @@ struct ScanColour
 
 // The flat worm's fill colours and the terms they stand for.
 const ScanColour scanColours[] = {
-    { 0xffff0000u, "PLANA_0000418", 0 }, { 0xff008080u, "PLANA_0000419", 1 },
-    { 0xffa0a0a4u, "PLANA_0000420", 2 }, { 0xff0000ffu, "PLANA_0000421", 3 },
-    { 0xfffdf5e6u, "PLANA_0000495", 4 }, { 0xffffff00u, "PLANA_0000016", -1 },
-    { 0xff008000u, "PLANA_0000097", -1 }, { 0xff00ff00u, "PLANA_0007537", -1 },
-    { 0xff00ffffu, "PLANA_0000036", -1 },
+        {0xffff0000u, "PLANA_0000418", 0},  {0xff008080u, "PLANA_0000419", 1},
+        {0xffa0a0a4u, "PLANA_0000420", 2},  {0xff0000ffu, "PLANA_0000421", 3},
+        {0xfffdf5e6u, "PLANA_0000495", 4},  {0xffffff00u, "PLANA_0000016", -1},
+        {0xff008000u, "PLANA_0000097", -1}, {0xff00ff00u, "PLANA_0007537", -1},
+        {0xff00ffffu, "PLANA_0000036", -1},
 };
 
 QList<QListWidgetItem *> itemsNamed(QListWidget *list, const QString &name)
@@ -56,7 +56,8 @@ QList<QListWidgetItem *> itemsNamed(QListWidget *list, const QString &name)
 } // namespace
 
 OntologyWidgets::OntologyWidgets(ExpressionPattern *pattern, QWidget *parent)
-    : QGroupBox(tr("Planaria Ontology"), parent), pattern(pattern)
+    : QGroupBox(tr("Planaria Ontology"), parent)
+    , pattern(pattern)
 {
     createWidgets();
     loadPatternTerms();
@@ -186,8 +187,8 @@ void OntologyWidgets::loadPatternTerms()
 
 void OntologyWidgets::fillDorsoVentralTerms()
 {
-    const QStringList names = { QStringLiteral("dorsal region"), QStringLiteral("medial region"),
-                                QStringLiteral("ventral region") };
+    const QStringList names = {QStringLiteral("dorsal region"), QStringLiteral("medial region"),
+                               QStringLiteral("ventral region")};
     for (const QString &name : names) {
         const QList<QTreeWidgetItem *> items = treeItemsNamed(name);
         if (items.size() == 1)
@@ -307,8 +308,8 @@ bool OntologyWidgets::eventFilter(QObject *watched, QEvent *event)
 void OntologyWidgets::organMenuTriggered(QAction *action)
 {
     const Qt::CheckState state = action->isChecked() ? Qt::Checked : Qt::Unchecked;
-    const QList<QTreeWidgetItem *> items =
-            tree->findItems(action->text(), Qt::MatchFixedString | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem *> items
+            = tree->findItems(action->text(), Qt::MatchFixedString | Qt::MatchRecursive);
     for (QTreeWidgetItem *item : items)
         item->setCheckState(0, state);
 }
@@ -348,8 +349,8 @@ void OntologyWidgets::scanCaptionButtonClicked()
 
 void OntologyWidgets::scanCaptionGenes()
 {
-    const QStringList sources = { QStringLiteral("(\\w+-\\d+)"), QStringLiteral("(\\w+\\d-\\d+)"),
-                                  QStringLiteral("SMED-(\\S+)"), QStringLiteral("DJ(\\S+)") };
+    const QStringList sources = {QStringLiteral("(\\w+-\\d+)"), QStringLiteral("(\\w+\\d-\\d+)"),
+                                 QStringLiteral("SMED-(\\S+)"), QStringLiteral("DJ(\\S+)")};
     QList<QRegularExpression> expressions;
     for (const QString &source : sources)
         expressions << QRegularExpression(source, QRegularExpression::CaseInsensitiveOption);
@@ -382,8 +383,8 @@ void OntologyWidgets::scanExpression(Morphology *morphology, ExpressionPatternVi
 {
     if (!view || !view->drawingItem() || !morphology)
         return;
-    const QImage drawing = view->drawingItem()->getPixmap().toImage().convertToFormat(
-            QImage::Format_ARGB32);
+    const QImage drawing
+            = view->drawingItem()->getPixmap().toImage().convertToFormat(QImage::Format_ARGB32);
     const int width = drawing.width();
     const int height = drawing.height();
     if (width <= 0 || height <= 0) {
@@ -411,7 +412,7 @@ void OntologyWidgets::scanExpression(Morphology *morphology, ExpressionPatternVi
     picture = picture.convertToFormat(QImage::Format_ARGB32);
 
     const int colourCount = int(sizeof(scanColours) / sizeof(scanColours[0]));
-    double sums[5] = { 0, 0, 0, 0, 0 };
+    double sums[5] = {0, 0, 0, 0, 0};
     bool found[colourCount] = {};
     for (int y = 0; y < height; ++y) {
         const QRgb *coverage = reinterpret_cast<const QRgb *>(drawing.constScanLine(y));
@@ -426,8 +427,8 @@ void OntologyWidgets::scanExpression(Morphology *morphology, ExpressionPatternVi
                     continue;
                 if (!found[c]) {
                     found[c] = true;
-                    if (OntologyTreeItem *item =
-                                OntologyTree::termIndex.value(QLatin1String(scanColours[c].term)))
+                    if (OntologyTreeItem *item
+                        = OntologyTree::termIndex.value(QLatin1String(scanColours[c].term)))
                         addSuggestion(item);
                 }
                 if (scanColours[c].region >= 0)

@@ -5,10 +5,10 @@
 #include "RegionType.h"
 #include "TypeRegistry.h"
 
+#include <cmath>
+
 #include <QFormLayout>
 #include <QLabel>
-
-#include <cmath>
 
 namespace KestrinLab {
 
@@ -34,7 +34,9 @@ int percentage(double value, double sum)
 } // namespace
 
 RegionExpressionWidget::RegionExpressionWidget(ExpressionPattern *pattern, QWidget *parent)
-    : QGroupBox(parent), pattern(pattern), regionExpressions(pattern->regionExpressions())
+    : QGroupBox(parent)
+    , pattern(pattern)
+    , regionExpressions(pattern->regionExpressions())
 {
     Q_ASSERT(pattern);
     headLabel = valueLabel(this);
@@ -67,8 +69,8 @@ void RegionExpressionWidget::loadValues()
     showValues();
 }
 
-void RegionExpressionWidget::setRegionValues(double head, double prePharyngeal,
-                                             double pharyngeal, double tail, double blastema)
+void RegionExpressionWidget::setRegionValues(double head, double prePharyngeal, double pharyngeal,
+                                             double tail, double blastema)
 {
     double sum = head + prePharyngeal + pharyngeal + tail + blastema;
     if (sum == 0)

@@ -100,14 +100,16 @@ bool ImageSaver::savePixmapToFile(const QPixmap &pixmap, const QString &fileName
 {
     // Trimming copies it: past the budget that alone would take gigabytes.
     if (qint64(pixmap.width()) * pixmap.height() > maxImagePixels) {
-        setError(error, tr("The picture is too large to be saved (%1 x %2 pixels).")
-                                .arg(pixmap.width())
-                                .arg(pixmap.height()));
+        setError(error,
+                 tr("The picture is too large to be saved (%1 x %2 pixels).")
+                         .arg(pixmap.width())
+                         .arg(pixmap.height()));
         return false;
     }
     QImage image = pixmap.toImage();
     if (image.isNull()) {
-        setError(error, tr("There is no picture to save, or it is too large to be held in memory."));
+        setError(error,
+                 tr("There is no picture to save, or it is too large to be held in memory."));
         return false;
     }
     cropImage(image, image.pixel(0, 0));
@@ -173,9 +175,9 @@ QString ImageSaver::askFileName(QWidget *parent)
     settings.beginGroup(QLatin1String(settingsGroup));
     const QString lastDir = settings.value(QLatin1String(lastDirKey)).toString();
 
-    const QString fileName = QFileDialog::getSaveFileName(parent, QStringLiteral("Save image"),
-                                                          lastDir,
-                                                          QStringLiteral("Images (*.png *.jpg *.bmp)"));
+    const QString fileName
+            = QFileDialog::getSaveFileName(parent, QStringLiteral("Save image"), lastDir,
+                                           QStringLiteral("Images (*.png *.jpg *.bmp)"));
     if (fileName.isEmpty())
         return QString();
 
@@ -191,13 +193,15 @@ bool ImageSaver::writeImage(const QImage &image, const QString &fileName, QStrin
     // would still have created or emptied it.
     const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
     if (format.isEmpty()) {
-        setError(error, tr("The file name has no suffix that names an image format, such as .png, "
-                           ".jpg or .bmp."));
+        setError(error,
+                 tr("The file name has no suffix that names an image format, such as .png, "
+                    ".jpg or .bmp."));
         return false;
     }
     if (!QImageWriter::supportedImageFormats().contains(format)) {
-        setError(error, tr("Images cannot be written in the format \"%1\".")
-                                .arg(QString::fromLatin1(format)));
+        setError(error,
+                 tr("Images cannot be written in the format \"%1\".")
+                         .arg(QString::fromLatin1(format)));
         return false;
     }
 
@@ -222,12 +226,13 @@ bool ImageSaver::writeImage(const QImage &image, const QString &fileName, QStrin
 
 void ImageSaver::reportFailure(QWidget *parent, const QString &fileName, const QString &error)
 {
-    QMessageBox box(QMessageBox::Critical, tr("Cannot save image"),
-                    tr("Unable to save the image file (%1).")
-                                    .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())
-                                                 .toHtmlEscaped())
-                            + QStringLiteral("<br>") + error.toHtmlEscaped(),
-                    QMessageBox::Cancel, parent);
+    QMessageBox box(
+            QMessageBox::Critical, tr("Cannot save image"),
+            tr("Unable to save the image file (%1).")
+                            .arg(QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath())
+                                         .toHtmlEscaped())
+                    + QStringLiteral("<br>") + error.toHtmlEscaped(),
+            QMessageBox::Cancel, parent);
     box.setTextFormat(Qt::RichText);
     box.exec();
 }

@@ -16,7 +16,11 @@ const qreal zoomStep = 1.15;
 } // namespace
 
 ZoomGraphicsView::ZoomGraphicsView(QWidget *parent, bool autoFit, bool flipY)
-    : QGraphicsView(parent), autoFit(autoFit), flipY(flipY), ctrlPressed(false), fitting(false)
+    : QGraphicsView(parent)
+    , autoFit(autoFit)
+    , flipY(flipY)
+    , ctrlPressed(false)
+    , fitting(false)
 {
     auto *scene = new QGraphicsScene(this);
     scene->setSceneRect(1, 1, 1, 1);

@@ -7,7 +7,8 @@
 namespace KestrinLab {
 
 DataTableView::DataTableView(QWidget *parent)
-    : QTableView(parent), proxy(new NaturalSortProxyModel(this))
+    : QTableView(parent)
+    , proxy(new NaturalSortProxyModel(this))
 {
     QTableView::setModel(proxy);
 }

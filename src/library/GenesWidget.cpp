@@ -21,9 +21,10 @@ RecordListWidget::Kind geneKind()
                        {Schema::ExperimentGene::table, Schema::ExperimentGene::Gene}};
     kind.inUseTitle = QStringLiteral("Gene in use");
     kind.inUseBefore = QStringLiteral("The Gene ");
-    kind.inUseAfter = QStringLiteral(" cannot be deleted because it is part of an expression pattern.");
-    kind.deleteQuestion = QStringLiteral(
-            "This action will completely delete the selected Genes from the database! Are you sure?");
+    kind.inUseAfter
+            = QStringLiteral(" cannot be deleted because it is part of an expression pattern.");
+    kind.deleteQuestion = QStringLiteral("This action will completely delete the selected Genes "
+                                         "from the database! Are you sure?");
     return kind;
 }
 

@@ -8,9 +8,9 @@
 #include "ExpressionPatternOrgan.h"
 #include "Gene.h"
 #include "Morphology.h"
-#include "Schema.h"
 #include "OrganExpression.h"
 #include "Publication.h"
+#include "Schema.h"
 #include "Species.h"
 #include "TablesWidget.h"
 #include "showCritical.h"
@@ -157,9 +157,8 @@ void LibraryImporterForm::populateElements()
     }
 
     const int total = m_source->count(Schema::ExpressionPattern::table)
-            + m_source->count(Schema::Publication::table)
-            + m_source->count(Schema::Species::table) + m_source->count(Schema::Gene::table)
-            + m_source->count(Schema::Morphology::table);
+            + m_source->count(Schema::Publication::table) + m_source->count(Schema::Species::table)
+            + m_source->count(Schema::Gene::table) + m_source->count(Schema::Morphology::table);
     m_listedTotal = 0;
     QProgressDialog progress(tr("Comparing morphologies..."), tr("Abort"), 0, total, this);
     progress.setWindowModality(Qt::WindowModal);
@@ -254,9 +253,9 @@ int LibraryImporterForm::compareExpressionPatterns()
     return compareKind(
             ExpressionPatterns,
             [](DB *db) {
-                return db->newLabelQuery3(Schema::ExpressionPattern::table,
-                                          Schema::ExpressionPattern::Morphology, Schema::ExpressionPattern::Gene,
-                                          Schema::ExpressionPattern::Publication);
+                return db->newLabelQuery3(
+                        Schema::ExpressionPattern::table, Schema::ExpressionPattern::Morphology,
+                        Schema::ExpressionPattern::Gene, Schema::ExpressionPattern::Publication);
             },
             &m_maps.patterns,
             [this](int sourceId, int targetId) { return samePattern(sourceId, targetId); });
@@ -557,8 +556,8 @@ bool LibraryImporterForm::deleteExpressionPatterns()
     return deleteRows(
             ExpressionPatterns,
             [this](int id) {
-                return !m_target->exists(Schema::ExpressionPattern::table, Schema::ExpressionPattern::Id,
-                                         id);
+                return !m_target->exists(Schema::ExpressionPattern::table,
+                                         Schema::ExpressionPattern::Id, id);
             },
             [this](int id) {
                 ExpressionPattern pattern(id, m_target, m_loadingMorphology.get());
@@ -937,9 +936,9 @@ OrganExpression *LibraryImporterForm::targetOrganExpression(const OrganExpressio
     int targetId
             = m_target->findId(Schema::OrganExpression::table, Schema::OrganExpression::Name, name);
     if (targetId <= 0) {
-        targetId = m_target->insertRow(
-                Schema::OrganExpression::table,
-                {{Schema::OrganExpression::Name, name}, {Schema::OrganExpression::Data, sourceOrgan.data()}});
+        targetId = m_target->insertRow(Schema::OrganExpression::table,
+                                       {{Schema::OrganExpression::Name, name},
+                                        {Schema::OrganExpression::Data, sourceOrgan.data()}});
         if (targetId <= 0) {
             fail(QString());
             return nullptr;

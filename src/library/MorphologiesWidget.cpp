@@ -4,10 +4,10 @@
 #include "DataTableView.h"
 #include "Morphology.h"
 #include "SortKeysProxyModel.h"
-#include "editAndSaveMorphology.h"
-#include "submitOrReport.h"
 #include "Species.h"
+#include "editAndSaveMorphology.h"
 #include "showCritical.h"
+#include "submitOrReport.h"
 
 #include <memory>
 

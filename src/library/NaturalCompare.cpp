@@ -43,14 +43,14 @@ Token scanToken(const QChar *s, int length, int pos)
             while (i < length && isDigit(s[i]))
                 ++i;
         }
-        return { i, true };
+        return {i, true};
     }
     // A sign before another sign, or at the end, stands alone.
     if (i > pos && (i == length || isSign(s[i].unicode())))
-        return { i, false };
+        return {i, false};
     while (i < length && !isSign(s[i].unicode()) && !isDigit(s[i]))
         ++i;
-    return { i, false };
+    return {i, false};
 }
 
 struct NumberParts

@@ -5,7 +5,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    KestrinLab::LibraryWindow window{QString()};
+    KestrinLab::LibraryWindow window {QString()};
     window.show();
     return app.exec();
 }

@@ -11,14 +11,14 @@
 #include "SpotOrgan.h"
 #include "SpotOrganType.h"
 
-#include <QHash>
-#include <QLineF>
-#include <QPair>
-#include <QMultiMap>
-#include <QtMath>
-
 #include <cmath>
 #include <limits>
+
+#include <QHash>
+#include <QLineF>
+#include <QMultiMap>
+#include <QPair>
+#include <QtMath>
 
 namespace KestrinLab {
 
@@ -167,17 +167,16 @@ double DistCalculator::calcRegionsDist(const QList<Region *> &first, const QList
     // kept per pair of regions, and summed in the same order as
     // calcRegionDist, so the result is the same to the bit.
     QHash<QPair<const Region *, const Region *>, double> ownCosts;
-    return bestFirstDist(first, second,
-                         [&ownCosts](const DistSearchNode<Region> &node, Region *a, Region *b) {
-                             if (!a || !b)
-                                 return node.childWithRegions(a, b);
-                             const auto key = qMakePair<const Region *, const Region *>(a, b);
-                             auto own = ownCosts.constFind(key);
-                             if (own == ownCosts.constEnd())
-                                 own = ownCosts.insert(key, regionOwnCost(a, b));
-                             return withPair(node, a, b,
-                                             *own + calcLinksDist(a, b, node.left, node.right));
-                         });
+    return bestFirstDist(
+            first, second, [&ownCosts](const DistSearchNode<Region> &node, Region *a, Region *b) {
+                if (!a || !b)
+                    return node.childWithRegions(a, b);
+                const auto key = qMakePair<const Region *, const Region *>(a, b);
+                auto own = ownCosts.constFind(key);
+                if (own == ownCosts.constEnd())
+                    own = ownCosts.insert(key, regionOwnCost(a, b));
+                return withPair(node, a, b, *own + calcLinksDist(a, b, node.left, node.right));
+            });
 }
 
 double DistCalculator::calcOrgansDist(const QList<Organ *> &first, const QList<Organ *> &second)
@@ -254,7 +253,8 @@ double DistCalculator::calcLinksDist(const Region *a, const Region *b, const QLi
         }
         linksB.removeOne(counterpart);
         const double d = angleDiff(link->angleFrom(a), counterpart->angleFrom(b)) / M_PI;
-        cost += linkLengthWeight * std::abs(counterpart->dist() - link->dist()) + linkAngleWeight * d;
+        cost += linkLengthWeight * std::abs(counterpart->dist() - link->dist())
+                + linkAngleWeight * d;
         if (d > 0.5)
             cost += linkQuarterTurnCost;
     }

@@ -22,7 +22,7 @@ public:
     // A node one pair deeper: this node's pairs plus (a, b), whose cost is
     // computed against this node's pairs (which do not hold it yet).
     DistSearchNode *childWithRegions(Region *a, Region *b) const; // regions only
-    DistSearchNode *childWithOrgans(Organ *a, Organ *b) const;    // organs only
+    DistSearchNode *childWithOrgans(Organ *a, Organ *b) const; // organs only
 
     // Items of either list placed in a pair so far.
     int pairedCount() const

@@ -9,6 +9,9 @@
 #include "MorphologyView.h"
 #include "editAndSaveMorphology.h"
 
+#include <cmath>
+#include <memory>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -20,9 +23,6 @@
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QVBoxLayout>
-
-#include <cmath>
-#include <memory>
 
 namespace KestrinLab {
 

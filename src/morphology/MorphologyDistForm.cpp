@@ -7,6 +7,9 @@
 #include "MorphologyView.h"
 #include "editAndSaveMorphology.h"
 
+#include <cstdlib>
+#include <memory>
+
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,9 +17,6 @@
 #include <QSqlQueryModel>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <cstdlib>
-#include <memory>
 
 namespace KestrinLab {
 

@@ -11,8 +11,7 @@ AnnotatedOntologyTerm::AnnotatedOntologyTerm(ExpressionPattern *pattern,
     , m_ontologyTerm(ontologyTerm)
     , m_termName(termName)
     , m_element(Schema::AnnotatedOntologyTerm::table)
-{
-}
+{ }
 
 AnnotatedOntologyTerm::AnnotatedOntologyTerm(ExpressionPattern *pattern, DBElementData &patternData)
     : m_pattern(pattern)
@@ -29,8 +28,7 @@ AnnotatedOntologyTerm::AnnotatedOntologyTerm(const AnnotatedOntologyTerm &other,
     , m_ontologyTerm(other.m_ontologyTerm)
     , m_termName(other.m_termName)
     , m_element(other.m_element, copyIds)
-{
-}
+{ }
 
 int AnnotatedOntologyTerm::id() const
 {

@@ -129,7 +129,7 @@ int DB::open(const QString &fileName, bool readOnly)
     // A directory cannot hold a library; SQLite would report it only later.
     if (QFileInfo(fileName).isDir()) {
         m_error = QSqlError(QStringLiteral("%1 is a directory").arg(fileName), QString(),
-                          QSqlError::ConnectionError);
+                            QSqlError::ConnectionError);
         m_corrupt = false;
         return CannotOpen;
     }
@@ -492,10 +492,10 @@ bool DB::updateStruct(int fromVersion)
     if (fromVersion != 0)
         return true;
     static const char *const statements[] = {
-        "ALTER TABLE ExpressionPattern ADD [Color] CHAR(7);",
-        "UPDATE ExpressionPattern SET Color = '#00ff00';",
-        "DELETE FROM Meta;",
-        "INSERT INTO 'Meta' VALUES(1);",
+            "ALTER TABLE ExpressionPattern ADD [Color] CHAR(7);",
+            "UPDATE ExpressionPattern SET Color = '#00ff00';",
+            "DELETE FROM Meta;",
+            "INSERT INTO 'Meta' VALUES(1);",
     };
     beginTransaction();
     QSqlQuery *query = newEmptyQuery();
@@ -642,7 +642,8 @@ bool DB::exists(const QString &table, const QString &column, const QVariant &val
     QSqlQuery query(m_db);
     bool ok;
     if (value.isNull()) {
-        ok = exec(query, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS null").arg(table, column));
+        ok = exec(query,
+                  QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS null").arg(table, column));
     } else {
         query.prepare(QStringLiteral("SELECT COUNT(%2) FROM %1 WHERE %2=?").arg(table, column));
         query.addBindValue(value);
@@ -674,7 +675,8 @@ int DB::findId(const QString &table, const QString &column, const QVariant &valu
     QSqlQuery query(m_db);
     bool ok;
     if (value.isNull()) {
-        ok = exec(query, QStringLiteral("SELECT %1.Id FROM %1 WHERE %2 IS null").arg(table, column));
+        ok = exec(query,
+                  QStringLiteral("SELECT %1.Id FROM %1 WHERE %2 IS null").arg(table, column));
     } else {
         query.prepare(QStringLiteral("SELECT %1.Id FROM %1 WHERE %2=?").arg(table, column));
         query.addBindValue(value);
@@ -694,8 +696,9 @@ int DB::count(const QString &table)
 bool DB::tableExists(const QString &name)
 {
     QSqlQuery query(m_db);
-    return exec(query, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='%1'")
-                           .arg(name))
+    return exec(query,
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='%1'")
+                        .arg(name))
             && query.next();
 }
 
@@ -704,7 +707,8 @@ int DB::insertRow(const QString &table, const QHash<QString, QVariant> &values)
     QSqlQuery query(m_db);
     bool ok;
     if (values.isEmpty()) {
-        ok = exec(query, QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES"));
+        ok = exec(query,
+                  QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES"));
     } else {
         const QStringList columns = columnsInOrder(table, values);
         QStringList marks;
@@ -746,8 +750,8 @@ bool DB::updateRow(const QString &table, int id, const QHash<QString, QVariant> 
         return false;
     // Updating a row that is not there must not pass for a save.
     if (query.numRowsAffected() == 0) {
-        m_error = QSqlError(QStringLiteral("no row with Id %1 in %2").arg(id).arg(table),
-                          QString(), QSqlError::StatementError);
+        m_error = QSqlError(QStringLiteral("no row with Id %1 in %2").arg(id).arg(table), QString(),
+                            QSqlError::StatementError);
         return false;
     }
     return true;
@@ -805,7 +809,8 @@ QSqlQuery *DB::newTableQuery(const QString &table)
 
 QSqlQuery *DB::newRowQuery(const QString &table, int id)
 {
-    return newQuery(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE Id = %1").arg(id));
+    return newQuery(QStringLiteral("SELECT * FROM ") + table
+                    + QStringLiteral(" WHERE Id = %1").arg(id));
 }
 
 QSqlQuery *DB::newChildQuery(const QString &childTable, const QString &parentColumn, int parentId)
@@ -885,7 +890,8 @@ QSqlQueryModel *DB::newTableModel(const QString &table)
 
 QSqlQueryModel *DB::newOrderedTableModel(const QString &table, const QString &column)
 {
-    return newModel(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY ") + column);
+    return newModel(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY ")
+                    + column);
 }
 
 QSqlQueryModel *DB::newJoinedTableModel(const QString &table,
@@ -924,7 +930,8 @@ QSqlQueryModel *DB::newJoinedTableModel(const QString &table,
     return newModel(sql);
 }
 
-QSqlQueryModel *DB::newIdNameModel(const QString &table, const QString &joined, const QString &field)
+QSqlQueryModel *DB::newIdNameModel(const QString &table, const QString &joined,
+                                   const QString &field)
 {
     return newModel(QStringLiteral("SELECT ") + table + QStringLiteral(".Id, ") + joined
                     + QStringLiteral(".Name || ' - ' || ") + table + QStringLiteral(".") + field

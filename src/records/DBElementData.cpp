@@ -13,15 +13,13 @@ namespace KestrinLab {
 
 DBElementData::DBElementData(const QString &tableName)
     : m_tableName(tableName)
-{
-}
+{ }
 
 DBElementData::DBElementData(const QString &tableName, int id, DB *db)
     : m_tableName(tableName)
     , m_id(id)
     , m_db(db)
-{
-}
+{ }
 
 DBElementData::DBElementData(const QString &tableName, const DBElementData &parent)
     : m_tableName(tableName)
@@ -250,8 +248,8 @@ bool DBElementData::submitFields(const ParentLink &parentLink, const References 
     for (auto it = references.constBegin(); it != references.constEnd(); ++it) {
         if (it.value()) {
             DBElement *reference = it.value();
-            const int referenceId = reference->needsSubmit(m_db) ? reference->submit(m_db)
-                                                                 : reference->id();
+            const int referenceId
+                    = reference->needsSubmit(m_db) ? reference->submit(m_db) : reference->id();
             if (referenceId <= 0)
                 ok = false;
             row.insert(it.key(), referenceId);

@@ -10,8 +10,7 @@ namespace KestrinLab {
 
 Evidence::Evidence()
     : m_element(Schema::Evidence::table)
-{
-}
+{ }
 
 Evidence::Evidence(int id, DB *db)
     : m_element(Schema::Evidence::table, id, db)
@@ -26,8 +25,7 @@ Evidence::Evidence(const Evidence &other, bool copyId)
     : m_name(other.m_name)
     , m_ontologyId(other.m_ontologyId)
     , m_element(other.m_element, copyId)
-{
-}
+{ }
 
 Evidence &Evidence::operator=(const Evidence &other)
 {
@@ -47,7 +45,8 @@ int Evidence::submit(DB *db)
     if (stored > 0) {
         // The registry learns of the row only once it is committed.
         const auto snapshot = std::make_shared<Evidence>(*this, true);
-        db->afterCommit([snapshot, db] { TypeRegistry::instance()->evidenceStored(*snapshot, db); });
+        db->afterCommit(
+                [snapshot, db] { TypeRegistry::instance()->evidenceStored(*snapshot, db); });
     }
     return stored;
 }

@@ -12,8 +12,7 @@ ExpressionImage::ExpressionImage(ExpressionPattern *pattern, const QByteArray &b
     : m_pattern(pattern)
     , m_data(bytes)
     , m_element(Schema::ExpressionImage::table)
-{
-}
+{ }
 
 ExpressionImage::ExpressionImage(ExpressionPattern *pattern, DBElementData &patternData)
     : m_pattern(pattern)
@@ -38,8 +37,7 @@ ExpressionImage::ExpressionImage(const ExpressionImage &other, ExpressionPattern
     , m_evidence(other.m_evidence)
     , m_data(other.m_data)
     , m_element(other.m_element, copyIds)
-{
-}
+{ }
 
 int ExpressionImage::id() const
 {

@@ -40,14 +40,12 @@ const auto detachFromPattern = [](auto *child) { child->setPattern(nullptr); };
 
 ExpressionPattern::ExpressionPattern()
     : m_element(Schema::ExpressionPattern::table)
-{
-}
+{ }
 
 ExpressionPattern::ExpressionPattern(Morphology *morphology)
     : m_morphology(morphology)
     , m_element(Schema::ExpressionPattern::table)
-{
-}
+{ }
 
 ExpressionPattern::ExpressionPattern(int id, DB *db)
     : m_element(Schema::ExpressionPattern::table, id, db)
@@ -291,8 +289,7 @@ AnnotatedOntologyTerm *ExpressionPattern::addAnnotatedTerm(const QString &ontolo
     return term;
 }
 
-RegionExpression *ExpressionPattern::addRegionExpression(RegionType *regionType,
-                                                         qint32 percentage)
+RegionExpression *ExpressionPattern::addRegionExpression(RegionType *regionType, qint32 percentage)
 {
     m_untouched = false;
     auto *regionExpression = new RegionExpression(this, regionType, percentage);
@@ -357,8 +354,7 @@ bool ExpressionPattern::operator==(const ExpressionPattern &other) const
             && m_images.size() == other.m_images.size()
             && m_annotatedTerms.size() == other.m_annotatedTerms.size()
             && m_regionExpressions.size() == other.m_regionExpressions.size()
-            && m_comment == other.m_comment
-            && sameOrBothMissing(m_publication, other.m_publication)
+            && m_comment == other.m_comment && sameOrBothMissing(m_publication, other.m_publication)
             && m_drawing == other.m_drawing && listsEqual(m_organs, other.m_organs)
             && listsEqual(m_images, other.m_images)
             && listsEqual(m_annotatedTerms, other.m_annotatedTerms)

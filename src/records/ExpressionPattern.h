@@ -3,13 +3,13 @@
 #include "DBElement.h"
 #include "DBElementData.h"
 
+#include <memory>
+
 #include <QByteArray>
 #include <QColor>
 #include <QList>
 #include <QPixmap>
 #include <QString>
-
-#include <memory>
 
 namespace KestrinLab {
 

@@ -11,8 +11,7 @@ ExpressionPatternOrgan::ExpressionPatternOrgan(ExpressionPattern *pattern,
     : m_pattern(pattern)
     , m_organExpression(organExpression)
     , m_element(Schema::ExpressionPatternOrgan::table)
-{
-}
+{ }
 
 ExpressionPatternOrgan::ExpressionPatternOrgan(ExpressionPattern *pattern,
                                                DBElementData &patternData)
@@ -53,8 +52,8 @@ int ExpressionPatternOrgan::id() const
 int ExpressionPatternOrgan::submit(DB *db)
 {
     // Organ pictures come with the library: only the id is written.
-    const QVariant organExpression =
-            m_organExpression ? QVariant(m_organExpression->id()) : QVariant(QVariant::Int);
+    const QVariant organExpression
+            = m_organExpression ? QVariant(m_organExpression->id()) : QVariant(QVariant::Int);
     return m_element.submit(db, {Schema::ExpressionPatternOrgan::ExpressionPattern, m_pattern},
                             {{Schema::ExpressionPatternOrgan::OrganExpression, organExpression}});
 }

@@ -6,8 +6,7 @@ namespace KestrinLab {
 
 Gene::Gene()
     : m_element(Schema::Gene::table)
-{
-}
+{ }
 
 Gene::Gene(int id, DB *db)
     : m_element(Schema::Gene::table, id, db)
@@ -26,8 +25,7 @@ Gene::Gene(const Gene &other, bool copyId)
     , m_smedGD(other.m_smedGD)
     , m_genBankId(other.m_genBankId)
     , m_element(other.m_element, copyId)
-{
-}
+{ }
 
 Gene &Gene::operator=(const Gene &other)
 {

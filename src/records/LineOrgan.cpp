@@ -25,8 +25,7 @@ LineOrgan::LineOrgan(LineOrganType *type, Region *region, const QPointF &positio
     , m_end1(end1)
     , m_end2(end2)
     , m_kindElement(Schema::LineOrgan::table)
-{
-}
+{ }
 
 LineOrgan::LineOrgan(int kindRowId, Region *region, DBElementData &regionData)
     : Organ(region, regionData)
@@ -48,8 +47,7 @@ LineOrgan::LineOrgan(const LineOrgan &other, Region *region, bool copyId)
     , m_end1(other.m_end1)
     , m_end2(other.m_end2)
     , m_kindElement(other.m_kindElement, copyId)
-{
-}
+{ }
 
 int LineOrgan::id() const
 {
@@ -90,8 +88,8 @@ bool LineOrgan::isEqual(const Organ &other) const
     if (other.kind() != OrganKind::LineOrgan || !Organ::isEqual(other))
         return false;
     const auto &line = static_cast<const LineOrgan &>(other);
-    const bool sameType = (m_type && line.m_type) ? m_type->id() == line.m_type->id()
-                                                  : m_type == line.m_type;
+    const bool sameType
+            = (m_type && line.m_type) ? m_type->id() == line.m_type->id() : m_type == line.m_type;
     return sameType && near(m_end1, line.m_end1) && near(m_end2, line.m_end2);
 }
 

@@ -56,7 +56,8 @@ void Log::open()
     m_lockedStream->stream = m_stream;
     if (m_file->isOpen()) {
         item(m_lockedStream, timePrefix());
-        item(m_lockedStream, QStringLiteral("###################### LOG START ########################"));
+        item(m_lockedStream,
+             QStringLiteral("###################### LOG START ########################"));
         endLine(m_lockedStream);
     }
 }

@@ -12,8 +12,7 @@ static_assert(Schema::RegionType::Name.position == Schema::SpotOrganType::Name.p
 LookupType::LookupType(const QString &table, int id, const QString &name)
     : m_name(name)
     , m_element(table, id, nullptr)
-{
-}
+{ }
 
 LookupType::LookupType(const QString &table, int id, DB *db)
     : m_element(table, id, db)

@@ -13,8 +13,7 @@ namespace KestrinLab {
 
 Morphology::Morphology()
     : m_element(Schema::Morphology::table)
-{
-}
+{ }
 
 Morphology::Morphology(int id, DB *db, bool loadImages)
     : m_imagesLoaded(false)
@@ -181,8 +180,7 @@ Region *Morphology::addRegion(RegionType *type)
     return region;
 }
 
-RegionsLink *Morphology::addLink(Region *from, Region *to, double dist, double angle,
-                                 double ratio)
+RegionsLink *Morphology::addLink(Region *from, Region *to, double dist, double angle, double ratio)
 {
     if (!from || !to || from == to)
         return nullptr;

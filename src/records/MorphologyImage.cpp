@@ -10,8 +10,7 @@ MorphologyImage::MorphologyImage(Morphology *morphology, const QByteArray &bytes
     : m_morphology(morphology)
     , m_data(bytes)
     , m_element(Schema::MorphologyImage::table)
-{
-}
+{ }
 
 MorphologyImage::MorphologyImage(Morphology *morphology, DBElementData &morphologyData)
     : m_morphology(morphology)
@@ -21,13 +20,11 @@ MorphologyImage::MorphologyImage(Morphology *morphology, DBElementData &morpholo
     m_element.clearQueries();
 }
 
-MorphologyImage::MorphologyImage(const MorphologyImage &other, Morphology *morphology,
-                                 bool copyId)
+MorphologyImage::MorphologyImage(const MorphologyImage &other, Morphology *morphology, bool copyId)
     : m_morphology(morphology)
     , m_data(other.m_data)
     , m_element(other.m_element, copyId)
-{
-}
+{ }
 
 int MorphologyImage::id() const
 {

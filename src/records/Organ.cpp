@@ -11,8 +11,7 @@ Organ::Organ(Region *region, const QPointF &position)
     : m_region(region)
     , m_position(position)
     , m_element(Schema::Organ::table)
-{
-}
+{ }
 
 Organ::Organ(Region *region, DBElementData &regionData)
     : m_region(region)
@@ -27,8 +26,7 @@ Organ::Organ(const Organ &other, Region *region, bool copyId)
     : m_region(region)
     , m_position(other.m_position)
     , m_element(other.m_element, copyId)
-{
-}
+{ }
 
 Organ::~Organ() = default;
 

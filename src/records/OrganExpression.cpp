@@ -16,8 +16,7 @@ OrganExpression::OrganExpression(int id, DB *db)
 OrganExpression::OrganExpression(const OrganExpression &other, bool copyId)
     : m_name(other.m_name)
     , m_element(other.m_element, copyId)
-{
-}
+{ }
 
 int OrganExpression::id() const
 {

@@ -9,8 +9,7 @@ namespace KestrinLab {
 Publication::Publication()
     : m_year(QDate::currentDate().year())
     , m_element(Schema::Publication::table)
-{
-}
+{ }
 
 Publication::Publication(int id, DB *db)
     : m_element(Schema::Publication::table, id, db)
@@ -27,8 +26,7 @@ Publication::Publication(const Publication &other, bool copyId)
     , m_url(other.m_url)
     , m_year(other.m_year)
     , m_element(other.m_element, copyId)
-{
-}
+{ }
 
 Publication &Publication::operator=(const Publication &other)
 {

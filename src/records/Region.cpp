@@ -252,8 +252,8 @@ SpotOrgan *Region::addSpotOrgan(SpotOrganType *type, const QPointF &position, do
     return organ;
 }
 
-LineOrgan *Region::addLineOrgan(LineOrganType *type, const QPointF &position,
-                                const QPointF &end1, const QPointF &end2)
+LineOrgan *Region::addLineOrgan(LineOrganType *type, const QPointF &position, const QPointF &end1,
+                                const QPointF &end2)
 {
     auto *organ = new LineOrgan(type, this, position, end1, end2);
     m_organs << organ;

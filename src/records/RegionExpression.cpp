@@ -13,8 +13,7 @@ RegionExpression::RegionExpression(ExpressionPattern *pattern, RegionType *regio
     , m_regionType(regionType)
     , m_percentage(percentage)
     , m_element(Schema::RegionExpression::table)
-{
-}
+{ }
 
 RegionExpression::RegionExpression(ExpressionPattern *pattern, DBElementData &patternData)
     : m_pattern(pattern)
@@ -32,8 +31,7 @@ RegionExpression::RegionExpression(const RegionExpression &other, ExpressionPatt
     , m_regionType(other.m_regionType)
     , m_percentage(other.m_percentage)
     , m_element(other.m_element, copyIds)
-{
-}
+{ }
 
 int RegionExpression::id() const
 {
@@ -42,8 +40,8 @@ int RegionExpression::id() const
 
 int RegionExpression::submit(DB *db)
 {
-    const QVariant regionType =
-            m_regionType ? QVariant(m_regionType->id()) : QVariant(QVariant::Int);
+    const QVariant regionType
+            = m_regionType ? QVariant(m_regionType->id()) : QVariant(QVariant::Int);
     return m_element.submit(db, {Schema::RegionExpression::ExpressionPattern, m_pattern},
                             {{Schema::RegionExpression::RegionType, regionType},
                              {Schema::RegionExpression::Percentage, m_percentage}});

@@ -9,16 +9,14 @@ RegionParam::RegionParam(Region *region, int paramInd)
     : m_region(region)
     , m_paramInd(paramInd)
     , m_element(Schema::RegionParam::table)
-{
-}
+{ }
 
 RegionParam::RegionParam(Region *region, int paramInd, double value)
     : m_region(region)
     , m_paramInd(paramInd)
     , m_value(value)
     , m_element(Schema::RegionParam::table)
-{
-}
+{ }
 
 RegionParam::RegionParam(Region *region, DBElementData &regionData)
     : m_region(region)
@@ -34,8 +32,7 @@ RegionParam::RegionParam(const RegionParam &other, Region *region, bool copyId)
     , m_paramInd(other.m_paramInd)
     , m_value(other.m_value)
     , m_element(other.m_element, copyId)
-{
-}
+{ }
 
 int RegionParam::id() const
 {

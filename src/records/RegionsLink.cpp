@@ -22,8 +22,8 @@ RegionsLink::RegionsLink(Region *from, Region *to, double dist, double angle, do
         m_toRegion->insertLink(this, true);
 }
 
-RegionsLink::RegionsLink(const RegionsLink &other, Morphology *morphology, Region *from,
-                         Region *to, bool copyId)
+RegionsLink::RegionsLink(const RegionsLink &other, Morphology *morphology, Region *from, Region *to,
+                         bool copyId)
     : m_morphology(morphology)
     , m_fromRegion(from)
     , m_toRegion(to)

@@ -6,8 +6,7 @@ namespace KestrinLab {
 
 Species::Species()
     : m_element(Schema::Species::table)
-{
-}
+{ }
 
 Species::Species(int id, DB *db)
     : m_element(Schema::Species::table, id, db)
@@ -24,8 +23,7 @@ Species::Species(const Species &other, bool copyId)
     , m_uniprotId(other.m_uniprotId)
     , m_planMineId(other.m_planMineId)
     , m_element(other.m_element, copyId)
-{
-}
+{ }
 
 Species &Species::operator=(const Species &other)
 {
@@ -56,7 +54,8 @@ bool Species::erase()
 
 bool Species::isBlank() const
 {
-    return m_element.id() <= 0 && m_name.isEmpty() && m_uniprotId.isEmpty() && m_planMineId.isEmpty();
+    return m_element.id() <= 0 && m_name.isEmpty() && m_uniprotId.isEmpty()
+            && m_planMineId.isEmpty();
 }
 
 DBElementData::Values Species::values() const

@@ -12,8 +12,7 @@ SpotOrgan::SpotOrgan(SpotOrganType *type, Region *region, const QPointF &positio
     , m_type(type)
     , m_rot(rot)
     , m_kindElement(Schema::SpotOrgan::table)
-{
-}
+{ }
 
 SpotOrgan::SpotOrgan(int kindRowId, Region *region, DBElementData &regionData)
     : Organ(region, regionData)
@@ -31,8 +30,7 @@ SpotOrgan::SpotOrgan(const SpotOrgan &other, Region *region, bool copyId)
     , m_type(other.m_type)
     , m_rot(other.m_rot)
     , m_kindElement(other.m_kindElement, copyId)
-{
-}
+{ }
 
 int SpotOrgan::id() const
 {
@@ -72,8 +70,8 @@ bool SpotOrgan::isEqual(const Organ &other) const
     if (other.kind() != OrganKind::SpotOrgan || !Organ::isEqual(other))
         return false;
     const auto &spot = static_cast<const SpotOrgan &>(other);
-    const bool sameType = (m_type && spot.m_type) ? m_type->id() == spot.m_type->id()
-                                                  : m_type == spot.m_type;
+    const bool sameType
+            = (m_type && spot.m_type) ? m_type->id() == spot.m_type->id() : m_type == spot.m_type;
     return sameType && m_rot == spot.m_rot;
 }
 

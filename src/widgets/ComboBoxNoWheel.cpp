@@ -6,8 +6,7 @@ namespace KestrinLab {
 
 ComboBoxNoWheel::ComboBoxNoWheel(QWidget *parent)
     : QComboBox(parent)
-{
-}
+{ }
 
 bool ComboBoxNoWheel::event(QEvent *event)
 {

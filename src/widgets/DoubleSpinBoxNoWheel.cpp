@@ -6,8 +6,7 @@ namespace KestrinLab {
 
 DoubleSpinBoxNoWheel::DoubleSpinBoxNoWheel(QWidget *parent)
     : QDoubleSpinBox(parent)
-{
-}
+{ }
 
 bool DoubleSpinBoxNoWheel::event(QEvent *event)
 {

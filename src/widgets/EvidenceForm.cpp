@@ -14,7 +14,9 @@
 namespace KestrinLab {
 
 EvidenceForm::EvidenceForm(Evidence *evidence, DB *db, QWidget *parent)
-    : QDialog(parent), evidence(evidence), db(db)
+    : QDialog(parent)
+    , evidence(evidence)
+    , db(db)
 {
     if (evidence->id() == 0) {
         setWindowTitle(tr("New assay type"));

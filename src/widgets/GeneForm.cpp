@@ -36,7 +36,11 @@ GeneForm::GeneForm(Gene *gene, DB *db, QWidget *parent)
 }
 
 GeneForm::GeneForm(Gene *gene, DB *db, Species *species, QWidget *parent)
-    : QDialog(parent), gene(gene), db(db), species(species), speciesAware(true)
+    : QDialog(parent)
+    , gene(gene)
+    , db(db)
+    , species(species)
+    , speciesAware(true)
 {
     if (gene->id() == 0) {
         setWindowTitle(tr("New gene"));

@@ -15,7 +15,9 @@
 namespace KestrinLab {
 
 PublicationForm::PublicationForm(Publication *publication, DB *db, QWidget *parent)
-    : QDialog(parent), publication(publication), db(db)
+    : QDialog(parent)
+    , publication(publication)
+    , db(db)
 {
     if (publication->id() == 0) {
         setWindowTitle(tr("New publication"));

@@ -17,7 +17,9 @@
 namespace KestrinLab {
 
 SelectMorphologyForm::SelectMorphologyForm(ExpressionPattern *pattern, DB *db, QWidget *parent)
-    : QDialog(parent), pattern(pattern), db(db)
+    : QDialog(parent)
+    , pattern(pattern)
+    , db(db)
 {
     setWindowFlags(Qt::Window);
     setWindowTitle(tr("Select morphology"));

@@ -14,7 +14,9 @@
 namespace KestrinLab {
 
 SpeciesForm::SpeciesForm(Species *species, DB *db, QWidget *parent)
-    : QDialog(parent), species(species), db(db)
+    : QDialog(parent)
+    , species(species)
+    , db(db)
 {
     if (species->id() == 0) {
         setWindowTitle(tr("New species"));

@@ -6,8 +6,7 @@ namespace KestrinLab {
 
 SpinBoxNoWheel::SpinBoxNoWheel(QWidget *parent)
     : QSpinBox(parent)
-{
-}
+{ }
 
 bool SpinBoxNoWheel::event(QEvent *event)
 {

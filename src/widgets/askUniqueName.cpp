@@ -28,13 +28,13 @@ void askUniqueName(DB *db, QWidget *parent, const QString &title, const QString 
             return;
         }
         // Asked again, with the refused name still in the line.
-        QMessageBox::warning(parent, type + QStringLiteral(" with same ") + lowerField
+        QMessageBox::warning(parent,
+                             type + QStringLiteral(" with same ") + lowerField
                                      + QStringLiteral(" found"),
                              QStringLiteral("The database already contains a ") + lowerType
                                      + QStringLiteral(" with the same ") + lowerField
                                      + QStringLiteral(". Please, specify a different ") + lowerField
-                                     + QStringLiteral(" for this ") + lowerType
-                                     + QLatin1Char('.'),
+                                     + QStringLiteral(" for this ") + lowerType + QLatin1Char('.'),
                              QMessageBox::Ok, QMessageBox::Ok);
     }
 }

@@ -31,8 +31,9 @@ ModalDriver::Expectation &ModalDriver::Expectation::icon(QMessageBox::Icon icon)
     return *this;
 }
 
-ModalDriver::Expectation &ModalDriver::Expectation::buttons(QMessageBox::StandardButtons buttons,
-                                                            QMessageBox::StandardButton defaultButton)
+ModalDriver::Expectation &
+ModalDriver::Expectation::buttons(QMessageBox::StandardButtons buttons,
+                                  QMessageBox::StandardButton defaultButton)
 {
     checkButtons = true;
     expectedButtons = buttons;
@@ -195,7 +196,8 @@ void ModalDriver::poll()
 
     if (widget == m_current || m_answered.contains(widget)) {
         if (m_sinceAnswer.elapsed() > stuckAfterMs) {
-            fail(QStringLiteral("\"%1\" stayed open after it was answered").arg(widget->windowTitle()));
+            fail(QStringLiteral("\"%1\" stayed open after it was answered")
+                         .arg(widget->windowTitle()));
             m_current.clear();
             dismiss(widget);
         }
@@ -292,8 +294,7 @@ QString ModalDriver::summary(const Seen &seen)
     } else {
         text += QStringLiteral(" icon %1 buttons %2 default %3 text \"%4\"")
                         .arg(int(seen.icon))
-                        .arg(buttonsText(seen.buttons), buttonsText(seen.defaultButton),
-                             seen.text);
+                        .arg(buttonsText(seen.buttons), buttonsText(seen.defaultButton), seen.text);
     }
     return text;
 }
@@ -304,29 +305,38 @@ void ModalDriver::check(const Expectation &expected, const Seen &seen)
     if (seen.title != expected.title)
         fail(QStringLiteral("expected title \"%1\", got: ").arg(expected.title) + summary(seen));
     if (expected.checkIcon && seen.icon != expected.expectedIcon)
-        fail(where + QStringLiteral("icon %1, expected %2").arg(int(seen.icon)).arg(int(expected.expectedIcon)));
+        fail(where
+             + QStringLiteral("icon %1, expected %2")
+                       .arg(int(seen.icon))
+                       .arg(int(expected.expectedIcon)));
     if (expected.checkButtons) {
         if (seen.buttons != expected.expectedButtons)
-            fail(where + QStringLiteral("buttons %1, expected %2")
-                                 .arg(buttonsText(seen.buttons), buttonsText(expected.expectedButtons)));
+            fail(where
+                 + QStringLiteral("buttons %1, expected %2")
+                           .arg(buttonsText(seen.buttons), buttonsText(expected.expectedButtons)));
         if (seen.defaultButton != expected.expectedDefault)
-            fail(where + QStringLiteral("default button %1, expected %2")
-                                 .arg(buttonsText(seen.defaultButton),
-                                      buttonsText(expected.expectedDefault)));
+            fail(where
+                 + QStringLiteral("default button %1, expected %2")
+                           .arg(buttonsText(seen.defaultButton),
+                                buttonsText(expected.expectedDefault)));
     }
     if (expected.checkText && seen.text != expected.expectedText)
-        fail(where + QStringLiteral("text \"%1\", expected \"%2\"").arg(seen.text, expected.expectedText));
+        fail(where
+             + QStringLiteral("text \"%1\", expected \"%2\"")
+                       .arg(seen.text, expected.expectedText));
     for (const QString &fragment : expected.fragments) {
         if (!seen.text.contains(fragment))
             fail(where + QStringLiteral("text \"%1\" lacks \"%2\"").arg(seen.text, fragment));
     }
     if (expected.checkLabel && seen.label != expected.expectedLabel) {
-        fail(where + QStringLiteral("label \"%1\", expected \"%2\"")
-                             .arg(seen.label, expected.expectedLabel));
+        fail(where
+             + QStringLiteral("label \"%1\", expected \"%2\"")
+                       .arg(seen.label, expected.expectedLabel));
     }
     if (expected.checkValue && seen.value != expected.expectedValue) {
-        fail(where + QStringLiteral("shows \"%1\", expected \"%2\"")
-                             .arg(seen.value, expected.expectedValue));
+        fail(where
+             + QStringLiteral("shows \"%1\", expected \"%2\"")
+                       .arg(seen.value, expected.expectedValue));
     }
 }
 

@@ -111,7 +111,8 @@ bool FixtureLibrary::exec(const QString &sql, QString *error) const
 
 QStringList signatures(const QStringList &statements)
 {
-    static const QRegularExpression update(QStringLiteral("^UPDATE (\\w+) SET .* WHERE Id=(\\d+)$"));
+    static const QRegularExpression update(
+            QStringLiteral("^UPDATE (\\w+) SET .* WHERE Id=(\\d+)$"));
     static const QRegularExpression insert(QStringLiteral("^INSERT INTO '?(\\w+)"));
     static const QRegularExpression remove(QStringLiteral("^DELETE FROM (\\w+) WHERE Id=(\\d+)$"));
     QStringList result;
@@ -142,8 +143,7 @@ QStringList touching(const QStringList &signatures, const QStringList &tables)
 
 LogWatch::LogWatch()
     : m_start(QFileInfo(QStringLiteral("out.log")).size())
-{
-}
+{ }
 
 QStringList LogWatch::lines() const
 {
@@ -152,8 +152,8 @@ QStringList LogWatch::lines() const
         return {};
     file.seek(m_start);
     QStringList result;
-    const QStringList all = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'),
-                                                                    Qt::SkipEmptyParts);
+    const QStringList all
+            = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : all) {
         if (!line.contains(QLatin1String("LOG START")))
             result << line;
@@ -196,15 +196,22 @@ const QStringList &lookupTables()
 
 const QStringList &recordTables()
 {
-    static const QStringList tables {
-            QStringLiteral("Morphology"),        QStringLiteral("Species"),
-            QStringLiteral("Region"),            QStringLiteral("RegionsLink"),
-            QStringLiteral("RegionParam"),       QStringLiteral("Organ"),
-            QStringLiteral("SpotOrgan"),         QStringLiteral("LineOrgan"),
-            QStringLiteral("MorphologyImage"),   QStringLiteral("ExpressionPattern"),
-            QStringLiteral("ExpressionPatternOrgan"), QStringLiteral("ExpressionImage"),
-            QStringLiteral("AnnotatedOntologyTerm"),  QStringLiteral("RegionExpression"),
-            QStringLiteral("Gene"),              QStringLiteral("Publication")};
+    static const QStringList tables {QStringLiteral("Morphology"),
+                                     QStringLiteral("Species"),
+                                     QStringLiteral("Region"),
+                                     QStringLiteral("RegionsLink"),
+                                     QStringLiteral("RegionParam"),
+                                     QStringLiteral("Organ"),
+                                     QStringLiteral("SpotOrgan"),
+                                     QStringLiteral("LineOrgan"),
+                                     QStringLiteral("MorphologyImage"),
+                                     QStringLiteral("ExpressionPattern"),
+                                     QStringLiteral("ExpressionPatternOrgan"),
+                                     QStringLiteral("ExpressionImage"),
+                                     QStringLiteral("AnnotatedOntologyTerm"),
+                                     QStringLiteral("RegionExpression"),
+                                     QStringLiteral("Gene"),
+                                     QStringLiteral("Publication")};
     return tables;
 }
 

@@ -2,10 +2,10 @@
 
 #include "DB.h"
 
+#include <sqlite3.h>
+
 #include <QSqlDriver>
 #include <QVariant>
-
-#include <sqlite3.h>
 
 namespace KestrinLab {
 namespace Testing {

@@ -48,11 +48,13 @@ QVariant value(sqlite3_stmt *statement)
 bool query(const QString &path, const QString &sql, QVariantList *rows, QString *error)
 {
     sqlite3 *handle = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle,
-                              SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY,
+                              nullptr)
+            == SQLITE_OK;
     sqlite3_stmt *statement = nullptr;
     if (ok)
-        ok = sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr) == SQLITE_OK;
+        ok = sqlite3_prepare_v2(handle, sql.toUtf8().constData(), -1, &statement, nullptr)
+                == SQLITE_OK;
     int rc = SQLITE_DONE;
     while (ok && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
         if (rows)
@@ -70,9 +72,10 @@ bool query(const QString &path, const QString &sql, QVariantList *rows, QString 
 QString withPatterns(const QString &path)
 {
     if (path.isEmpty()
-        || !TestLibrary::exec(path, QStringLiteral(
-                   "INSERT INTO ExpressionPattern (Id, Morphology, Comment) "
-                   "VALUES (1, 1, 'first'), (2, 1, 'second');")))
+        || !TestLibrary::exec(
+                path,
+                QStringLiteral("INSERT INTO ExpressionPattern (Id, Morphology, Comment) "
+                               "VALUES (1, 1, 'first'), (2, 1, 'second');")))
         return QString();
     return path;
 }
@@ -137,7 +140,8 @@ QString TestLibrary::createWithDamagedTable(const QString &name, const QString &
     // Without indexes: a lookup must meet the damaged pages themselves.
     const QString path = createWithoutIndexes(name);
     const QVariantList roots = column(
-            path, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table));
+            path,
+            QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = '%1'").arg(table));
     const int size = pageSize(path);
     if (roots.isEmpty() || size <= 0)
         return QString();
@@ -173,17 +177,20 @@ QByteArray TestLibrary::bytes(const QString &path)
 bool TestLibrary::writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            && file.write(bytes) == bytes.size();
 }
 
 bool TestLibrary::exec(const QString &path, const QString &sql, QString *error)
 {
     sqlite3 *handle = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READWRITE,
-                              nullptr) == SQLITE_OK;
+                              nullptr)
+            == SQLITE_OK;
     char *message = nullptr;
     if (ok)
-        ok = sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, &message) == SQLITE_OK;
+        ok = sqlite3_exec(handle, sql.toUtf8().constData(), nullptr, nullptr, &message)
+                == SQLITE_OK;
     if (!ok && error)
         *error = message ? QString::fromUtf8(message) : QStringLiteral("cannot open");
     sqlite3_free(message);

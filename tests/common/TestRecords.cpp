@@ -11,8 +11,7 @@ TestParam::TestParam(TestRegion *parent, int index, double value)
     , index(index)
     , value(value)
     , data(QStringLiteral("RegionParam"))
-{
-}
+{ }
 
 TestParam::TestParam(TestRegion *parent, DBElementData &parentData)
     : parent(parent)
@@ -28,8 +27,7 @@ TestParam::TestParam(const TestParam &other, TestRegion *parent, bool copyId)
     , index(other.index)
     , value(other.value)
     , data(other.data, copyId)
-{
-}
+{ }
 
 int TestParam::submit(DB *db)
 {
@@ -41,8 +39,7 @@ TestRegion::TestRegion(TestMorphology *parent, int type)
     : parent(parent)
     , type(type)
     , data(QStringLiteral("Region"))
-{
-}
+{ }
 
 TestRegion::TestRegion(TestMorphology *parent, DBElementData &parentData)
     : parent(parent)
@@ -94,8 +91,7 @@ void TestRegion::removeParam(TestParam *param)
 TestMorphology::TestMorphology(const QString &name)
     : name(name)
     , data(QStringLiteral("Morphology"))
-{
-}
+{ }
 
 TestMorphology::TestMorphology(int id, DB *db)
     : data(QStringLiteral("Morphology"), id, db)
@@ -145,8 +141,7 @@ TestPattern::TestPattern(Gene *gene, Publication *publication)
     : gene(gene)
     , publication(publication)
     , data(QStringLiteral("ExpressionPattern"))
-{
-}
+{ }
 
 TestPattern::~TestPattern()
 {
@@ -156,9 +151,9 @@ TestPattern::~TestPattern()
 
 int TestPattern::submit(DB *db)
 {
-    return data.submit(db,
-                       {{QStringLiteral("Gene"), gene}, {QStringLiteral("Publication"), publication}},
-                       {{QStringLiteral("Morphology"), 1}, {QStringLiteral("Comment"), comment}});
+    return data.submit(
+            db, {{QStringLiteral("Gene"), gene}, {QStringLiteral("Publication"), publication}},
+            {{QStringLiteral("Morphology"), 1}, {QStringLiteral("Comment"), comment}});
 }
 
 } // namespace Testing

@@ -74,7 +74,7 @@ int gray(const QImage &mask, const QPoint &p)
 // Warns instead of failing inside a constructor.
 #define QVERIFY_EXPOSED(widget) \
     if (!QTest::qWaitForWindowExposed(widget)) \
-        qWarning("window not exposed")
+    qWarning("window not exposed")
 
 // The tool widgets of the pattern dialog, a view of the pattern and its
 // editable drawing item.
@@ -122,8 +122,8 @@ struct Editor
     // A point of the worm's outline as a fraction of its rectangle on screen.
     QPoint onScreen(qreal fx, qreal fy) const
     {
-        const QRect r = view.mapFromScene(view.morphologyItem()->shape().boundingRect())
-                                .boundingRect();
+        const QRect r
+                = view.mapFromScene(view.morphologyItem()->shape().boundingRect()).boundingRect();
         return QPoint(r.left() + int(fx * r.width()), r.top() + int(fy * r.height()));
     }
     void press(const QPoint &p)
@@ -146,8 +146,8 @@ struct Editor
 
 QByteArray storedDrawing(const FixtureLibrary &library, int id)
 {
-    return library.value(QStringLiteral("SELECT Drawing FROM ExpressionPattern WHERE Id = %1")
-                                 .arg(id))
+    return library
+            .value(QStringLiteral("SELECT Drawing FROM ExpressionPattern WHERE Id = %1").arg(id))
             .toByteArray();
 }
 
@@ -249,8 +249,7 @@ void TestDrawingCanvas::strokeIsStoredAndShownAgain()
     ExpressionPattern loaded(id, library.db());
     QVERIFY(loaded.hasDrawing());
     Editor shown(&loaded, false);
-    QCOMPARE(shown.item->getPixmap().toImage().convertToFormat(
-                     QImage::Format_ARGB32_Premultiplied),
+    QCOMPARE(shown.item->getPixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
              drawn);
     const QImage afterGrab = shown.view.grab().toImage();
     if (!artifactPath(QString()).isEmpty())
@@ -474,8 +473,8 @@ void TestDrawingCanvas::organStamp()
                      SLOT(organMenuTriggered(QAction *)));
     toolBar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&toolBar));
-    const QImage picture = organs.at(index)->pixmap().toImage().convertToFormat(
-            QImage::Format_Grayscale8);
+    const QImage picture
+            = organs.at(index)->pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
     const QSize canvasSize = editor.item->getPixmap().size();
     const int left = (canvasSize.width() - 2 * picture.width()) / 2;
 
@@ -556,8 +555,8 @@ void TestDrawingCanvas::uncheckingRemovesEveryEntryOfTheOrgan()
     QCOMPARE(pattern.organs().first()->organExpression()->name(), organs.at(1)->name());
     // The first organ's picture is taken out, wherever the second one overlaps it.
     const QImage mask = editor.mask();
-    const QImage firstPicture = organs.at(0)->pixmap().toImage().convertToFormat(
-            QImage::Format_Grayscale8);
+    const QImage firstPicture
+            = organs.at(0)->pixmap().toImage().convertToFormat(QImage::Format_Grayscale8);
     const int left = (mask.width() - 2 * firstPicture.width()) / 2;
     for (int y = 0; y < firstPicture.height(); y += 5) {
         for (int x = 0; x < firstPicture.width(); x += 5) {

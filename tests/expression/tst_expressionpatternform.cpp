@@ -685,9 +685,12 @@ void TestExpressionPatternForm::publicationLink_data()
     QTest::newRow("quote") << "https://example.org/a\"b<c>"
                            << "https://example.org/a%22b%3Cc%3E";
     // Only web pages become links; the others are plain text.
-    QTest::newRow("local file") << "file:///etc/passwd" << "plain";
-    QTest::newRow("script") << "javascript:alert(1)" << "plain";
-    QTest::newRow("other scheme") << "smb://host/share" << "plain";
+    QTest::newRow("local file") << "file:///etc/passwd"
+                                << "plain";
+    QTest::newRow("script") << "javascript:alert(1)"
+                            << "plain";
+    QTest::newRow("other scheme") << "smb://host/share"
+                                  << "plain";
 }
 
 void TestExpressionPatternForm::publicationLink()

@@ -92,12 +92,11 @@ QStringList childTexts(const QTreeWidgetItem *item)
     return texts;
 }
 
-const QStringList expectedTopTexts = {
-    QStringLiteral("anatomical entity"), QStringLiteral("biotype"),
-    QStringLiteral("processual entity"),
-    QStringLiteral("Schmidtea mediterranea developmental stage"),
-    QStringLiteral("Schmidtea mediterranea developmental term")
-};
+const QStringList expectedTopTexts
+        = {QStringLiteral("anatomical entity"), QStringLiteral("biotype"),
+           QStringLiteral("processual entity"),
+           QStringLiteral("Schmidtea mediterranea developmental stage"),
+           QStringLiteral("Schmidtea mediterranea developmental term")};
 
 } // namespace
 
@@ -150,7 +149,9 @@ void TestOntologyTree::cleanup()
 bool TestOntologyTree::englishCollation() const
 {
     return QString::localeAwareCompare(QStringLiteral("biotype"), QStringLiteral("Schmidtea")) < 0
-            && QString::localeAwareCompare(QStringLiteral("processual"), QStringLiteral("Schmidtea")) < 0;
+            && QString::localeAwareCompare(QStringLiteral("processual"),
+                                           QStringLiteral("Schmidtea"))
+            < 0;
 }
 
 void TestOntologyTree::smallTerms_data()
@@ -161,42 +162,64 @@ void TestOntologyTree::smallTerms_data()
     QTest::addColumn<QStringList>("parents");
     QTest::addColumn<int>("shown");
 
-    QTest::newRow("top term") << "PLANA_0000400" << "anatomical entity" << "Any part of the worm's body."
-                              << QStringList() << 1;
-    QTest::newRow("one parent") << "PLANA_0000097" << "ventral nerve cord" << ""
-                                << QStringList { "PLANA_0000103" } << 1;
+    QTest::newRow("top term") << "PLANA_0000400"
+                              << "anatomical entity"
+                              << "Any part of the worm's body." << QStringList() << 1;
+    QTest::newRow("one parent") << "PLANA_0000097"
+                                << "ventral nerve cord"
+                                << "" << QStringList {"PLANA_0000103"} << 1;
     QTest::newRow("part_of adds a parent, adjacent_to none")
-            << "PLANA_0007537" << "brain" << "The bilobed cephalic ganglia."
-            << QStringList { "PLANA_0000103", "PLANA_0000418" } << 2;
-    QTest::newRow("surface_of adds a parent") << "PLANA_0000016" << "definitive pharynx" << ""
-                                              << QStringList { "PLANA_0000400", "PLANA_0000420" } << 2;
+            << "PLANA_0007537"
+            << "brain"
+            << "The bilobed cephalic ganglia." << QStringList {"PLANA_0000103", "PLANA_0000418"}
+            << 2;
+    QTest::newRow("surface_of adds a parent")
+            << "PLANA_0000016"
+            << "definitive pharynx"
+            << "" << QStringList {"PLANA_0000400", "PLANA_0000420"} << 2;
     QTest::newRow("three parents, repeats and self ignored")
-            << "PLANA_0009002" << "epidermis" << ""
-            << QStringList { "PLANA_0000400", "PLANA_0000418", "PLANA_0000421" } << 3;
-    QTest::newRow("child read before its parent's copy") << "PLANA_0009001" << "cephalic ganglion" << ""
-                                                         << QStringList { "PLANA_0007537" } << 2;
-    QTest::newRow("child read after its parent's copy") << "PLANA_0000494" << "brain commissure" << ""
-                                                        << QStringList { "PLANA_0007537" } << 2;
-    QTest::newRow("child of a term with three parents") << "PLANA_0009003" << "dorsal epidermis" << ""
-                                                        << QStringList { "PLANA_0009002" } << 3;
-    QTest::newRow("no label") << "PLANA_0009005" << "Name_Not_Found" << ""
-                              << QStringList { "PLANA_0000400" } << 1;
-    QTest::newRow("later label and definition win") << "PLANA_0009006" << "intestinal cell"
-                                                    << "A cell of the intestine."
-                                                    << QStringList { "PLANA_0000400" } << 1;
-    QTest::newRow("other prefix") << "PLANA_0009004" << "body region" << ""
-                                  << QStringList { "PLANA_0000400" } << 1;
+            << "PLANA_0009002"
+            << "epidermis"
+            << "" << QStringList {"PLANA_0000400", "PLANA_0000418", "PLANA_0000421"} << 3;
+    QTest::newRow("child read before its parent's copy")
+            << "PLANA_0009001"
+            << "cephalic ganglion"
+            << "" << QStringList {"PLANA_0007537"} << 2;
+    QTest::newRow("child read after its parent's copy") << "PLANA_0000494"
+                                                        << "brain commissure"
+                                                        << "" << QStringList {"PLANA_0007537"} << 2;
+    QTest::newRow("child of a term with three parents") << "PLANA_0009003"
+                                                        << "dorsal epidermis"
+                                                        << "" << QStringList {"PLANA_0009002"} << 3;
+    QTest::newRow("no label") << "PLANA_0009005"
+                              << "Name_Not_Found"
+                              << "" << QStringList {"PLANA_0000400"} << 1;
+    QTest::newRow("later label and definition win")
+            << "PLANA_0009006"
+            << "intestinal cell"
+            << "A cell of the intestine." << QStringList {"PLANA_0000400"} << 1;
+    QTest::newRow("other prefix") << "PLANA_0009004"
+                                  << "body region"
+                                  << "" << QStringList {"PLANA_0000400"} << 1;
     QTest::newRow("first parent unwanted: only the copy is shown")
-            << "PLANA_0009011" << "tail tip" << "" << QStringList { "PLANA_0000421" } << 1;
-    QTest::newRow("top that is not shown") << "GO_0008150" << "biological_process" << ""
-                                           << QStringList() << 0;
-    QTest::newRow("below a top that is not shown") << "GO_0031099" << "regeneration" << ""
-                                                   << QStringList() << 0;
-    QTest::newRow("unknown parent") << "PLANA_0009010" << "unplaced structure" << ""
-                                    << QStringList() << 0;
-    QTest::newRow("obsolete, no parents") << "PLANA_0009012" << "obsolete brain lobe" << ""
-                                          << QStringList() << 0;
-    QTest::newRow("anonymous class") << "" << "Name_Not_Found" << "" << QStringList() << 0;
+            << "PLANA_0009011"
+            << "tail tip"
+            << "" << QStringList {"PLANA_0000421"} << 1;
+    QTest::newRow("top that is not shown") << "GO_0008150"
+                                           << "biological_process"
+                                           << "" << QStringList() << 0;
+    QTest::newRow("below a top that is not shown") << "GO_0031099"
+                                                   << "regeneration"
+                                                   << "" << QStringList() << 0;
+    QTest::newRow("unknown parent") << "PLANA_0009010"
+                                    << "unplaced structure"
+                                    << "" << QStringList() << 0;
+    QTest::newRow("obsolete, no parents") << "PLANA_0009012"
+                                          << "obsolete brain lobe"
+                                          << "" << QStringList() << 0;
+    QTest::newRow("anonymous class") << ""
+                                     << "Name_Not_Found"
+                                     << "" << QStringList() << 0;
 }
 
 void TestOntologyTree::smallTerms()
@@ -228,8 +251,7 @@ void TestOntologyTree::smallTerms()
     }
     // Every item shown but the master is one of its copies, and copies
     // list no copies of their own.
-    QCOMPARE(master->sameTermItems().size(),
-             shown - (master->treeWidget() == &tree ? 1 : 0));
+    QCOMPARE(master->sameTermItems().size(), shown - (master->treeWidget() == &tree ? 1 : 0));
     for (OntologyTreeItem *copy : master->sameTermItems()) {
         QVERIFY(items.contains(copy));
         QVERIFY(copy->sameTermItems().isEmpty());
@@ -248,14 +270,14 @@ void TestOntologyTree::smallOrder()
     QCOMPARE(topTexts(&tree), expectedTopTexts);
     const QTreeWidgetItem *anatomy = OntologyTree::termIndex.value(QStringLiteral("PLANA_0000400"));
     QCOMPARE(childTexts(anatomy),
-             QStringList({ "blastema", "body region", "definitive pharynx", "epidermis", "head",
-                           "intestinal cell", "Name_Not_Found", "nervous system",
-                           "parapharyngeal region", "prepharyngeal region", "tail" }));
+             QStringList({"blastema", "body region", "definitive pharynx", "epidermis", "head",
+                          "intestinal cell", "Name_Not_Found", "nervous system",
+                          "parapharyngeal region", "prepharyngeal region", "tail"}));
     const QTreeWidgetItem *head = OntologyTree::termIndex.value(QStringLiteral("PLANA_0000418"));
-    QCOMPARE(childTexts(head), QStringList({ "brain", "epidermis", "eye" }));
+    QCOMPARE(childTexts(head), QStringList({"brain", "epidermis", "eye"}));
     // A copy's subtree is sorted like the master's.
     const OntologyTreeItem *brain = OntologyTree::termIndex.value(QStringLiteral("PLANA_0007537"));
-    QCOMPARE(childTexts(brain), QStringList({ "brain commissure", "cephalic ganglion" }));
+    QCOMPARE(childTexts(brain), QStringList({"brain commissure", "cephalic ganglion"}));
     QCOMPARE(childTexts(brain->sameTermItems().constFirst()), childTexts(brain));
 }
 
@@ -272,10 +294,10 @@ void TestOntologyTree::copiesFollowMaster()
     brain->addChildItem(lobe);
 
     QCOMPARE(brain->childItems().constLast(), static_cast<QTreeWidgetItem *>(lobe));
-    const QList<QTreeWidgetItem *> lobes = tree.findItems(QStringLiteral("left lobe"),
-                                                          Qt::MatchExactly | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem *> lobes
+            = tree.findItems(QStringLiteral("left lobe"), Qt::MatchExactly | Qt::MatchRecursive);
     QCOMPARE(lobes.size(), 2);
-    QCOMPARE(parentIds(lobes), QStringList({ "PLANA_0007537" }));
+    QCOMPARE(parentIds(lobes), QStringList({"PLANA_0007537"}));
     QVERIFY(lobes.contains(lobe));
     for (const QTreeWidgetItem *item : lobes)
         QCOMPARE(idOf(item), QStringLiteral("X_1"));
@@ -294,8 +316,12 @@ void TestOntologyTree::copiesFollowMaster()
     auto *ring = new OntologyTreeItem(0);
     ring->setText(0, QStringLiteral("nerve ring"));
     brain->addChildItem(ring);
-    QCOMPARE(tree.findItems(QStringLiteral("nerve ring"), Qt::MatchExactly | Qt::MatchRecursive).size(), 3);
-    QCOMPARE(tree.findItems(QStringLiteral("left lobe"), Qt::MatchExactly | Qt::MatchRecursive).size(), 3);
+    QCOMPARE(tree.findItems(QStringLiteral("nerve ring"), Qt::MatchExactly | Qt::MatchRecursive)
+                     .size(),
+             3);
+    QCOMPARE(tree.findItems(QStringLiteral("left lobe"), Qt::MatchExactly | Qt::MatchRecursive)
+                     .size(),
+             3);
 }
 
 void TestOntologyTree::search_data()
@@ -305,16 +331,16 @@ void TestOntologyTree::search_data()
 
     QTest::newRow("any letter case, copies too")
             << "brain"
-            << QStringList { "brain", "brain", "brain commissure", "brain commissure",
-                             "Brain primordium" };
-    QTest::newRow("upper case text") << "EPIDERMIS"
-                                     << QStringList { "dorsal epidermis", "dorsal epidermis",
-                                                      "dorsal epidermis", "epidermis", "epidermis",
-                                                      "epidermis" };
+            << QStringList {"brain", "brain", "brain commissure", "brain commissure",
+                            "Brain primordium"};
+    QTest::newRow("upper case text")
+            << "EPIDERMIS"
+            << QStringList {"dorsal epidermis", "dorsal epidermis", "dorsal epidermis",
+                            "epidermis",        "epidermis",        "epidermis"};
     QTest::newRow("inside names") << "al reg"
-                                  << QStringList { "dorsal region", "medial region",
-                                                   "parapharyngeal region", "prepharyngeal region",
-                                                   "ventral region" };
+                                  << QStringList {"dorsal region", "medial region",
+                                                  "parapharyngeal region", "prepharyngeal region",
+                                                  "ventral region"};
     QTest::newRow("only outside the tree") << "regeneration" << QStringList();
     QTest::newRow("nothing") << "no such term" << QStringList();
 }
@@ -354,7 +380,7 @@ void TestOntologyTree::secondSearchResets()
     for (const QTreeWidgetItem *item : tree.selectedItems())
         texts << item->text(0);
     texts.sort();
-    QCOMPARE(texts, QStringList({ "tail", "tail tip" }));
+    QCOMPARE(texts, QStringList({"tail", "tail tip"}));
     QVERIFY(!head->isExpanded());
     const OntologyTreeItem *nerves = OntologyTree::termIndex.value(QStringLiteral("PLANA_0000103"));
     QVERIFY(!nerves->isExpanded());
@@ -392,7 +418,7 @@ void TestOntologyTree::publishedFigures()
     // Counted over masters and copies, shown or not.
     int severalParents = 0;
     for (OntologyTreeItem *master : qAsConst(OntologyTree::termIndex)) {
-        QList<QTreeWidgetItem *> placed { master };
+        QList<QTreeWidgetItem *> placed {master};
         for (OntologyTreeItem *copy : master->sameTermItems())
             placed << copy;
         severalParents += parentIds(placed).size() > 1;
@@ -418,9 +444,9 @@ void TestOntologyTree::publishedParents_data()
     QTest::addColumn<QStringList>("parents");
 
     QTest::newRow("brain: part_of, not adjacent_to")
-            << "PLANA_0007537" << QStringList { "PLANA_0000103", "PLANA_0000431" };
-    QTest::newRow("dorsal surface: surface_of") << "BSPO_0000379"
-                                                << QStringList { "BSPO_0000005", "BSPO_0000063" };
+            << "PLANA_0007537" << QStringList {"PLANA_0000103", "PLANA_0000431"};
+    QTest::newRow("dorsal surface: surface_of")
+            << "BSPO_0000379" << QStringList {"BSPO_0000005", "BSPO_0000063"};
     QTest::newRow("top term") << "PLANA_0000400" << QStringList();
 }
 
@@ -453,10 +479,11 @@ void TestOntologyTree::publishedSearch()
             QVERIFY(above->isExpanded());
     }
     texts.sort();
-    QCOMPARE(texts, QStringList({ "brain", "brain commissure" }));
+    QCOMPARE(texts, QStringList({"brain", "brain commissure"}));
     const ItemsById items = shownItems(&tree);
-    QCOMPARE(selected.size(), items.count(QStringLiteral("PLANA_0007537"))
-                                      + items.count(QStringLiteral("PLANA_0000494")));
+    QCOMPARE(selected.size(),
+             items.count(QStringLiteral("PLANA_0007537"))
+                     + items.count(QStringLiteral("PLANA_0000494")));
 }
 
 void TestOntologyTree::secondTreeParsesNothing()

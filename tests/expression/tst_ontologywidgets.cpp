@@ -139,7 +139,8 @@ QByteArray tinyPng()
 // A pattern whose images carry the captions, their cards, and the panel.
 struct CaptionPanel
 {
-    CaptionPanel(DB *db, const QStringList &captions) : panel(&pattern)
+    CaptionPanel(DB *db, const QStringList &captions)
+        : panel(&pattern)
     {
         auto *layout = new QVBoxLayout(&host);
         for (const QString &caption : captions) {
@@ -160,9 +161,8 @@ struct CaptionPanel
     OntologyWidgets panel;
 };
 
-const char *const SelectGeneLabel =
-        "The following genes have been found in the image captions.\n"
-        "Select a gene and click OK to use it, otherwise click Cancel.";
+const char *const SelectGeneLabel = "The following genes have been found in the image captions.\n"
+                                    "Select a gene and click OK to use it, otherwise click Cancel.";
 
 // Every graphics item below the worm, at any depth.
 void allBelow(QGraphicsItem *item, QList<QGraphicsItem *> &items)
@@ -238,15 +238,15 @@ void TestOntologyWidgets::drawingScan_data()
     QTest::addColumn<QList<int>>("values");
     QTest::addColumn<QStringList>("suggested");
 
-    QTest::newRow("nothing painted") << Discs() << QList<int>({ 0, 0, 0, 0, 0 }) << QStringList();
-    QTest::newRow("head only") << Discs({ { "#ff0000", 255 } })
-                               << QList<int>({ 100, 0, 0, 0, 0 }) << QStringList({ "head" });
+    QTest::newRow("nothing painted") << Discs() << QList<int>({0, 0, 0, 0, 0}) << QStringList();
+    QTest::newRow("head only") << Discs({{"#ff0000", 255}}) << QList<int>({100, 0, 0, 0, 0})
+                               << QStringList({"head"});
     QTest::newRow("tail full, head half")
-            << Discs({ { "#0000ff", 255 }, { "#ff0000", 128 } }) << QList<int>({ 33, 0, 0, 67, 0 })
-            << QStringList({ "head", "tail" });
+            << Discs({{"#0000ff", 255}, {"#ff0000", 128}}) << QList<int>({33, 0, 0, 67, 0})
+            << QStringList({"head", "tail"});
     QTest::newRow("head and trunk")
-            << Discs({ { "#ff0000", 255 }, { "#a0a0a4", 255 } })
-            << QList<int>({ 50, 0, 50, 0, 0 }) << QStringList({ "head", "parapharyngeal region" });
+            << Discs({{"#ff0000", 255}, {"#a0a0a4", 255}}) << QList<int>({50, 0, 50, 0, 0})
+            << QStringList({"head", "parapharyngeal region"});
 }
 
 void TestOntologyWidgets::drawingScan()
@@ -291,8 +291,8 @@ void TestOntologyWidgets::drawingScan()
         for (qreal y = bounds.top(); y < bounds.bottom() && !found; y += 0.5) {
             for (qreal x = bounds.left(); x < bounds.right() && !found; x += 0.5) {
                 const QPointF p(x, y);
-                const QList<QPointF> probes = { p, p + QPointF(margin, 0), p - QPointF(margin, 0),
-                                                p + QPointF(0, margin), p - QPointF(0, margin) };
+                const QList<QPointF> probes = {p, p + QPointF(margin, 0), p - QPointF(margin, 0),
+                                               p + QPointF(0, margin), p - QPointF(0, margin)};
                 bool inside = true;
                 for (const QPointF &probe : probes) {
                     if (!shape.contains(probe))
@@ -352,18 +352,17 @@ void TestOntologyWidgets::captionScan_data()
     QTest::addColumn<QStringList>("genes");
     QTest::addColumn<QStringList>("terms");
 
-    QTest::newRow("RNAi suffix found twice")
-            << QStringList({ "Smed-piwi-1(RNAi) animals" }) << QStringList({ "piwi-1" })
-            << QStringList();
-    QTest::newRow("Dugesia prefix") << QStringList({ "DjPiwi-1 expression" })
-                                    << QStringList({ "DjPiwi-1", "Piwi-1" }) << QStringList();
+    QTest::newRow("RNAi suffix found twice") << QStringList({"Smed-piwi-1(RNAi) animals"})
+                                             << QStringList({"piwi-1"}) << QStringList();
+    QTest::newRow("Dugesia prefix") << QStringList({"DjPiwi-1 expression"})
+                                    << QStringList({"DjPiwi-1", "Piwi-1"}) << QStringList();
     QTest::newRow("terms inside longer words")
-            << QStringList({ "Eyes and BRAIN of intact worms; smedwi-1 in the tails" })
-            << QStringList({ "smedwi-1" }) << QStringList({ "brain", "eye", "tail" });
+            << QStringList({"Eyes and BRAIN of intact worms; smedwi-1 in the tails"})
+            << QStringList({"smedwi-1"}) << QStringList({"brain", "eye", "tail"});
     QTest::newRow("two cards, genes and terms once")
-            << QStringList({ "ovo-1 in the head", "ovo-1 and pc2-1 in the head",
-                             "unplaced structure" })
-            << QStringList({ "ovo-1", "pc2-1" }) << QStringList({ "head", "unplaced structure" });
+            << QStringList(
+                       {"ovo-1 in the head", "ovo-1 and pc2-1 in the head", "unplaced structure"})
+            << QStringList({"ovo-1", "pc2-1"}) << QStringList({"head", "unplaced structure"});
     QTest::newRow("no cards") << QStringList() << QStringList() << QStringList();
 }
 
@@ -421,10 +420,10 @@ void TestOntologyWidgets::chosenGene_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("emitted");
 
-    QTest::newRow("first offered") << QStringLiteral("DjPiwi-1") << QStringList({ "DjPiwi-1" });
-    QTest::newRow("second offered") << QStringLiteral("Piwi-1") << QStringList({ "Piwi-1" });
+    QTest::newRow("first offered") << QStringLiteral("DjPiwi-1") << QStringList({"DjPiwi-1"});
+    QTest::newRow("second offered") << QStringLiteral("Piwi-1") << QStringList({"Piwi-1"});
     QTest::newRow("typed by the curator")
-            << QStringLiteral("smed-wi-1") << QStringList({ "smed-wi-1" });
+            << QStringLiteral("smed-wi-1") << QStringList({"smed-wi-1"});
     QTest::newRow("cancelled") << QString() << QStringList();
 }
 
@@ -435,7 +434,7 @@ void TestOntologyWidgets::chosenGene()
 
     FixtureLibrary library(QStringLiteral("gene.trd"));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
-    CaptionPanel fixture(library.db(), { QStringLiteral("DjPiwi-1 expression") });
+    CaptionPanel fixture(library.db(), {QStringLiteral("DjPiwi-1 expression")});
     QSignalSpy chosen(&fixture.panel, SIGNAL(geneSelected(QString)));
 
     ModalDriver driver;
@@ -463,18 +462,28 @@ void TestOntologyWidgets::checkedTermsAnnotate_data()
     // No id: a term the tree does not show, found at run time.
     // Where the term is checked and unchecked: "tree", "Selected Terms",
     // "Dorso-Ventral Terms" or "Suggest Terms" (after a caption scan).
-    QTest::newRow("tree, brain with copies; off in the list")
-            << "tree" << "Selected Terms" << "PLANA_0007537" << "brain" << -1;
-    QTest::newRow("tree, head; off in the tree")
-            << "tree" << "tree" << "PLANA_0000418" << "head" << 1;
-    QTest::newRow("dorso-ventral term; off in the list")
-            << "Dorso-Ventral Terms" << "Selected Terms" << "BSPO_0000079" << "dorsal region" << 1;
-    QTest::newRow("suggested, in the tree")
-            << "Suggest Terms" << "Suggest Terms" << "PLANA_0000421" << "tail" << 1;
+    QTest::newRow("tree, brain with copies; off in the list") << "tree"
+                                                              << "Selected Terms"
+                                                              << "PLANA_0007537"
+                                                              << "brain" << -1;
+    QTest::newRow("tree, head; off in the tree") << "tree"
+                                                 << "tree"
+                                                 << "PLANA_0000418"
+                                                 << "head" << 1;
+    QTest::newRow("dorso-ventral term; off in the list") << "Dorso-Ventral Terms"
+                                                         << "Selected Terms"
+                                                         << "BSPO_0000079"
+                                                         << "dorsal region" << 1;
+    QTest::newRow("suggested, in the tree") << "Suggest Terms"
+                                            << "Suggest Terms"
+                                            << "PLANA_0000421"
+                                            << "tail" << 1;
     QTest::newRow("suggested, not in the tree; off in the list")
-            << "Suggest Terms" << "Selected Terms" << QString() << QString() << 0;
+            << "Suggest Terms"
+            << "Selected Terms" << QString() << QString() << 0;
     QTest::newRow("suggested, not in the tree; off where checked")
-            << "Suggest Terms" << "Suggest Terms" << QString() << QString() << 0;
+            << "Suggest Terms"
+            << "Suggest Terms" << QString() << QString() << 0;
 }
 
 void TestOntologyWidgets::checkedTermsAnnotate()
@@ -497,7 +506,7 @@ void TestOntologyWidgets::checkedTermsAnnotate()
         if (id.isEmpty())
             QSKIP("the compiled-in ontology has no term outside the shown tops");
     }
-    CaptionPanel fixture(library.db(), { name + QStringLiteral(" near the tail") });
+    CaptionPanel fixture(library.db(), {name + QStringLiteral(" near the tail")});
     OntologyWidgets &panel = fixture.panel;
     auto *tree = panel.findChild<OntologyTree *>();
     QVERIFY(tree);
@@ -524,11 +533,11 @@ void TestOntologyWidgets::checkedTermsAnnotate()
 
     auto entryIn = [&](const QString &where) -> QPair<QAbstractItemView *, void *> {
         if (where == QLatin1String("tree"))
-            return { tree, shown.value(0) };
+            return {tree, shown.value(0)};
         QListWidget *list = listOf(&panel, where);
-        const QList<QListWidgetItem *> items =
-                list->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        return { list, items.value(0) };
+        const QList<QListWidgetItem *> items
+                = list->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        return {list, items.value(0)};
     };
     auto flip = [&](const QString &where) {
         auto entry = entryIn(where);
@@ -544,7 +553,7 @@ void TestOntologyWidgets::checkedTermsAnnotate()
             if (item->checkState(0) != state)
                 return false;
         }
-        for (QListWidget *list : { suggestions, dorsoVentral }) {
+        for (QListWidget *list : {suggestions, dorsoVentral}) {
             for (QListWidgetItem *item :
                  list->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive)) {
                 if (item->checkState() != state)
@@ -553,15 +562,15 @@ void TestOntologyWidgets::checkedTermsAnnotate()
         }
         return true;
     };
-    const QStringList before = texts(checkIn == QLatin1String("tree") ? dorsoVentral
-                                                                        : listOf(&panel, checkIn));
+    const QStringList before
+            = texts(checkIn == QLatin1String("tree") ? dorsoVentral : listOf(&panel, checkIn));
 
     flip(checkIn);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(texts(selected), QStringList({ name }));
+    QCOMPARE(texts(selected), QStringList({name}));
     QCOMPARE(selected->item(0)->checkState(), Qt::Checked);
-    QCOMPARE(annotations(fixture.pattern), QStringList({ expectedId + QLatin1Char(' ') + name }));
+    QCOMPARE(annotations(fixture.pattern), QStringList({expectedId + QLatin1Char(' ') + name}));
     QVERIFY(everyShownIs(Qt::Checked));
 
     flip(uncheckIn);
@@ -589,7 +598,7 @@ void TestOntologyWidgets::patternTermsAreShown()
     QListWidget *selected = listOf(&panel, QStringLiteral("Selected Terms"));
     QVERIFY(tree && selected);
 
-    QStringList expected = { "brain" };
+    QStringList expected = {"brain"};
     if (!unshown.first.isEmpty())
         expected << unshown.second;
     QCOMPARE(texts(selected), expected);
@@ -684,8 +693,8 @@ void TestOntologyWidgets::organToolBar_data()
     QTest::addColumn<QString>("organ");
     QTest::addColumn<QStringList>("selectedAfterOn");
 
-    QTest::newRow("brain, case ignored") << "Brain" << QStringList({ "brain" });
-    QTest::newRow("eye") << "EYE" << QStringList({ "eye" });
+    QTest::newRow("brain, case ignored") << "Brain" << QStringList({"brain"});
+    QTest::newRow("eye") << "EYE" << QStringList({"eye"});
     QTest::newRow("no term of that name") << "Neoblast" << QStringList();
 }
 

@@ -16,17 +16,28 @@ private slots:
     void iconsDiffer();
 };
 
-static const char *const iconNames[] = {
-        "brain", "eyes", "pharynx", "nervecords", "neoblasts", "digestivesystem", "testis",
-        "parenchynalCompartment", "auricles", "ovary", "anteriorprimarygutbranch",
-        "leftposteriorprimarygutbranch", "rightposteriorprimarygutbranch",
-        "anteriorsensorycells", "flamecells"};
+static const char *const iconNames[] = {"brain",
+                                        "eyes",
+                                        "pharynx",
+                                        "nervecords",
+                                        "neoblasts",
+                                        "digestivesystem",
+                                        "testis",
+                                        "parenchynalCompartment",
+                                        "auricles",
+                                        "ovary",
+                                        "anteriorprimarygutbranch",
+                                        "leftposteriorprimarygutbranch",
+                                        "rightposteriorprimarygutbranch",
+                                        "anteriorsensorycells",
+                                        "flamecells"};
 
 void TestOrganIcons::iconShowsItsOrgan_data()
 {
     QTest::addColumn<QString>("path");
     for (const char *name : iconNames)
-        QTest::newRow(name) << QStringLiteral(":/Images/organ icons/%1.png").arg(QLatin1String(name));
+        QTest::newRow(name)
+                << QStringLiteral(":/Images/organ icons/%1.png").arg(QLatin1String(name));
 }
 
 void TestOrganIcons::iconShowsItsOrgan()
@@ -56,7 +67,8 @@ void TestOrganIcons::iconsDiffer()
     for (const char *name : iconNames) {
         QImage icon(QStringLiteral(":/Images/organ icons/%1.png").arg(QLatin1String(name)));
         icon = icon.convertToFormat(QImage::Format_ARGB32);
-        const QByteArray bytes(reinterpret_cast<const char *>(icon.constBits()), int(icon.sizeInBytes()));
+        const QByteArray bytes(reinterpret_cast<const char *>(icon.constBits()),
+                               int(icon.sizeInBytes()));
         QVERIFY2(!seen.contains(bytes), name);
         seen.insert(bytes);
     }

@@ -193,8 +193,8 @@ void TestPatternImages::cardShowsRecord_data()
     QTest::addColumn<bool>("decodes");
 
     QTest::newRow("stored, protein evidence") << 2 << 2 << int(Qt::Checked) << proteinName << true;
-    QTest::newRow("undecided, unknown") << 1 << 1 << int(Qt::PartiallyChecked) << unknownName
-                                        << true;
+    QTest::newRow("undecided, unknown")
+            << 1 << 1 << int(Qt::PartiallyChecked) << unknownName << true;
     QTest::newRow("not republishable, no evidence")
             << 0 << 0 << int(Qt::Unchecked) << QString() << true;
     QTest::newRow("odd value reads checked, bad bytes")
@@ -209,10 +209,11 @@ void TestPatternImages::cardShowsRecord()
     QFETCH(QString, evidenceText);
     QFETCH(bool, decodes);
 
-    const QString edit = QStringLiteral("UPDATE ExpressionImage SET Republishable=%1, Evidence=%2%3;")
-                                 .arg(republishable)
-                                 .arg(evidence ? QString::number(evidence) : QStringLiteral("NULL"))
-                                 .arg(decodes ? QString() : QStringLiteral(", Data=X'00112233'"));
+    const QString edit
+            = QStringLiteral("UPDATE ExpressionImage SET Republishable=%1, Evidence=%2%3;")
+                      .arg(republishable)
+                      .arg(evidence ? QString::number(evidence) : QStringLiteral("NULL"))
+                      .arg(decodes ? QString() : QStringLiteral(", Data=X'00112233'"));
     FixtureLibrary library(QStringLiteral("a.trd"), imageRowsSql() + edit);
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     ExpressionPattern pattern(1, library.db());
@@ -279,11 +280,14 @@ void TestPatternImages::captionSimplified_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("plain") << "Dorsal view" << "Dorsal view";
-    QTest::newRow("spaces at the ends") << "   Dorsal view  " << "Dorsal view";
-    QTest::newRow("inner runs and line breaks")
-            << "Whole   mount\n\n in  situ\nday 7 " << "Whole mount in situ day 7";
-    QTest::newRow("only blanks") << "  \n  " << "";
+    QTest::newRow("plain") << "Dorsal view"
+                           << "Dorsal view";
+    QTest::newRow("spaces at the ends") << "   Dorsal view  "
+                                        << "Dorsal view";
+    QTest::newRow("inner runs and line breaks") << "Whole   mount\n\n in  situ\nday 7 "
+                                                << "Whole mount in situ day 7";
+    QTest::newRow("only blanks") << "  \n  "
+                                 << "";
 }
 
 void TestPatternImages::captionSimplified()
@@ -307,20 +311,20 @@ void TestPatternImages::republishCycles_data()
 {
     QTest::addColumn<int>("stored");
     QTest::addColumn<QList<int>>("afterClicks");
-    QTest::newRow("from not republishable") << 0 << QList<int>{1, 2, 0};
-    QTest::newRow("from undecided") << 1 << QList<int>{2, 0, 1};
-    QTest::newRow("from republishable") << 2 << QList<int>{0, 1, 2};
-    QTest::newRow("from an odd value") << 9 << QList<int>{0, 1, 2};
+    QTest::newRow("from not republishable") << 0 << QList<int> {1, 2, 0};
+    QTest::newRow("from undecided") << 1 << QList<int> {2, 0, 1};
+    QTest::newRow("from republishable") << 2 << QList<int> {0, 1, 2};
+    QTest::newRow("from an odd value") << 9 << QList<int> {0, 1, 2};
 }
 
 void TestPatternImages::republishCycles()
 {
     QFETCH(int, stored);
     QFETCH(QList<int>, afterClicks);
-    FixtureLibrary library(QStringLiteral("a.trd"),
-                           imageRowsSql()
-                                   + QStringLiteral("UPDATE ExpressionImage SET Republishable=%1;")
-                                             .arg(stored));
+    FixtureLibrary library(
+            QStringLiteral("a.trd"),
+            imageRowsSql()
+                    + QStringLiteral("UPDATE ExpressionImage SET Republishable=%1;").arg(stored));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     ExpressionPattern pattern(1, library.db());
     ExpressionImage *image = pattern.images().first();
@@ -334,7 +338,8 @@ void TestPatternImages::republishCycles()
     }
     QVERIFY(pattern.submit(library.db()) > 0);
     QCOMPARE(library.value(QStringLiteral("SELECT Republishable FROM ExpressionImage WHERE "
-                                          "ExpressionPattern=1")).toInt(),
+                                          "ExpressionPattern=1"))
+                     .toInt(),
              afterClicks.last());
 }
 
@@ -355,11 +360,11 @@ void TestPatternImages::evidenceChosen()
     QFETCH(int, stored);
     QFETCH(int, key);
     QFETCH(int, chosen);
-    FixtureLibrary library(QStringLiteral("a.trd"),
-                           imageRowsSql()
-                                   + QStringLiteral("UPDATE ExpressionImage SET Evidence=%1;")
-                                             .arg(stored ? QString::number(stored)
-                                                         : QStringLiteral("NULL")));
+    FixtureLibrary library(
+            QStringLiteral("a.trd"),
+            imageRowsSql()
+                    + QStringLiteral("UPDATE ExpressionImage SET Evidence=%1;")
+                              .arg(stored ? QString::number(stored) : QStringLiteral("NULL")));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     ExpressionPattern pattern(1, library.db());
     ExpressionImage *image = pattern.images().first();
@@ -374,7 +379,8 @@ void TestPatternImages::evidenceChosen()
 
     QVERIFY(pattern.submit(library.db()) > 0);
     QCOMPARE(library.value(QStringLiteral("SELECT Evidence FROM ExpressionImage WHERE "
-                                          "ExpressionPattern=1")).toInt(),
+                                          "ExpressionPattern=1"))
+                     .toInt(),
              chosen);
     QCOMPARE(library.count(QStringLiteral("Evidence")), 3);
 }
@@ -387,17 +393,23 @@ void TestPatternImages::evidenceThroughDialog_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<bool>("refused");
 
-    QTest::newRow("new, accepted") << "New..." << "New assay type" << "in situ hybridization"
-                                   << true << false;
-    QTest::newRow("new, cancelled") << "New..." << "New assay type" << "in situ hybridization"
-                                    << false << false;
-    QTest::newRow("new, refused by the file") << "New..." << "New assay type"
+    QTest::newRow("new, accepted") << "New..."
+                                   << "New assay type"
+                                   << "in situ hybridization" << true << false;
+    QTest::newRow("new, cancelled") << "New..."
+                                    << "New assay type"
+                                    << "in situ hybridization" << false << false;
+    QTest::newRow("new, refused by the file") << "New..."
+                                              << "New assay type"
                                               << "in situ hybridization" << true << true;
-    QTest::newRow("edit, accepted") << "Edit..." << "Edit assay type" << "immunostaining" << true
-                                    << false;
-    QTest::newRow("edit, cancelled") << "Edit..." << "Edit assay type" << "immunostaining"
-                                     << false << false;
-    QTest::newRow("edit, refused by the file") << "Edit..." << "Edit assay type"
+    QTest::newRow("edit, accepted") << "Edit..."
+                                    << "Edit assay type"
+                                    << "immunostaining" << true << false;
+    QTest::newRow("edit, cancelled") << "Edit..."
+                                     << "Edit assay type"
+                                     << "immunostaining" << false << false;
+    QTest::newRow("edit, refused by the file") << "Edit..."
+                                               << "Edit assay type"
                                                << "immunostaining" << true << true;
 }
 
@@ -413,11 +425,10 @@ void TestPatternImages::evidenceThroughDialog()
     FixtureLibrary library(QStringLiteral("a.trd"), imageRowsSql());
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     if (refused) {
-        QVERIFY(library.exec(QStringLiteral(
-                "CREATE TRIGGER refuseNew BEFORE INSERT ON Evidence "
-                "BEGIN SELECT RAISE(ABORT, 'no new <types>'); END;"
-                "CREATE TRIGGER refuseEdit BEFORE UPDATE ON Evidence "
-                "BEGIN SELECT RAISE(ABORT, 'no new <types>'); END;")));
+        QVERIFY(library.exec(QStringLiteral("CREATE TRIGGER refuseNew BEFORE INSERT ON Evidence "
+                                            "BEGIN SELECT RAISE(ABORT, 'no new <types>'); END;"
+                                            "CREATE TRIGGER refuseEdit BEFORE UPDATE ON Evidence "
+                                            "BEGIN SELECT RAISE(ABORT, 'no new <types>'); END;")));
     }
     TypeRegistry *registry = TypeRegistry::instance();
     ExpressionPattern pattern(1, library.db());
@@ -449,7 +460,8 @@ void TestPatternImages::evidenceThroughDialog()
     QTest::mouseClick(open, Qt::LeftButton);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
-    const QList<Row> rows = library.rows(QStringLiteral("SELECT Id, Name FROM Evidence ORDER BY Id"));
+    const QList<Row> rows
+            = library.rows(QStringLiteral("SELECT Id, Name FROM Evidence ORDER BY Id"));
     if (!ok || refused) {
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.at(1).at(1).toString(), QString::fromUtf8(proteinName));
@@ -485,7 +497,8 @@ void TestPatternImages::evidenceThroughDialog()
     }
     // The type stays even though the pattern is never saved.
     QCOMPARE(library.value(QStringLiteral("SELECT Evidence FROM ExpressionImage WHERE "
-                                          "ExpressionPattern=1")).toInt(),
+                                          "ExpressionPattern=1"))
+                     .toInt(),
              2);
 }
 
@@ -541,7 +554,7 @@ void TestPatternImages::replacePicture()
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY(!driver.seen().isEmpty());
     QCOMPARE(driver.seen().first().nameFilters,
-             QStringList{QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)")});
+             QStringList {QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)")});
 
     // Name, caption, state and evidence stay whatever happens.
     QCOMPARE(image->name(), QStringLiteral("figure 1"));
@@ -562,7 +575,8 @@ void TestPatternImages::replacePicture()
     QCOMPARE(shown.view()->pixmap().size(), QImage::fromData(bytes).size());
     QVERIFY(pattern.submit(library.db()) > 0);
     QCOMPARE(library.value(QStringLiteral("SELECT Data FROM ExpressionImage WHERE "
-                                          "ExpressionPattern=1")).toByteArray(),
+                                          "ExpressionPattern=1"))
+                     .toByteArray(),
              bytes);
 }
 
@@ -586,14 +600,18 @@ void TestPatternImages::acceptability_data()
                                                 "Please, specify an evidence for this image.");
 
     QTest::newRow("all missing: caption first")
-            << "" << "" << false << captionTitle << captionText << "Caption:";
+            << ""
+            << "" << false << captionTitle << captionText << "Caption:";
     QTest::newRow("blank caption counts as empty")
-            << "   " << "fig" << true << captionTitle << captionText << "Caption:";
-    QTest::newRow("caption given: name") << "cap" << "" << false << nameTitle << nameText
-                                         << "Name:";
-    QTest::newRow("name given: evidence") << "cap" << "fig" << false << evidenceTitle
-                                          << evidenceText << "Evidence:";
-    QTest::newRow("complete") << "cap" << "fig" << true << QString() << QString() << QString();
+            << "   "
+            << "fig" << true << captionTitle << captionText << "Caption:";
+    QTest::newRow("caption given: name") << "cap"
+                                         << "" << false << nameTitle << nameText << "Name:";
+    QTest::newRow("name given: evidence")
+            << "cap"
+            << "fig" << false << evidenceTitle << evidenceText << "Evidence:";
+    QTest::newRow("complete") << "cap"
+                              << "fig" << true << QString() << QString() << QString();
 }
 
 void TestPatternImages::acceptability()
@@ -677,7 +695,7 @@ void TestPatternImages::removeCard()
     QCOMPARE(firstSpy.first().first().value<ExpressionPatternImageWidget *>(), firstCard);
     QCOMPARE(secondSpy.count(), 0);
     QTRY_VERIFY(watched.isNull());
-    QCOMPARE(pattern.images(), QList<ExpressionImage *>{second});
+    QCOMPARE(pattern.images(), QList<ExpressionImage *> {second});
     // The removed image's record stays valid until the pattern is saved.
     QCOMPARE(first->name(), QStringLiteral("figure 1"));
 }
@@ -726,8 +744,9 @@ void TestPatternImages::savedPatternHoldsCard()
         QTest::keyClick(addedCard.name, Qt::Key_Return);
         QVERIFY(addedCard.card->isAcceptable());
     }
-    const int newEvidence =
-            library.value(QStringLiteral("SELECT Id FROM Evidence WHERE Name='northern blot'")).toInt();
+    const int newEvidence
+            = library.value(QStringLiteral("SELECT Id FROM Evidence WHERE Name='northern blot'"))
+                      .toInt();
     QVERIFY(newEvidence > 3);
 
     QVERIFY(pattern->submit(library.db()) > 0);
@@ -748,7 +767,8 @@ void TestPatternImages::savedPatternHoldsCard()
     QCOMPARE(rows.at(1).at(5).toByteArray(), pictureBytes);
     // The other pattern's image is untouched.
     QCOMPARE(library.value(QStringLiteral("SELECT Name || '/' || Evidence FROM ExpressionImage "
-                                          "WHERE ExpressionPattern=2")).toString(),
+                                          "WHERE ExpressionPattern=2"))
+                     .toString(),
              QStringLiteral("figure 2/2"));
 
     // Read back, the pattern holds what the cards wrote.
@@ -775,7 +795,8 @@ void TestPatternImages::pictureMenuSavesOwnSize()
     QStringList texts;
     for (const QAction *action : actions)
         texts << action->text();
-    QCOMPARE(texts, (QStringList{QStringLiteral("Save image..."), QStringLiteral("Save image...")}));
+    QCOMPARE(texts,
+             (QStringList {QStringLiteral("Save image..."), QStringLiteral("Save image...")}));
 
     const QString scenePath = QDir::current().absoluteFilePath(QStringLiteral("scene.png"));
     const QString ownPath = QDir::current().absoluteFilePath(QStringLiteral("own.png"));

@@ -20,10 +20,10 @@ using Values = QList<int>;
 // Region type id and percentage of stored rows.
 using Rows = QList<QPair<int, int>>;
 
-const QStringList rowLabels = {QStringLiteral("Head: "),
-                               QStringLiteral("Pre-parapharyngeal Region: "),
-                               QStringLiteral("Parapharyngeal Region: "), QStringLiteral("Tail: "),
-                               QStringLiteral("Blastema: ")};
+const QStringList rowLabels
+        = {QStringLiteral("Head: "), QStringLiteral("Pre-parapharyngeal Region: "),
+           QStringLiteral("Parapharyngeal Region: "), QStringLiteral("Tail: "),
+           QStringLiteral("Blastema: ")};
 
 // The pattern 1 of the fixture, its region rows replaced, in a library with
 // a sixth region type that no row of the widget stands for.
@@ -96,16 +96,16 @@ void TestRegionExpression::loadsRows_data()
     QTest::addColumn<Rows>("rows");
     QTest::addColumn<Values>("expected");
 
-    QTest::newRow("no rows") << Rows{} << Values{0, 0, 0, 0, 0};
-    QTest::newRow("head only") << Rows{{1, 40}} << Values{40, 0, 0, 0, 0};
+    QTest::newRow("no rows") << Rows {} << Values {0, 0, 0, 0, 0};
+    QTest::newRow("head only") << Rows {{1, 40}} << Values {40, 0, 0, 0, 0};
     // Type ids 1 head, 2 parapharyngeal, 3 tail, 4 pre-parapharyngeal, 5 blastema.
-    QTest::newRow("all five")
-            << Rows{{1, 10}, {2, 20}, {3, 30}, {4, 15}, {5, 25}} << Values{10, 15, 20, 30, 25};
-    QTest::newRow("stored out of order") << Rows{{5, 7}, {4, 3}, {2, 90}}
-                                         << Values{0, 3, 90, 0, 7};
-    QTest::newRow("other type ignored") << Rows{{6, 30}, {3, 70}} << Values{0, 0, 0, 70, 0};
+    QTest::newRow("all five") << Rows {{1, 10}, {2, 20}, {3, 30}, {4, 15}, {5, 25}}
+                              << Values {10, 15, 20, 30, 25};
+    QTest::newRow("stored out of order")
+            << Rows {{5, 7}, {4, 3}, {2, 90}} << Values {0, 3, 90, 0, 7};
+    QTest::newRow("other type ignored") << Rows {{6, 30}, {3, 70}} << Values {0, 0, 0, 70, 0};
     // Stored values are shown as they are, not rescaled.
-    QTest::newRow("sums over 100") << Rows{{1, 80}, {3, 80}} << Values{80, 0, 0, 80, 0};
+    QTest::newRow("sums over 100") << Rows {{1, 80}, {3, 80}} << Values {80, 0, 0, 80, 0};
 }
 
 void TestRegionExpression::loadsRows()
@@ -125,7 +125,7 @@ void TestRegionExpression::loadsRows()
     widget.updateExpressionPattern();
     QVERIFY(pattern.submit(library.db()) > 0);
     if (rows.isEmpty())
-        QCOMPARE(storedRows(library), (Rows{{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}));
+        QCOMPARE(storedRows(library), (Rows {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}}));
     else
         QCOMPARE(storedRows(library), rows);
 }
@@ -139,16 +139,15 @@ void TestRegionExpression::scanIntoNewRows_data()
     QTest::addColumn<double>("blastema");
     QTest::addColumn<Values>("expected");
 
-    QTest::newRow("raw scan sums") << 3.0 << 1.0 << 0.0 << 0.0 << 0.0 << Values{75, 25, 0, 0, 0};
-    QTest::newRow("empty scan") << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << Values{0, 0, 0, 0, 0};
+    QTest::newRow("raw scan sums") << 3.0 << 1.0 << 0.0 << 0.0 << 0.0 << Values {75, 25, 0, 0, 0};
+    QTest::newRow("empty scan") << 0.0 << 0.0 << 0.0 << 0.0 << 0.0 << Values {0, 0, 0, 0, 0};
     QTest::newRow("thirds need not add up")
-            << 1.0 << 1.0 << 1.0 << 0.0 << 0.0 << Values{33, 33, 33, 0, 0};
-    QTest::newRow("halves round up") << 1.0 << 7.0 << 0.0 << 0.0 << 0.0 << Values{13, 88, 0, 0, 0};
-    QTest::newRow("eighths") << 1.0 << 1.0 << 1.0 << 1.0 << 4.0 << Values{13, 13, 13, 13, 50};
-    QTest::newRow("nearest") << 0.0 << 1.0 << 0.0 << 2.0 << 0.0 << Values{0, 33, 0, 67, 0};
-    QTest::newRow("fractions") << 0.0 << 0.0 << 0.125 << 0.25 << 0.125
-                               << Values{0, 0, 25, 50, 25};
-    QTest::newRow("blastema only") << 0.0 << 0.0 << 0.0 << 0.0 << 2.5 << Values{0, 0, 0, 0, 100};
+            << 1.0 << 1.0 << 1.0 << 0.0 << 0.0 << Values {33, 33, 33, 0, 0};
+    QTest::newRow("halves round up") << 1.0 << 7.0 << 0.0 << 0.0 << 0.0 << Values {13, 88, 0, 0, 0};
+    QTest::newRow("eighths") << 1.0 << 1.0 << 1.0 << 1.0 << 4.0 << Values {13, 13, 13, 13, 50};
+    QTest::newRow("nearest") << 0.0 << 1.0 << 0.0 << 2.0 << 0.0 << Values {0, 33, 0, 67, 0};
+    QTest::newRow("fractions") << 0.0 << 0.0 << 0.125 << 0.25 << 0.125 << Values {0, 0, 25, 50, 25};
+    QTest::newRow("blastema only") << 0.0 << 0.0 << 0.0 << 0.0 << 2.5 << Values {0, 0, 0, 0, 100};
 }
 
 void TestRegionExpression::scanIntoNewRows()
@@ -193,15 +192,15 @@ void TestRegionExpression::scanIntoStoredRows_data()
     QTest::addColumn<Values>("scan");
     QTest::addColumn<Rows>("expected");
 
-    QTest::newRow("all five") << Rows{{1, 10}, {2, 20}, {3, 30}, {4, 15}, {5, 25}}
-                              << Values{1, 1, 2, 0, 0}
-                              << Rows{{1, 25}, {2, 50}, {3, 0}, {4, 25}, {5, 0}};
+    QTest::newRow("all five") << Rows {{1, 10}, {2, 20}, {3, 30}, {4, 15}, {5, 25}}
+                              << Values {1, 1, 2, 0, 0}
+                              << Rows {{1, 25}, {2, 50}, {3, 0}, {4, 25}, {5, 0}};
     QTest::newRow("missing region gains no row")
-            << Rows{{1, 40}, {3, 60}} << Values{1, 1, 0, 2, 0} << Rows{{1, 25}, {3, 50}};
+            << Rows {{1, 40}, {3, 60}} << Values {1, 1, 0, 2, 0} << Rows {{1, 25}, {3, 50}};
     QTest::newRow("other type left alone")
-            << Rows{{6, 30}, {2, 70}} << Values{0, 0, 1, 0, 0} << Rows{{6, 30}, {2, 100}};
-    QTest::newRow("empty scan clears") << Rows{{1, 40}, {5, 60}} << Values{0, 0, 0, 0, 0}
-                                       << Rows{{1, 0}, {5, 0}};
+            << Rows {{6, 30}, {2, 70}} << Values {0, 0, 1, 0, 0} << Rows {{6, 30}, {2, 100}};
+    QTest::newRow("empty scan clears")
+            << Rows {{1, 40}, {5, 60}} << Values {0, 0, 0, 0, 0} << Rows {{1, 0}, {5, 0}};
 }
 
 void TestRegionExpression::scanIntoStoredRows()

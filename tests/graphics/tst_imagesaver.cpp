@@ -30,7 +30,7 @@ using KestrinLab::Testing::WarningLog;
 namespace {
 
 const QString caption = QStringLiteral("Save image");
-const QStringList filters = { QStringLiteral("Images (*.png *.jpg *.bmp)") };
+const QStringList filters = {QStringLiteral("Images (*.png *.jpg *.bmp)")};
 
 QVariant lastDir()
 {
@@ -75,7 +75,8 @@ bool lineHasContent(const QImage &image, bool row, int at, const QColor &backgro
 
 QStringList entries(const QString &path)
 {
-    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                | QDir::NoDotAndDotDot);
 }
 
 } // namespace
@@ -187,13 +188,14 @@ void TestImageSaver::savesViewThroughDialog()
     const QColor topRight = flipY ? background : blue;
     const QColor bottomLeft = flipY ? background : red;
     const QColor bottomRight = flipY ? blue : background;
-    const QPoint points[] = { { 10, 10 }, { 30, 10 }, { 10, 30 }, { 30, 30 } };
-    const QColor expected[] = { topLeft, topRight, bottomLeft, bottomRight };
+    const QPoint points[] = {{10, 10}, {30, 10}, {10, 30}, {30, 30}};
+    const QColor expected[] = {topLeft, topRight, bottomLeft, bottomRight};
     for (int i = 0; i < 4; ++i) {
         const QRgb pixel = image.pixel(points[i]);
         QVERIFY2(near(pixel, expected[i], tolerance),
                  qPrintable(QStringLiteral("at %1,%2: %3, expected %4")
-                                    .arg(points[i].x()).arg(points[i].y())
+                                    .arg(points[i].x())
+                                    .arg(points[i].y())
                                     .arg(colorText(pixel), colorText(expected[i].rgba()))));
     }
     // The border is trimmed to the drawing: every edge touches it.
@@ -215,8 +217,10 @@ void TestImageSaver::sceneImageSize_data()
     QTest::newRow("smaller than a pixel") << QRectF(0, 0, 0.3, 0.2) << QSize(1, 1);
     QTest::newRow("a line") << QRectF(0, 0, 1e9, 0) << QSize(25000, 1);
     // Drawn at the longest side, 25000 x 25000 pixels would be 2.5 GB.
-    QTest::newRow("square, within the pixel budget") << QRectF(0, 0, 20000, 20000) << QSize(10000, 10000);
-    QTest::newRow("wide, within the pixel budget") << QRectF(0, 0, 25000, 10000) << QSize(15811, 6324);
+    QTest::newRow("square, within the pixel budget")
+            << QRectF(0, 0, 20000, 20000) << QSize(10000, 10000);
+    QTest::newRow("wide, within the pixel budget")
+            << QRectF(0, 0, 25000, 10000) << QSize(15811, 6324);
     QTest::newRow("endless") << QRectF(0, 0, qInf(), 10) << QSize();
     QTest::newRow("not a number") << QRectF(0, 0, qQNaN(), 10) << QSize();
 }
@@ -232,7 +236,8 @@ void TestImageSaver::sceneImageSize()
         return;
     }
     // One pixel either way for the rounding of the budget's square root.
-    QVERIFY2(qAbs(size.width() - expected.width()) <= 1 && qAbs(size.height() - expected.height()) <= 1,
+    QVERIFY2(qAbs(size.width() - expected.width()) <= 1
+                     && qAbs(size.height() - expected.height()) <= 1,
              qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
     QVERIFY(qint64(size.width()) * size.height() <= ImageSaver::maxImagePixels);
 }
@@ -266,7 +271,8 @@ void TestImageSaver::savedPictureSize()
     // The header tells the size; no need to decode 100 million pixels.
     QImageReader reader(file);
     const QSize size = reader.size();
-    QVERIFY2(qAbs(size.width() - expected.width()) <= 1 && qAbs(size.height() - expected.height()) <= 1,
+    QVERIFY2(qAbs(size.width() - expected.width()) <= 1
+                     && qAbs(size.height() - expected.height()) <= 1,
              qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
 }
 
@@ -323,7 +329,7 @@ void TestImageSaver::remembersLastFolder()
     save->trigger();
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(driver.seen().last().directory, path(QStringLiteral("first")));
-    QCOMPARE(entries(path(QStringLiteral("first"))), QStringList{ QStringLiteral("a.png") });
+    QCOMPARE(entries(path(QStringLiteral("first"))), QStringList {QStringLiteral("a.png")});
     QCOMPARE(lastDir().toString(), path(QStringLiteral("first")));
 
     // Pictures of image widgets share the setting.
@@ -343,14 +349,21 @@ void TestImageSaver::reportsFailedSave_data()
     QTest::addColumn<QString>("source");
 
     // In a folder whose name needs escaping in the message.
-    QTest::newRow("no suffix") << "picture" << "view";
-    QTest::newRow("unknown suffix") << "picture.xyz" << "view";
-    QTest::newRow("missing folder") << "missing/picture.png" << "view";
-    QTest::newRow("folder is a file") << "plain.txt/picture.png" << "view";
+    QTest::newRow("no suffix") << "picture"
+                               << "view";
+    QTest::newRow("unknown suffix") << "picture.xyz"
+                                    << "view";
+    QTest::newRow("missing folder") << "missing/picture.png"
+                                    << "view";
+    QTest::newRow("folder is a file") << "plain.txt/picture.png"
+                                      << "view";
     if (::geteuid() != 0)
-        QTest::newRow("read-only folder") << "locked/picture.png" << "view";
-    QTest::newRow("pixmap, unknown suffix") << "picture.xyz" << "pixmap";
-    QTest::newRow("pixmap too large") << "huge.png" << "huge pixmap";
+        QTest::newRow("read-only folder") << "locked/picture.png"
+                                          << "view";
+    QTest::newRow("pixmap, unknown suffix") << "picture.xyz"
+                                            << "pixmap";
+    QTest::newRow("pixmap too large") << "huge.png"
+                                      << "huge pixmap";
 }
 
 void TestImageSaver::reportsFailedSave()
@@ -377,7 +390,8 @@ void TestImageSaver::reportsFailedSave()
     driver.expectMessageBox(QStringLiteral("Cannot save image"))
             .icon(QMessageBox::Critical)
             .buttons(QMessageBox::Cancel)
-            .textContains(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()).toHtmlEscaped())
+            .textContains(
+                    QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()).toHtmlEscaped())
             .answer(QMessageBox::Cancel);
     if (source == QLatin1String("view")) {
         view->actions().first()->trigger();
@@ -407,9 +421,11 @@ void TestImageSaver::cropsToContent_data()
     QTest::addColumn<QRect>("content");
     QTest::addColumn<QRect>("expected");
 
-    QTest::newRow("border on every side") << QSize(20, 10) << QRect(3, 2, 5, 4) << QRect(3, 2, 5, 4);
+    QTest::newRow("border on every side")
+            << QSize(20, 10) << QRect(3, 2, 5, 4) << QRect(3, 2, 5, 4);
     QTest::newRow("nothing to trim") << QSize(6, 6) << QRect(0, 0, 6, 6) << QRect(0, 0, 6, 6);
-    QTest::newRow("touching the right edge") << QSize(8, 8) << QRect(5, 0, 3, 2) << QRect(5, 0, 3, 2);
+    QTest::newRow("touching the right edge")
+            << QSize(8, 8) << QRect(5, 0, 3, 2) << QRect(5, 0, 3, 2);
     QTest::newRow("all background") << QSize(7, 5) << QRect() << QRect(0, 0, 1, 1);
     QTest::newRow("one pixel") << QSize(9, 9) << QRect(8, 8, 1, 1) << QRect(8, 8, 1, 1);
 }

@@ -129,14 +129,18 @@ void TestZoomView::ctrlWheelZooms()
         } else {
             const bool eventCtrl = step.startsWith(QLatin1Char('c'));
             const QChar direction = step.back();
-            const int delta = direction == QLatin1Char('+') ? 120 : direction == QLatin1Char('-') ? -120 : 0;
+            const int delta = direction == QLatin1Char('+') ? 120
+                    : direction == QLatin1Char('-')         ? -120
+                                                            : 0;
             turnWheel(view.viewport(), delta, eventCtrl ? Qt::ControlModifier : Qt::NoModifier);
         }
     }
 
     const qreal expected = std::pow(zoomStep, zoomSteps);
     QVERIFY2(qAbs(view.transform().m11() - expected) < 1e-9,
-             qPrintable(QStringLiteral("scale %1, expected %2").arg(view.transform().m11()).arg(expected)));
+             qPrintable(QStringLiteral("scale %1, expected %2")
+                                .arg(view.transform().m11())
+                                .arg(expected)));
     QCOMPARE(view.transform().m22(), view.transform().m11());
     const qreal moved = middle() - startMiddle;
     QCOMPARE((moved > 5) - (moved < -5), scroll);
@@ -149,18 +153,20 @@ void TestZoomView::fitsOnResize_data()
     QTest::addColumn<QList<QSize>>("sizes");
     QTest::addColumn<bool>("shrunk");
 
-    QTest::newRow("wide items shrink") << true << QSizeF(1000, 500) << QList<QSize>{ { 300, 300 } } << true;
-    QTest::newRow("tall items shrink") << true << QSizeF(100, 1000) << QList<QSize>{ { 300, 300 } } << true;
+    QTest::newRow("wide items shrink")
+            << true << QSizeF(1000, 500) << QList<QSize> {{300, 300}} << true;
+    QTest::newRow("tall items shrink")
+            << true << QSizeF(100, 1000) << QList<QSize> {{300, 300}} << true;
     QTest::newRow("fitting items stay at scale 1")
-            << true << QSizeF(100, 50) << QList<QSize>{ { 300, 300 } } << false;
+            << true << QSizeF(100, 50) << QList<QSize> {{300, 300}} << false;
     QTest::newRow("growing view does not enlarge")
-            << true << QSizeF(100, 50) << QList<QSize>{ { 300, 300 }, { 800, 700 } } << false;
+            << true << QSizeF(100, 50) << QList<QSize> {{300, 300}, {800, 700}} << false;
     QTest::newRow("shrinking view refits")
-            << true << QSizeF(250, 250) << QList<QSize>{ { 400, 400 }, { 200, 200 } } << true;
+            << true << QSizeF(250, 250) << QList<QSize> {{400, 400}, {200, 200}} << true;
     QTest::newRow("growing view undoes the shrink")
-            << true << QSizeF(500, 400) << QList<QSize>{ { 300, 300 }, { 700, 600 } } << false;
+            << true << QSizeF(500, 400) << QList<QSize> {{300, 300}, {700, 600}} << false;
     QTest::newRow("without autoFit never shrinks")
-            << false << QSizeF(1000, 500) << QList<QSize>{ { 300, 300 } } << false;
+            << false << QSizeF(1000, 500) << QList<QSize> {{300, 300}} << false;
 }
 
 void TestZoomView::fitsOnResize()
@@ -190,8 +196,12 @@ void TestZoomView::fitsOnResize()
     const QRectF viewport(view.viewport()->rect());
     QVERIFY2(viewport.adjusted(-1, -1, 1, 1).contains(shown),
              qPrintable(QStringLiteral("items at %1,%2 %3x%4 in a viewport of %5x%6")
-                                .arg(shown.x()).arg(shown.y()).arg(shown.width())
-                                .arg(shown.height()).arg(viewport.width()).arg(viewport.height())));
+                                .arg(shown.x())
+                                .arg(shown.y())
+                                .arg(shown.width())
+                                .arg(shown.height())
+                                .arg(viewport.width())
+                                .arg(viewport.height())));
     // Fitted, not merely shrunk: one side spans the viewport.
     QVERIFY(shown.width() > 0.9 * viewport.width() || shown.height() > 0.9 * viewport.height());
 }
@@ -242,9 +252,11 @@ void TestZoomView::flipYShowsYUp()
     QVERIFY(origin >= 0);
     QVERIFY(positive >= 0);
     if (flipY)
-        QVERIFY2(positive < origin, qPrintable(QStringLiteral("%1 / %2").arg(positive).arg(origin)));
+        QVERIFY2(positive < origin,
+                 qPrintable(QStringLiteral("%1 / %2").arg(positive).arg(origin)));
     else
-        QVERIFY2(positive > origin, qPrintable(QStringLiteral("%1 / %2").arg(positive).arg(origin)));
+        QVERIFY2(positive > origin,
+                 qPrintable(QStringLiteral("%1 / %2").arg(positive).arg(origin)));
     QCOMPARE(qRound(origin - positive) * (flipY ? 1 : -1), 20);
 }
 
@@ -310,7 +322,7 @@ void TestZoomView::wheelLeavesValueAlone()
         const bool noWheel = i == 0;
         if (kind == QLatin1String("combo")) {
             QComboBox *box = noWheel ? new ComboBoxNoWheel(&window) : new QComboBox(&window);
-            box->addItems({ "a", "b", "c" });
+            box->addItems({"a", "b", "c"});
             box->setCurrentIndex(1);
             boxes[i] = box;
             value = [](QWidget *w) { return static_cast<QComboBox *>(w)->currentText(); };
@@ -321,7 +333,8 @@ void TestZoomView::wheelLeavesValueAlone()
             boxes[i] = box;
             value = [](QWidget *w) { return QString::number(static_cast<QSpinBox *>(w)->value()); };
         } else {
-            QDoubleSpinBox *box = noWheel ? new DoubleSpinBoxNoWheel(&window) : new QDoubleSpinBox(&window);
+            QDoubleSpinBox *box
+                    = noWheel ? new DoubleSpinBoxNoWheel(&window) : new QDoubleSpinBox(&window);
             box->setRange(0, 10);
             box->setValue(5);
             boxes[i] = box;

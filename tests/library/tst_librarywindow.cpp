@@ -55,8 +55,8 @@ void setProgramArguments(const QStringList &arguments)
 }
 
 const char *const libraryActions[] = {"saveAsDBAct", "closeDBAct", "vacuumDBAct", "importDBAct"};
-const char *const alwaysEnabledActions[] = {"newDBAct",  "openDBAct",   "exportToCSVAct",
-                                            "exitAct",   "viewHelpAct", "aboutAct"};
+const char *const alwaysEnabledActions[]
+        = {"newDBAct", "openDBAct", "exportToCSVAct", "exitAct", "viewHelpAct", "aboutAct"};
 
 // The file's schema, one "type name table sql" line per entry, by name.
 QStringList schema(const QString &path)
@@ -240,15 +240,19 @@ void TestLibraryWindow::opensNamedOrRememberedLibrary_data()
     QTest::addColumn<QString>("lastFile");
     QTest::addColumn<QString>("opened");
 
-    QTest::newRow("named by the constructor") << "one.trd" << QStringList() << QString() << "one.trd";
-    QTest::newRow("first argument") << QString() << QStringList{"one.trd"} << QString() << "one.trd";
+    QTest::newRow("named by the constructor")
+            << "one.trd" << QStringList() << QString() << "one.trd";
+    QTest::newRow("first argument")
+            << QString() << QStringList {"one.trd"} << QString() << "one.trd";
     QTest::newRow("second argument ignored")
-            << QString() << QStringList{"one.trd", "two.trd"} << QString() << "one.trd";
+            << QString() << QStringList {"one.trd", "two.trd"} << QString() << "one.trd";
     QTest::newRow("argument wins over the remembered file")
-            << QString() << QStringList{"one.trd"} << "two.trd" << "one.trd";
+            << QString() << QStringList {"one.trd"} << "two.trd"
+            << "one.trd";
     QTest::newRow("constructor wins over the argument")
-            << "two.trd" << QStringList{"one.trd"} << QString() << "two.trd";
-    QTest::newRow("remembered file") << QString() << QStringList() << "two.trd" << "two.trd";
+            << "two.trd" << QStringList {"one.trd"} << QString() << "two.trd";
+    QTest::newRow("remembered file") << QString() << QStringList() << "two.trd"
+                                     << "two.trd";
 }
 
 void TestLibraryWindow::opensNamedOrRememberedLibrary()
@@ -292,7 +296,8 @@ void TestLibraryWindow::forgetsDeletedLibrary()
 {
     {
         QSettings settings(QStringLiteral("Kestrin Lab"), QStringLiteral("Tarvel"));
-        settings.setValue(QStringLiteral("DB/lastFile"), QDir::current().filePath(QStringLiteral("gone.trd")));
+        settings.setValue(QStringLiteral("DB/lastFile"),
+                          QDir::current().filePath(QStringLiteral("gone.trd")));
     }
     ModalDriver driver;
     auto window = WindowFixture::startWindow();
@@ -336,14 +341,15 @@ void TestLibraryWindow::versionCheck_data()
             << -1 << "DB version error" << int(QMessageBox::Yes) << corrupt << true;
     QTest::newRow("corrupt version, Cancel")
             << -1 << "DB version error" << int(QMessageBox::Cancel) << corrupt << false;
-    QTest::newRow("too new, Yes")
-            << 2 << "DB version too new" << int(QMessageBox::Yes) << tooNew.arg(2) << true;
+    QTest::newRow("too new, Yes") << 2 << "DB version too new" << int(QMessageBox::Yes)
+                                  << tooNew.arg(2) << true;
     QTest::newRow("too new, Cancel")
             << 2 << "DB version too new" << int(QMessageBox::Cancel) << tooNew.arg(2) << false;
     QTest::newRow("much newer, Cancel")
             << 17 << "DB version too new" << int(QMessageBox::Cancel) << tooNew.arg(17) << false;
     QTest::newRow("old, Yes") << 0 << "DB version old" << int(QMessageBox::Yes) << old << true;
-    QTest::newRow("old, Cancel") << 0 << "DB version old" << int(QMessageBox::Cancel) << old << false;
+    QTest::newRow("old, Cancel") << 0 << "DB version old" << int(QMessageBox::Cancel) << old
+                                 << false;
 }
 
 void TestLibraryWindow::versionCheck()
@@ -354,8 +360,9 @@ void TestLibraryWindow::versionCheck()
     QFETCH(QString, shown);
     QFETCH(bool, opens);
 
-    const QString path = version == 1 ? TestLibrary::create(QStringLiteral("lib.trd"))
-                                      : TestLibrary::createWithVersion(QStringLiteral("lib.trd"), version);
+    const QString path = version == 1
+            ? TestLibrary::create(QStringLiteral("lib.trd"))
+            : TestLibrary::createWithVersion(QStringLiteral("lib.trd"), version);
     QVERIFY(!path.isEmpty());
     const QByteArray before = TestLibrary::bytes(path);
 
@@ -383,13 +390,15 @@ void TestLibraryWindow::versionCheck()
         }
     }
 
-    QCOMPARE(window->windowTitle(), opens ? QStringLiteral("lib.trd - Tarvel") : QStringLiteral("Tarvel"));
+    QCOMPARE(window->windowTitle(),
+             opens ? QStringLiteral("lib.trd - Tarvel") : QStringLiteral("Tarvel"));
     QVERIFY(libraryActionsEnabled(window.get(), opens));
     window.reset();
 
     if (version == 0 && opens) {
         QCOMPARE(TestLibrary::structVersion(path), 1);
-        QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT Color FROM ExpressionPattern ORDER BY Id")),
+        QCOMPARE(TestLibrary::column(
+                         path, QStringLiteral("SELECT Color FROM ExpressionPattern ORDER BY Id")),
                  QVariantList({QStringLiteral("#00ff00"), QStringLiteral("#00ff00")}));
     } else {
         // Opening, refusing and closing write nothing into the file.
@@ -440,8 +449,8 @@ void TestLibraryWindow::readOnlyLibrary()
             : indexed        ? TestLibrary::create(QStringLiteral("ro.trd"))
                              : TestLibrary::createWithoutIndexes(QStringLiteral("ro.trd"));
     QVERIFY(!path.isEmpty());
-    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup
-                                                | QFileDevice::ReadOther));
+    QVERIFY(QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     QVERIFY(!QFileInfo(path).isWritable());
     const QByteArray before = TestLibrary::bytes(path);
 
@@ -467,7 +476,8 @@ void TestLibraryWindow::readOnlyLibrary()
         QCOMPARE(window->windowTitle(), QStringLiteral("ro.trd (read only) - Tarvel"));
         QVERIFY(libraryActionsEnabled(window.get(), true));
         // A failed vacuum is reported and the library stays open.
-        critical(driver, QStringLiteral("Vacuum error"), QStringLiteral("Error during vacuum operation."));
+        critical(driver, QStringLiteral("Vacuum error"),
+                 QStringLiteral("Error during vacuum operation."));
         QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+V"))));
         QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
         QCOMPARE(window->windowTitle(), QStringLiteral("ro.trd (read only) - Tarvel"));
@@ -564,7 +574,8 @@ void TestLibraryWindow::runAsNobody()
     const QFileDevice::Permissions everybody = QFileDevice::Permissions(0x7777);
     QVERIFY(QFile::setPermissions(sandbox.path(), everybody));
     QDir dir(sandbox.path());
-    for (const QString &sub : {QStringLiteral("config"), QStringLiteral("home"), QStringLiteral("work")}) {
+    for (const QString &sub :
+         {QStringLiteral("config"), QStringLiteral("home"), QStringLiteral("work")}) {
         QVERIFY(dir.mkdir(sub));
         QVERIFY(QFile::setPermissions(dir.filePath(sub), everybody));
     }
@@ -578,21 +589,24 @@ void TestLibraryWindow::runAsNobody()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
 
-    const QString selection = QStringLiteral("%1:%2").arg(QLatin1String(QTest::currentTestFunction()),
-                                                          QLatin1String(QTest::currentDataTag()));
+    const QString selection = QStringLiteral("%1:%2").arg(
+            QLatin1String(QTest::currentTestFunction()), QLatin1String(QTest::currentDataTag()));
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir.filePath(QStringLiteral("work")));
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(setpriv, {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                            QStringLiteral("--clear-groups"), binary, selection});
+    process.start(setpriv,
+                  {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                   QStringLiteral("--clear-groups"), binary, selection});
     if (!process.waitForStarted())
         QSKIP("setpriv cannot be started");
     QVERIFY(process.waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(process.readAll());
-    if (process.exitCode() == 126 || process.exitCode() == 127 || output.contains(QLatin1String("setpriv:")))
+    if (process.exitCode() == 126 || process.exitCode() == 127
+        || output.contains(QLatin1String("setpriv:")))
         QSKIP(qPrintable(QStringLiteral("the test binary cannot run as nobody: ") + output));
-    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, qPrintable(output));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+             qPrintable(output));
     QVERIFY2(output.contains(QStringLiteral("PASS   : TestLibraryWindow::%1(%2)")
                                      .arg(QLatin1String(QTest::currentTestFunction()),
                                           QLatin1String(QTest::currentDataTag()))),
@@ -642,7 +656,8 @@ void TestLibraryWindow::refusesWhatIsNoLibrary()
     } else if (kind == QLatin1String("truncated")) {
         path = TestLibrary::createTruncated(QStringLiteral("bad.trd"));
     } else {
-        path = TestLibrary::createWithDamagedTable(QStringLiteral("bad.trd"), kind.section(QLatin1Char(' '), 1));
+        path = TestLibrary::createWithDamagedTable(QStringLiteral("bad.trd"),
+                                                   kind.section(QLatin1Char(' '), 1));
     }
     QVERIFY(!path.isEmpty());
     const QByteArray before = TestLibrary::bytes(path);
@@ -683,9 +698,11 @@ void TestLibraryWindow::openThroughDialog()
     QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+O"))));
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(window->windowTitle(), QStringLiteral("a.trd - Tarvel"));
-    QCOMPARE(driver.seen().first().nameFilters, QStringList{QStringLiteral("Tarvel databases (*.trd)")});
+    QCOMPARE(driver.seen().first().nameFilters,
+             QStringList {QStringLiteral("Tarvel databases (*.trd)")});
     QCOMPARE(driver.seen().first().acceptMode, QFileDialog::AcceptOpen);
-    QCOMPARE(setting(QStringLiteral("LibraryWindow/lastDBDir")).toString(), here.filePath(QStringLiteral("first")));
+    QCOMPARE(setting(QStringLiteral("LibraryWindow/lastDBDir")).toString(),
+             here.filePath(QStringLiteral("first")));
 
     // A cancelled dialog changes nothing.
     driver.expectFileDialog(QStringLiteral("Open database")).cancel();
@@ -700,7 +717,8 @@ void TestLibraryWindow::openThroughDialog()
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(window->windowTitle(), QStringLiteral("b.trd - Tarvel"));
     QCOMPARE(driver.seen().last().directory, here.filePath(QStringLiteral("first")));
-    QCOMPARE(setting(QStringLiteral("LibraryWindow/lastDBDir")).toString(), here.filePath(QStringLiteral("second")));
+    QCOMPARE(setting(QStringLiteral("LibraryWindow/lastDBDir")).toString(),
+             here.filePath(QStringLiteral("second")));
 
     window.reset();
     QCOMPARE(setting(QStringLiteral("DB/lastFile")).toString(), b);
@@ -712,10 +730,14 @@ void TestLibraryWindow::newLibrary_data()
     QTest::addColumn<QString>("created");
     QTest::addColumn<bool>("existing");
 
-    QTest::newRow("suffix appended") << "fresh" << "fresh.trd" << false;
-    QTest::newRow("suffix kept") << "fresh.trd" << "fresh.trd" << false;
-    QTest::newRow("suffix in capitals kept") << "FRESH.TRD" << "FRESH.TRD" << false;
-    QTest::newRow("existing file keeps its name") << "notes.dat" << "notes.dat" << true;
+    QTest::newRow("suffix appended") << "fresh"
+                                     << "fresh.trd" << false;
+    QTest::newRow("suffix kept") << "fresh.trd"
+                                 << "fresh.trd" << false;
+    QTest::newRow("suffix in capitals kept") << "FRESH.TRD"
+                                             << "FRESH.TRD" << false;
+    QTest::newRow("existing file keeps its name") << "notes.dat"
+                                                  << "notes.dat" << true;
 }
 
 void TestLibraryWindow::newLibrary()
@@ -739,7 +761,8 @@ void TestLibraryWindow::newLibrary()
     }
     QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+N"))));
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
-    QCOMPARE(driver.seen().first().nameFilters, QStringList{QStringLiteral("Tarvel Databases (*.trd)")});
+    QCOMPARE(driver.seen().first().nameFilters,
+             QStringList {QStringLiteral("Tarvel Databases (*.trd)")});
     QCOMPARE(driver.seen().first().acceptMode, QFileDialog::AcceptSave);
 
     QCOMPARE(window->windowTitle(), created + QStringLiteral(" - Tarvel"));
@@ -748,8 +771,9 @@ void TestLibraryWindow::newLibrary()
     window.reset();
 
     const QString path = here.filePath(created);
-    QCOMPARE(here.entryList(QDir::Files), QStringList{created});
-    QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM RegionType")), QVariantList{5});
+    QCOMPARE(here.entryList(QDir::Files), QStringList {created});
+    QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT COUNT(*) FROM RegionType")),
+             QVariantList {5});
     QCOMPARE(TestLibrary::structVersion(path), 1);
     // A new library's foreign keys have their indexes.
     QCOMPARE(TestLibrary::column(path,
@@ -767,10 +791,14 @@ void TestLibraryWindow::asksBeforeReplacingAfterSuffix_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<int>("answer");
 
-    QTest::newRow("new, Cancel") << "Ctrl+N" << "New database" << int(QMessageBox::Cancel);
-    QTest::newRow("new, Yes") << "Ctrl+N" << "New database" << int(QMessageBox::Yes);
-    QTest::newRow("save as, Cancel") << "Ctrl+S" << "Save database" << int(QMessageBox::Cancel);
-    QTest::newRow("save as, Yes") << "Ctrl+S" << "Save database" << int(QMessageBox::Yes);
+    QTest::newRow("new, Cancel") << "Ctrl+N"
+                                 << "New database" << int(QMessageBox::Cancel);
+    QTest::newRow("new, Yes") << "Ctrl+N"
+                              << "New database" << int(QMessageBox::Yes);
+    QTest::newRow("save as, Cancel") << "Ctrl+S"
+                                     << "Save database" << int(QMessageBox::Cancel);
+    QTest::newRow("save as, Yes") << "Ctrl+S"
+                                  << "Save database" << int(QMessageBox::Yes);
 }
 
 void TestLibraryWindow::asksBeforeReplacingAfterSuffix()
@@ -780,7 +808,8 @@ void TestLibraryWindow::asksBeforeReplacingAfterSuffix()
     QFETCH(int, answer);
 
     const QString open = TestLibrary::create(QStringLiteral("open.trd"));
-    QVERIFY(TestLibrary::exec(open, QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (1, 'smed-wi-1')")));
+    QVERIFY(TestLibrary::exec(
+            open, QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (1, 'smed-wi-1')")));
     // A name that must be escaped in the question.
     const QString taken = TestLibrary::createWithVersion(QStringLiteral("R&D <2>.trd"), 1);
     QVERIFY(!open.isEmpty() && !taken.isEmpty());
@@ -809,7 +838,8 @@ void TestLibraryWindow::asksBeforeReplacingAfterSuffix()
     } else {
         QCOMPARE(window->windowTitle(), QStringLiteral("R&D <2>.trd - Tarvel"));
         window.reset();
-        const QVariantList genes = TestLibrary::column(taken, QStringLiteral("SELECT Name FROM Gene"));
+        const QVariantList genes
+                = TestLibrary::column(taken, QStringLiteral("SELECT Name FROM Gene"));
         if (keys == QLatin1String("Ctrl+N"))
             QCOMPARE(genes, QVariantList());
         else
@@ -830,9 +860,11 @@ void TestLibraryWindow::failedNewReopensPrevious_data()
     QTest::newRow("file cannot be made")
             << "plain.txt/new.trd" << false << "Unable to create a new database file." << true;
     QTest::newRow("structure cannot be written")
-            << "blocked.trd" << true << "Unable to create the structure of the new database." << true;
+            << "blocked.trd" << true << "Unable to create the structure of the new database."
+            << true;
     QTest::newRow("structure cannot be written over the open library")
-            << "previous.trd" << true << "Unable to create the structure of the new database." << false;
+            << "previous.trd" << true << "Unable to create the structure of the new database."
+            << false;
 }
 
 void TestLibraryWindow::failedNewReopensPrevious()
@@ -945,7 +977,8 @@ void TestLibraryWindow::failedSaveAsKeepsLibrary()
     QVERIFY(libraryActionsEnabled(window.get(), true));
     window.reset();
     QVERIFY(TestLibrary::bytes(path) == before);
-    QCOMPARE(here.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("R&D"), QStringLiteral("lib.trd")}));
+    QCOMPARE(here.entryList(QDir::Files, QDir::Name),
+             (QStringList {QStringLiteral("R&D"), QStringLiteral("lib.trd")}));
     QCOMPARE(setting(QStringLiteral("DB/lastFile")).toString(), path);
 }
 
@@ -997,7 +1030,8 @@ void TestLibraryWindow::corruptionSignalClosesLibrary()
     auto window = WindowFixture::startWindow(path);
     QCOMPARE(window->windowTitle(), QStringLiteral("lib.trd - Tarvel"));
 
-    critical(driver, QStringLiteral("Database file corrupted"), QStringLiteral("The database file is corrupted."));
+    critical(driver, QStringLiteral("Database file corrupted"),
+             QStringLiteral("The database file is corrupted."));
     QVERIFY(QMetaObject::invokeMethod(window.get(), "databaseCorrupted"));
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(window->windowTitle(), QStringLiteral("Tarvel"));
@@ -1012,13 +1046,14 @@ void TestLibraryWindow::readsSettings_data()
     QTest::addColumn<QSize>("expectedSize");
     QTest::addColumn<bool>("expectedMaximized");
 
-    QTest::newRow("nothing stored") << QVariant() << QVariant() << QVariant() << QSize(800, 600) << false;
-    QTest::newRow("size and position")
-            << QVariant(QSize(640, 480)) << QVariant(QPoint(33, 44)) << QVariant(false) << QSize(640, 480) << false;
+    QTest::newRow("nothing stored")
+            << QVariant() << QVariant() << QVariant() << QSize(800, 600) << false;
+    QTest::newRow("size and position") << QVariant(QSize(640, 480)) << QVariant(QPoint(33, 44))
+                                       << QVariant(false) << QSize(640, 480) << false;
     QTest::newRow("size without position")
             << QVariant(QSize(500, 420)) << QVariant() << QVariant() << QSize(500, 420) << false;
-    QTest::newRow("maximized")
-            << QVariant(QSize(640, 480)) << QVariant(QPoint(33, 44)) << QVariant(true) << QSize() << true;
+    QTest::newRow("maximized") << QVariant(QSize(640, 480)) << QVariant(QPoint(33, 44))
+                               << QVariant(true) << QSize() << true;
 }
 
 void TestLibraryWindow::readsSettings()
@@ -1057,9 +1092,11 @@ void TestLibraryWindow::writesSettings()
 {
     QFETCH(bool, maximize);
 
-    const QString settingsFile = QSettings(QStringLiteral("Kestrin Lab"), QStringLiteral("Tarvel")).fileName();
-    QCOMPARE(settingsFile, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                                   + QStringLiteral("/Kestrin Lab/Tarvel.conf"));
+    const QString settingsFile
+            = QSettings(QStringLiteral("Kestrin Lab"), QStringLiteral("Tarvel")).fileName();
+    QCOMPARE(settingsFile,
+             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                     + QStringLiteral("/Kestrin Lab/Tarvel.conf"));
     {
         QSettings settings(QStringLiteral("Kestrin Lab"), QStringLiteral("Tarvel"));
         settings.setValue(QStringLiteral("LibraryWindow/size"), QSize(640, 480));
@@ -1077,8 +1114,10 @@ void TestLibraryWindow::writesSettings()
         QCOMPARE(window->isMaximized(), maximize);
     }
     QCOMPARE(setting(QStringLiteral("LibraryWindow/maximized")), QVariant(maximize));
-    QCOMPARE(setting(QStringLiteral("LibraryWindow/size")).toSize(), maximize ? QSize(640, 480) : QSize(700, 500));
-    QCOMPARE(setting(QStringLiteral("LibraryWindow/pos")).toPoint(), maximize ? QPoint(5, 6) : QPoint(12, 34));
+    QCOMPARE(setting(QStringLiteral("LibraryWindow/size")).toSize(),
+             maximize ? QSize(640, 480) : QSize(700, 500));
+    QCOMPARE(setting(QStringLiteral("LibraryWindow/pos")).toPoint(),
+             maximize ? QPoint(5, 6) : QPoint(12, 34));
     QVERIFY(QFileInfo::exists(settingsFile));
 
     // The next start takes up the state that was left.
@@ -1098,30 +1137,44 @@ void TestLibraryWindow::menus_data()
     QTest::addColumn<QString>("icon");
 
     const QString silk = QStringLiteral(":/Images/silkicons/");
-    QTest::newRow("New") << 0 << 0 << "&New database..." << "Ctrl+N" << "Create a new database file"
-                         << silk + "page_white_database.png";
-    QTest::newRow("Open") << 0 << 1 << "&Open database..." << "Ctrl+O" << "Load an existing database file"
-                          << silk + "folder_database.png";
-    QTest::newRow("Save as") << 0 << 2 << "&Save database as..." << "Ctrl+S"
-                             << "Save the current database into a different file" << silk + "database_save.png";
-    QTest::newRow("Export") << 0 << 3 << "&Export to CSV..." << "Ctrl+E" << "Export an existing database file to CSV"
+    QTest::newRow("New") << 0 << 0 << "&New database..."
+                         << "Ctrl+N"
+                         << "Create a new database file" << silk + "page_white_database.png";
+    QTest::newRow("Open") << 0 << 1 << "&Open database..."
+                          << "Ctrl+O"
+                          << "Load an existing database file" << silk + "folder_database.png";
+    QTest::newRow("Save as") << 0 << 2 << "&Save database as..."
+                             << "Ctrl+S"
+                             << "Save the current database into a different file"
+                             << silk + "database_save.png";
+    QTest::newRow("Export") << 0 << 3 << "&Export to CSV..."
+                            << "Ctrl+E"
+                            << "Export an existing database file to CSV"
                             << silk + "database_go.png";
-    QTest::newRow("Close") << 0 << 4 << "&Close database" << "Ctrl+C" << "Close the current database"
-                           << silk + "database_go.png";
+    QTest::newRow("Close") << 0 << 4 << "&Close database"
+                           << "Ctrl+C"
+                           << "Close the current database" << silk + "database_go.png";
     QTest::newRow("first separator") << 0 << 5 << QString() << QString() << QString() << QString();
-    QTest::newRow("Vacuum") << 0 << 6 << "&Vacuum database" << "Ctrl+V"
+    QTest::newRow("Vacuum") << 0 << 6 << "&Vacuum database"
+                            << "Ctrl+V"
                             << "Rebuild the database, defragmenting and reducing the size"
                             << silk + "database_lightning.png";
-    QTest::newRow("Import") << 0 << 7 << "&Import..." << "Ctrl+I"
-                            << "Import the experiments of another database into the current database"
-                            << silk + "database_add.png";
+    QTest::newRow("Import")
+            << 0 << 7 << "&Import..."
+            << "Ctrl+I"
+            << "Import the experiments of another database into the current database"
+            << silk + "database_add.png";
     QTest::newRow("second separator") << 0 << 8 << QString() << QString() << QString() << QString();
-    QTest::newRow("Exit") << 0 << 9 << "Exit" << "Alt+F4" << "Exit the application" << silk + "door_in.png";
-    QTest::newRow("View help") << 2 << 0 << "View help" << "Ctrl+F1" << "Show Tarvel help documents"
-                               << silk + "help.png";
+    QTest::newRow("Exit") << 0 << 9 << "Exit"
+                          << "Alt+F4"
+                          << "Exit the application" << silk + "door_in.png";
+    QTest::newRow("View help") << 2 << 0 << "View help"
+                               << "Ctrl+F1"
+                               << "Show Tarvel help documents" << silk + "help.png";
     QTest::newRow("help separator") << 2 << 1 << QString() << QString() << QString() << QString();
-    QTest::newRow("About") << 2 << 2 << "&About" << "Ctrl+A" << "Release information about Tarvel"
-                           << silk + "brick.png";
+    QTest::newRow("About") << 2 << 2 << "&About"
+                           << "Ctrl+A"
+                           << "Release information about Tarvel" << silk + "brick.png";
 }
 
 void TestLibraryWindow::menus()
@@ -1168,10 +1221,12 @@ void TestLibraryWindow::about()
     const QString html = driver.seen().first().text;
     const QString shown = shownText(html);
     const QString product = QLatin1String(TARVEL_PRODUCT_URL);
-    QVERIFY2(shown.contains(QStringLiteral(
-                     "Tarvel is an application for the design, storage, and search of planarian gene "
-                     "expressions. For more information and new versions, please visit %1.")
-                                    .arg(product)),
+    QVERIFY2(shown.contains(
+                     QStringLiteral(
+                             "Tarvel is an application for the design, storage, and search of "
+                             "planarian gene "
+                             "expressions. For more information and new versions, please visit %1.")
+                             .arg(product)),
              qPrintable(shown));
     QVERIFY(shown.startsWith(QStringLiteral("Tarvel")));
     QVERIFY(shown.contains(QStringLiteral("Version ") + QLatin1String(TARVEL_VERSION_TEXT)));
@@ -1191,7 +1246,7 @@ void TestLibraryWindow::viewHelp()
     auto window = WindowFixture::startWindow();
     QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+F1"))));
     QDesktopServices::unsetUrlHandler(help.scheme());
-    QCOMPARE(catcher.urls, QList<QUrl>{help});
+    QCOMPARE(catcher.urls, QList<QUrl> {help});
 }
 
 void TestLibraryWindow::exitClosesWindow()

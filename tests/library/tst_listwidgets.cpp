@@ -41,20 +41,24 @@ namespace {
 // script's three have morphologies, "Free species" has none.
 const char *const libraryRows
         = "INSERT INTO Gene (Id, Name, UniprotId, SmedGD, GenBankId) VALUES "
-          "(1, 'alpha', 'Q1', 'S1', 'G1'), (2, 'beta', NULL, NULL, NULL), (3, 'gamma', 'Q3', NULL, NULL),"
+          "(1, 'alpha', 'Q1', 'S1', 'G1'), (2, 'beta', NULL, NULL, NULL), (3, 'gamma', 'Q3', NULL, "
+          "NULL),"
           "(4, 'delta', NULL, NULL, NULL), (5, '<i>x</i> & \"y\"', NULL, NULL, NULL);"
           "INSERT INTO Publication (Id, Title, URL, Year) VALUES "
           "(1, 'Pub A', 'https://papers.invalid/a', 2001), (2, 'Pub B', NULL, 2002),"
           "(3, 'Pub C', '', 2003), (4, 'Pub D', NULL, 2004);"
           "INSERT INTO Drug (Id, Name) VALUES (1, 'nocodazole'), (2, 'colchicine');"
-          "INSERT INTO Species (Id, Name, UniprotId, PlanMineId) VALUES (4, 'Free species', 'U4', 'P4');"
+          "INSERT INTO Species (Id, Name, UniprotId, PlanMineId) VALUES (4, 'Free species', 'U4', "
+          "'P4');"
           "INSERT INTO MorphologyAction (Id, Morphology) VALUES (1, 1);"
           "INSERT INTO ManipulationAction (Id, MorphologyAction) VALUES (1, 1);"
           "INSERT INTO Manipulation (Id, Name, RootAction) VALUES (1, 'cut', 1);"
           "INSERT INTO Experiment (Id, Name, Manipulation, Publication) VALUES (1, 'exp', 1, 1);"
           "INSERT INTO ExperimentGene (Id, Experiment, Gene) VALUES (1, 1, 2);"
-          "INSERT INTO ExperimentDrug (Id, Experiment, Drug, StartTime, EndTime) VALUES (1, 1, 1, 0, 1);"
-          "INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication) VALUES (1, 1, 1, 2), (2, 1, 5, NULL);"
+          "INSERT INTO ExperimentDrug (Id, Experiment, Drug, StartTime, EndTime) VALUES (1, 1, 1, "
+          "0, 1);"
+          "INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication) VALUES (1, 1, 1, 2), "
+          "(2, 1, 5, NULL);"
           "CREATE TRIGGER keepDelta BEFORE DELETE ON Gene WHEN old.Name = 'delta' "
           "BEGIN SELECT RAISE(ABORT, 'delta is kept'); END;"
           "CREATE TRIGGER keepPubD BEFORE DELETE ON Publication WHEN old.Title = 'Pub D' "
@@ -211,7 +215,8 @@ void TestListWidgets::clickRow(const QString &name, Qt::KeyboardModifiers modifi
 {
     const QModelIndex index = rowOf(name);
     QVERIFY2(index.isValid(), qPrintable(name));
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, modifiers, view()->visualRect(index).center());
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, modifiers,
+                      view()->visualRect(index).center());
 }
 
 QStringList TestListWidgets::shownNames() const
@@ -234,9 +239,9 @@ QStringList TestListWidgets::names(const QString &kind) const
 {
     const KindInfo &info = kindInfo(kind);
     QStringList found;
-    const QList<Row> rows = library->rows(QStringLiteral("SELECT %1 FROM %2 ORDER BY Id")
-                                                  .arg(QLatin1String(info.nameColumn),
-                                                       QLatin1String(info.table)));
+    const QList<Row> rows = library->rows(
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY Id")
+                    .arg(QLatin1String(info.nameColumn), QLatin1String(info.table)));
     for (const Row &row : rows)
         found << row.first().toString();
     return found;
@@ -255,16 +260,20 @@ void TestListWidgets::listsAndCounts_data()
     QTest::addColumn<QString>("eleNameP");
 
     QTest::newRow("genes") << "genes"
-                           << QStringList{"<i>x</i> & \"y\"", "alpha", "beta", "delta", "gamma"}
-                           << "gene" << "genes";
+                           << QStringList {"<i>x</i> & \"y\"", "alpha", "beta", "delta", "gamma"}
+                           << "gene"
+                           << "genes";
     QTest::newRow("species") << "species"
-                             << QStringList{"Dugesia dorotocephala", "Dugesia japonica",
-                                            "Free species", "Schmidtea mediterranea"}
-                             << "species" << "species";
+                             << QStringList {"Dugesia dorotocephala", "Dugesia japonica",
+                                             "Free species", "Schmidtea mediterranea"}
+                             << "species"
+                             << "species";
     QTest::newRow("publications") << "publications"
-                                  << QStringList{"Pub A", "Pub B", "Pub C", "Pub D"}
-                                  << "publication" << "publications";
-    QTest::newRow("drugs") << "drugs" << QStringList{"colchicine", "nocodazole"} << "drug" << "drugs";
+                                  << QStringList {"Pub A", "Pub B", "Pub C", "Pub D"}
+                                  << "publication"
+                                  << "publications";
+    QTest::newRow("drugs") << "drugs" << QStringList {"colchicine", "nocodazole"} << "drug"
+                           << "drugs";
 }
 
 void TestListWidgets::listsAndCounts()
@@ -278,7 +287,7 @@ void TestListWidgets::listsAndCounts()
     QCOMPARE(shownNames(), shown);
     QVERIFY(view()->isColumnHidden(0));
     QCOMPARE(counts->size(), 1);
-    QCOMPARE(counts->first(), (QVariantList{shown.size(), eleName, eleNameP}));
+    QCOMPARE(counts->first(), (QVariantList {shown.size(), eleName, eleNameP}));
 
     list->clearModel();
     QCOMPARE(view()->model()->rowCount(), 0);
@@ -298,7 +307,10 @@ void TestListWidgets::buttonsFollowSelection()
     QPushButton *remove = listButton(list.get(), QStringLiteral("&Delete"));
     QVERIFY(copy && edit && remove && listButton(list.get(), QStringLiteral("&New")));
     auto enabled = [&]() {
-        return QString::fromLatin1("%1%2%3").arg(copy->isEnabled()).arg(edit->isEnabled()).arg(remove->isEnabled());
+        return QString::fromLatin1("%1%2%3")
+                .arg(copy->isEnabled())
+                .arg(edit->isEnabled())
+                .arg(remove->isEnabled());
     };
 
     QCOMPARE(enabled(), QStringLiteral("000"));
@@ -331,54 +343,62 @@ void TestListWidgets::deleteRefusesRecordsInUse_data()
     // the file itself refuses them.
     QTest::addColumn<QStringList>("writes");
 
-    const QString genes = QStringLiteral(
-            "This action will completely delete the selected Genes from the database! Are you sure?");
+    const QString genes = QStringLiteral("This action will completely delete the selected Genes "
+                                         "from the database! Are you sure?");
     auto gene = [](const QString &name) {
-        return "The Gene \"" + name + "\" cannot be deleted because it is part of an expression pattern.";
+        return "The Gene \"" + name
+                + "\" cannot be deleted because it is part of an expression pattern.";
     };
     auto publication = [](const QString &name) {
         return "The publication \"" + name
                 + "\" cannot be deleted because it contains experiments included in the database.";
     };
-    const QStringList allGenes{"alpha", "beta", "gamma", "delta", "<i>x</i> & \"y\""};
+    const QStringList allGenes {"alpha", "beta", "gamma", "delta", "<i>x</i> & \"y\""};
 
     QTest::newRow("genes: pattern, experiment, file refuse; free one goes")
-            << "genes" << QStringList{"alpha", "beta", "gamma", "delta", "<i>x</i> & \"y\""}
+            << "genes" << QStringList {"alpha", "beta", "gamma", "delta", "<i>x</i> & \"y\""}
             << int(QMessageBox::Yes) << genes << "Gene in use"
-            << QStringList{gene("alpha"), gene("beta"), gene("delta"), gene("<i>x</i> & \"y\"")}
-            << QStringList{"alpha", "beta", "delta", "<i>x</i> & \"y\""}
-            << QStringList{"BEGIN TRANSACTION;", "DELETE Gene 3", "DELETE Gene 4", "COMMIT;"};
-    QTest::newRow("genes: only free ones") << "genes" << QStringList{"gamma"} << int(QMessageBox::Yes)
-                                           << genes << "Gene in use" << QStringList()
-                                           << QStringList{"alpha", "beta", "delta", "<i>x</i> & \"y\""}
-                                           << QStringList{"BEGIN TRANSACTION;", "DELETE Gene 3", "COMMIT;"};
-    QTest::newRow("genes: cancelled") << "genes" << QStringList{"gamma", "alpha"}
-                                      << int(QMessageBox::Cancel) << genes << "Gene in use"
-                                      << QStringList() << allGenes << QStringList();
+            << QStringList {gene("alpha"), gene("beta"), gene("delta"), gene("<i>x</i> & \"y\"")}
+            << QStringList {"alpha", "beta", "delta", "<i>x</i> & \"y\""}
+            << QStringList {"BEGIN TRANSACTION;", "DELETE Gene 3", "DELETE Gene 4", "COMMIT;"};
+    QTest::newRow("genes: only free ones")
+            << "genes" << QStringList {"gamma"} << int(QMessageBox::Yes) << genes << "Gene in use"
+            << QStringList() << QStringList {"alpha", "beta", "delta", "<i>x</i> & \"y\""}
+            << QStringList {"BEGIN TRANSACTION;", "DELETE Gene 3", "COMMIT;"};
+    QTest::newRow("genes: cancelled")
+            << "genes" << QStringList {"gamma", "alpha"} << int(QMessageBox::Cancel) << genes
+            << "Gene in use" << QStringList() << allGenes << QStringList();
     QTest::newRow("publications: experiment, pattern, file refuse")
-            << "publications" << QStringList{"Pub D", "Pub C", "Pub B", "Pub A"}
+            << "publications" << QStringList {"Pub D", "Pub C", "Pub B", "Pub A"}
             << int(QMessageBox::Yes)
-            << "This action will completely delete the selected publications from the database! Are "
+            << "This action will completely delete the selected publications from the database! "
+               "Are "
                "you sure?"
             << "Publication in use"
-            << QStringList{publication("Pub D"), publication("Pub B"), publication("Pub A")}
-            << QStringList{"Pub A", "Pub B", "Pub D"}
-            << QStringList{"BEGIN TRANSACTION;", "DELETE Publication 4", "DELETE Publication 3", "COMMIT;"};
+            << QStringList {publication("Pub D"), publication("Pub B"), publication("Pub A")}
+            << QStringList {"Pub A", "Pub B", "Pub D"}
+            << QStringList {"BEGIN TRANSACTION;", "DELETE Publication 4", "DELETE Publication 3",
+                            "COMMIT;"};
     QTest::newRow("species: one with morphologies")
-            << "species" << QStringList{"Dugesia japonica", "Free species"} << int(QMessageBox::Yes)
+            << "species" << QStringList {"Dugesia japonica", "Free species"}
+            << int(QMessageBox::Yes)
             << "This action will completely delete the selected species from the database! Are you "
                "sure?"
             << "Species in use"
-            << QStringList{"The species \"Dugesia japonica\" cannot be deleted because it is used in "
-                           "morphologies included in the database."}
-            << QStringList{"Dugesia japonica", "Schmidtea mediterranea", "Dugesia dorotocephala"}
-            << QStringList{"BEGIN TRANSACTION;", "DELETE Species 4", "COMMIT;"};
+            << QStringList {"The species \"Dugesia japonica\" cannot be deleted because it is used "
+                            "in "
+                            "morphologies included in the database."}
+            << QStringList {"Dugesia japonica", "Schmidtea mediterranea", "Dugesia dorotocephala"}
+            << QStringList {"BEGIN TRANSACTION;", "DELETE Species 4", "COMMIT;"};
     QTest::newRow("drugs: one given in an experiment")
-            << "drugs" << QStringList{"colchicine", "nocodazole"} << int(QMessageBox::Yes)
-            << "This action will completely delete the selected drugs from the database! Are you sure?"
+            << "drugs" << QStringList {"colchicine", "nocodazole"} << int(QMessageBox::Yes)
+            << "This action will completely delete the selected drugs from the database! Are you "
+               "sure?"
             << "Drug in use"
-            << QStringList{"The drug \"nocodazole\" cannot be deleted because it is part of an experiment."}
-            << QStringList{"nocodazole"} << QStringList{"BEGIN TRANSACTION;", "DELETE Drug 2", "COMMIT;"};
+            << QStringList {"The drug \"nocodazole\" cannot be deleted because it is part of an "
+                            "experiment."}
+            << QStringList {"nocodazole"}
+            << QStringList {"BEGIN TRANSACTION;", "DELETE Drug 2", "COMMIT;"};
 }
 
 void TestListWidgets::deleteRefusesRecordsInUse()
@@ -443,12 +463,18 @@ void TestListWidgets::newRecord_data()
 
     for (bool accept : {true, false}) {
         const char *how = accept ? "saved" : "cancelled";
-        QTest::newRow(qPrintable(QStringLiteral("genes %1").arg(how))) << "genes" << "epsilon" << accept << false;
+        QTest::newRow(qPrintable(QStringLiteral("genes %1").arg(how)))
+                << "genes"
+                << "epsilon" << accept << false;
         QTest::newRow(qPrintable(QStringLiteral("species %1").arg(how)))
-                << "species" << "Planaria maculata" << accept << false;
-        QTest::newRow(qPrintable(QStringLiteral("drugs %1").arg(how))) << "drugs" << "taxol" << accept << false;
+                << "species"
+                << "Planaria maculata" << accept << false;
+        QTest::newRow(qPrintable(QStringLiteral("drugs %1").arg(how)))
+                << "drugs"
+                << "taxol" << accept << false;
         QTest::newRow(qPrintable(QStringLiteral("publications %1").arg(how)))
-                << "publications" << "Pub E" << accept << accept;
+                << "publications"
+                << "Pub E" << accept << accept;
     }
 }
 
@@ -469,16 +495,18 @@ void TestListWidgets::newRecord()
             ModalDriver::typeInto(field<QLineEdit>(form, QStringLiteral("&Name:")), name);
             ModalDriver::typeInto(field<QLineEdit>(form, QStringLiteral("&UniprotId:")),
                                   QStringLiteral("P42"));
-            QTest::mouseClick(dialogButton(form, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                    dialogButton(form, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                    Qt::LeftButton);
         });
     } else if (kind == QLatin1String("publications")) {
         driver.expectDialog(QStringLiteral("New publication"), [&](QDialog *form) {
             ModalDriver::typeInto(field<QLineEdit>(form, QStringLiteral("&Title:")), name);
             ModalDriver::typeInto(field<QLineEdit>(form, QStringLiteral("&URL:")),
                                   QStringLiteral("https://e.invalid"));
-            QTest::mouseClick(dialogButton(form, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                    dialogButton(form, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                    Qt::LeftButton);
         });
     } else {
         const bool drugs = kind == QLatin1String("drugs");
@@ -490,16 +518,19 @@ void TestListWidgets::newRecord()
     QTest::mouseClick(listButton(list.get(), QStringLiteral("&New")), Qt::LeftButton);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
-    QCOMPARE(names(kind), accept ? before + QStringList{name} : before);
+    QCOMPARE(names(kind), accept ? before + QStringList {name} : before);
     QCOMPARE(lastCount(), names(kind).size());
     QCOMPARE(currentName(), selected ? name : QString());
     if (accept && kind == QLatin1String("genes")) {
-        QCOMPARE(library->value(QStringLiteral("SELECT UniprotId FROM Gene WHERE Name = 'epsilon'")),
-                 QVariant(QStringLiteral("P42")));
+        QCOMPARE(
+                library->value(QStringLiteral("SELECT UniprotId FROM Gene WHERE Name = 'epsilon'")),
+                QVariant(QStringLiteral("P42")));
     }
     if (accept && kind == QLatin1String("publications")) {
-        QCOMPARE(library->rows(QStringLiteral("SELECT URL, Year FROM Publication WHERE Title = 'Pub E'")),
-                 (QList<Row>{Row{QStringLiteral("https://e.invalid"), QDate::currentDate().year()}}));
+        QCOMPARE(library->rows(
+                         QStringLiteral("SELECT URL, Year FROM Publication WHERE Title = 'Pub E'")),
+                 (QList<Row> {
+                         Row {QStringLiteral("https://e.invalid"), QDate::currentDate().year()}}));
         QCOMPARE(list->focusWidget(), view());
     }
 }
@@ -516,21 +547,25 @@ void TestListWidgets::copyRecord_data()
     for (bool accept : {true, false}) {
         const char *how = accept ? "saved" : "cancelled";
         QTest::newRow(qPrintable(QStringLiteral("genes %1").arg(how)))
-                << "genes" << "gamma" << accept
+                << "genes"
+                << "gamma" << accept
                 << "SELECT Name, ifnull(UniprotId, ''), ifnull(SmedGD, ''), ifnull(GenBankId, '') "
                    "FROM Gene WHERE Id > 5"
-                << Row{"gamma - copy", "", "", ""};
+                << Row {"gamma - copy", "", "", ""};
         QTest::newRow(qPrintable(QStringLiteral("species %1").arg(how)))
-                << "species" << "Free species" << accept
-                << "SELECT Name, ifnull(UniprotId, ''), ifnull(PlanMineId, '') FROM Species WHERE Id > 4"
-                << Row{"Free species - copy", "", ""};
+                << "species"
+                << "Free species" << accept
+                << "SELECT Name, ifnull(UniprotId, ''), ifnull(PlanMineId, '') FROM Species WHERE "
+                   "Id > 4"
+                << Row {"Free species - copy", "", ""};
         QTest::newRow(qPrintable(QStringLiteral("drugs %1").arg(how)))
-                << "drugs" << "colchicine" << accept << "SELECT Name FROM Drug WHERE Id > 2"
-                << Row{"colchicine - copy"};
+                << "drugs"
+                << "colchicine" << accept << "SELECT Name FROM Drug WHERE Id > 2"
+                << Row {"colchicine - copy"};
         QTest::newRow(qPrintable(QStringLiteral("publications %1").arg(how)))
-                << "publications" << "Pub A" << accept
-                << "SELECT Title, URL, Year FROM Publication WHERE Id > 4"
-                << Row{"Pub A - copy", "https://papers.invalid/a", 2001};
+                << "publications"
+                << "Pub A" << accept << "SELECT Title, URL, Year FROM Publication WHERE Id > 4"
+                << Row {"Pub A - copy", "https://papers.invalid/a", 2001};
     }
 }
 
@@ -552,15 +587,17 @@ void TestListWidgets::copyRecord()
     if (kind == QLatin1String("publications")) {
         driver.expectDialog(QStringLiteral("New publication"), [&](QDialog *form) {
             formShowsCopy = field<QLineEdit>(form, QStringLiteral("&Title:"))->text() == copyName
-                    && field<QLineEdit>(form, QStringLiteral("&URL:"))->text() == "https://papers.invalid/a"
+                    && field<QLineEdit>(form, QStringLiteral("&URL:"))->text()
+                            == "https://papers.invalid/a"
                     && field<QSpinBox>(form, QStringLiteral("&Year:"))->value() == 2001;
-            QTest::mouseClick(dialogButton(form, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                    dialogButton(form, accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                    Qt::LeftButton);
         });
     } else {
-        const QString title = kind == QLatin1String("genes")     ? QStringLiteral("Copy Gene")
-                : kind == QLatin1String("species")             ? QStringLiteral("Copy species")
-                                                                : QStringLiteral("Copy drug");
+        const QString title = kind == QLatin1String("genes") ? QStringLiteral("Copy Gene")
+                : kind == QLatin1String("species")           ? QStringLiteral("Copy species")
+                                                             : QStringLiteral("Copy drug");
         const QString type = QLatin1String(kindInfo(kind).table);
         driver.expectInputDialog(title)
                 .label(type + QStringLiteral(" name:"))
@@ -573,7 +610,7 @@ void TestListWidgets::copyRecord()
 
     const QList<Row> copies = library->rows(rowQuery);
     if (accept) {
-        QCOMPARE(copies, QList<Row>{row});
+        QCOMPARE(copies, QList<Row> {row});
         QCOMPARE(currentName(), copyName);
     } else {
         QCOMPARE(copies, QList<Row>());
@@ -590,11 +627,16 @@ void TestListWidgets::editRecord_data()
     QTest::addColumn<bool>("doubleClick");
     QTest::addColumn<QString>("renamed");
 
-    QTest::newRow("gene by double-click") << "genes" << "gamma" << true << "gamma-2";
-    QTest::newRow("gene by button") << "genes" << "gamma" << false << "gamma-2";
-    QTest::newRow("species by double-click") << "species" << "Free species" << true << "Kept species";
-    QTest::newRow("publication by button") << "publications" << "Pub C" << false << "Pub C, revised";
-    QTest::newRow("drug by double-click") << "drugs" << "colchicine" << true << "colcemid";
+    QTest::newRow("gene by double-click") << "genes"
+                                          << "gamma" << true << "gamma-2";
+    QTest::newRow("gene by button") << "genes"
+                                    << "gamma" << false << "gamma-2";
+    QTest::newRow("species by double-click") << "species"
+                                             << "Free species" << true << "Kept species";
+    QTest::newRow("publication by button") << "publications"
+                                           << "Pub C" << false << "Pub C, revised";
+    QTest::newRow("drug by double-click") << "drugs"
+                                          << "colchicine" << true << "colcemid";
 }
 
 void TestListWidgets::editRecord()
@@ -682,21 +724,30 @@ void TestListWidgets::failedSaveIsShown_data()
 
     const QString refuse = QStringLiteral("CREATE TRIGGER refuse BEFORE %1 ON %2 BEGIN "
                                           "SELECT RAISE(ABORT, 'refused <b>now</b>'); END;");
-    QTest::newRow("new gene") << "genes" << "&New" << refuse.arg("INSERT", "Gene") << "Cannot save gene"
+    QTest::newRow("new gene") << "genes"
+                              << "&New" << refuse.arg("INSERT", "Gene") << "Cannot save gene"
                               << "Unable to save the gene (";
-    QTest::newRow("edited gene") << "genes" << "&Edit" << refuse.arg("UPDATE", "Gene")
-                                 << "Cannot save gene" << "Unable to save the gene (";
-    QTest::newRow("copied gene") << "genes" << "&Copy" << refuse.arg("INSERT", "Gene")
-                                 << "Cannot save gene" << "Unable to save the gene (";
-    QTest::newRow("new species") << "species" << "&New" << refuse.arg("INSERT", "Species")
-                                 << "Cannot save species" << "Unable to save the species (";
-    QTest::newRow("edited drug") << "drugs" << "&Edit" << refuse.arg("UPDATE", "Drug")
-                                 << "Cannot save drug" << "Unable to save the drug (";
-    QTest::newRow("new publication") << "publications" << "&New" << refuse.arg("INSERT", "Publication")
-                                     << "Cannot save publication" << "Unable to save the publication (";
-    QTest::newRow("copied publication") << "publications" << "&Copy"
-                                        << refuse.arg("INSERT", "Publication")
-                                        << "Cannot save publication" << "Unable to save the publication (";
+    QTest::newRow("edited gene") << "genes"
+                                 << "&Edit" << refuse.arg("UPDATE", "Gene") << "Cannot save gene"
+                                 << "Unable to save the gene (";
+    QTest::newRow("copied gene") << "genes"
+                                 << "&Copy" << refuse.arg("INSERT", "Gene") << "Cannot save gene"
+                                 << "Unable to save the gene (";
+    QTest::newRow("new species") << "species"
+                                 << "&New" << refuse.arg("INSERT", "Species")
+                                 << "Cannot save species"
+                                 << "Unable to save the species (";
+    QTest::newRow("edited drug") << "drugs"
+                                 << "&Edit" << refuse.arg("UPDATE", "Drug") << "Cannot save drug"
+                                 << "Unable to save the drug (";
+    QTest::newRow("new publication")
+            << "publications"
+            << "&New" << refuse.arg("INSERT", "Publication") << "Cannot save publication"
+            << "Unable to save the publication (";
+    QTest::newRow("copied publication")
+            << "publications"
+            << "&Copy" << refuse.arg("INSERT", "Publication") << "Cannot save publication"
+            << "Unable to save the publication (";
 }
 
 void TestListWidgets::failedSaveIsShown()
@@ -712,9 +763,9 @@ void TestListWidgets::failedSaveIsShown()
     showList(kind);
     const KindInfo &info = kindInfo(kind);
     const QStringList before = library->dump(QLatin1String(info.table));
-    const QString source = kind == QLatin1String("genes")    ? QStringLiteral("gamma")
-            : kind == QLatin1String("publications")          ? QStringLiteral("Pub C")
-                                                              : QStringLiteral("colchicine");
+    const QString source = kind == QLatin1String("genes") ? QStringLiteral("gamma")
+            : kind == QLatin1String("publications")       ? QStringLiteral("Pub C")
+                                                          : QStringLiteral("colchicine");
     if (action != QLatin1String("&New"))
         clickRow(source);
 
@@ -783,7 +834,8 @@ void TestListWidgets::updateModelSelectsRowAndKeepsSort()
     // The user sorts by the name, descending.
     const QHeaderView *header = view()->horizontalHeader();
     const QPoint onName(header->sectionViewportPosition(1) + 5, header->height() / 2);
-    QTest::mouseClick(view()->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier, onName);
+    QTest::mouseClick(view()->horizontalHeader()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      onName);
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
     QCOMPARE(shownNames().first(), QStringLiteral("gamma"));
 
@@ -810,19 +862,26 @@ void TestListWidgets::contextMenuSearches_data()
     // Type and field of each entry; empty when the entries are disabled.
     QTest::addColumn<QList<int>>("searches");
 
-    QTest::newRow("genes") << "genes" << "beta"
-                           << QStringList{"Search morphologies", "Search species", "Search publications"}
-                           << QList<int>{1, 10, 3, 1, 4, 2};
-    QTest::newRow("species") << "species" << "Free species"
-                             << QStringList{"Search morphologies", "Search genes", "Search publications"}
-                             << QList<int>{1, 11, 2, 1, 4, 3};
-    QTest::newRow("publications") << "publications" << "Pub B"
-                                  << QStringList{"Search morphologies", "Search gene", "Search species"}
-                                  << QList<int>{1, 12, 2, 2, 3, 2};
-    QTest::newRow("drugs") << "drugs" << "colchicine"
-                           << QStringList{"Search experiments", "Search manipulations",
-                                          "Search morphologies", "Search Gene", "Search species",
-                                          "Search publications"}
+    QTest::newRow("genes") << "genes"
+                           << "beta"
+                           << QStringList {"Search morphologies", "Search species",
+                                           "Search publications"}
+                           << QList<int> {1, 10, 3, 1, 4, 2};
+    QTest::newRow("species") << "species"
+                             << "Free species"
+                             << QStringList {"Search morphologies", "Search genes",
+                                             "Search publications"}
+                             << QList<int> {1, 11, 2, 1, 4, 3};
+    QTest::newRow("publications") << "publications"
+                                  << "Pub B"
+                                  << QStringList {"Search morphologies", "Search gene",
+                                                  "Search species"}
+                                  << QList<int> {1, 12, 2, 2, 3, 2};
+    QTest::newRow("drugs") << "drugs"
+                           << "colchicine"
+                           << QStringList {"Search experiments",  "Search manipulations",
+                                           "Search morphologies", "Search Gene",
+                                           "Search species",      "Search publications"}
                            << QList<int>();
 }
 
@@ -862,9 +921,11 @@ void TestListWidgets::contextMenuSearches()
             menu->close();
             break;
         }
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(entry).center());
         QTRY_COMPARE(searched.size(), i + 1);
-        QCOMPARE(searched.last(), (QVariantList{searches.at(2 * i), searches.at(2 * i + 1), 1, name}));
+        QCOMPARE(searched.last(),
+                 (QVariantList {searches.at(2 * i), searches.at(2 * i + 1), 1, name}));
     }
 }
 
@@ -902,7 +963,8 @@ void TestListWidgets::publicationAddressOpens()
     UrlCatcher otherSchemes;
     for (const char *scheme : {"file", "javascript", "ftp"})
         QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &otherSchemes, "open");
-    for (const char *address : {"file:///etc/passwd", "javascript:alert(1)", "ftp://papers.invalid/b"}) {
+    for (const char *address :
+         {"file:///etc/passwd", "javascript:alert(1)", "ftp://papers.invalid/b"}) {
         QSqlQuery update(library->db()->database());
         update.prepare(QStringLiteral("UPDATE Publication SET URL = ? WHERE Title = 'Pub B'"));
         update.addBindValue(QString::fromLatin1(address));
@@ -914,7 +976,7 @@ void TestListWidgets::publicationAddressOpens()
         QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     QVERIFY(otherSchemes.urls.isEmpty());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://papers.invalid/a"))});
+    QCOMPARE(catcher.urls, QList<QUrl> {QUrl(QStringLiteral("https://papers.invalid/a"))});
 
     // The pointing hand shows over an address only.
     auto hover = [&](const QString &title, int column) {

@@ -261,8 +261,8 @@ void TestMainRoad::fillNewPattern(QDialog *dialog, QPoint *painted, Problems *pr
     problems->check(QTest::qWaitForWindowExposed(dialog), QStringLiteral("dialog not exposed"));
 
     // A stroke down the middle of the worm.
-    const QRect worm =
-            view->mapFromScene(view->morphologyItem()->shape().boundingRect()).boundingRect();
+    const QRect worm
+            = view->mapFromScene(view->morphologyItem()->shape().boundingRect()).boundingRect();
     const QPoint start(worm.center().x(), worm.top() + worm.height() * 2 / 5);
     const QPoint end(worm.center().x(), worm.top() + worm.height() * 3 / 5);
     if (!problems->check(view->viewport()->rect().contains(start)
@@ -282,8 +282,8 @@ void TestMainRoad::fillNewPattern(QDialog *dialog, QPoint *painted, Problems *pr
         if (action->text() == QLatin1String("Brain"))
             brain = action;
     }
-    auto *brainButton =
-            brain ? qobject_cast<QToolButton *>(organs->widgetForAction(brain)) : nullptr;
+    auto *brainButton
+            = brain ? qobject_cast<QToolButton *>(organs->widgetForAction(brain)) : nullptr;
     if (problems->check(brainButton, QStringLiteral("no Brain on the organ tool bar"))) {
         QTest::mouseClick(brainButton, Qt::LeftButton);
         problems->check(brain->isChecked(), QStringLiteral("Brain did not check"));
@@ -334,8 +334,8 @@ void TestMainRoad::fillNewPattern(QDialog *dialog, QPoint *painted, Problems *pr
     QPushButton *addImage = dialog->findChild<QPushButton *>(QStringLiteral("addImageButton"));
     if (problems->check(addImage, QStringLiteral("no Add Image button")))
         QTest::mouseClick(addImage, Qt::LeftButton);
-    const QList<ExpressionPatternImageWidget *> cards =
-            dialog->findChildren<ExpressionPatternImageWidget *>();
+    const QList<ExpressionPatternImageWidget *> cards
+            = dialog->findChildren<ExpressionPatternImageWidget *>();
     if (problems->check(cards.size() == 1,
                         QStringLiteral("%1 image cards after Add Image").arg(cards.size()))) {
         ExpressionPatternImageWidget *card = cards.first();
@@ -349,9 +349,10 @@ void TestMainRoad::fillNewPattern(QDialog *dialog, QPoint *painted, Problems *pr
             QTest::mouseClick(caption->viewport(), Qt::LeftButton);
             problems->check(!name->hasFocus(), QStringLiteral("focus stayed in the name"));
             QTest::keyClicks(caption, QStringLiteral("Whole mount in situ, dorsal view"));
-            problems->check(pick(evidence,
-                                 QStringLiteral("spatial pattern of transcript expression evidence")),
-                            QStringLiteral("evidence not in the list"));
+            problems->check(
+                    pick(evidence,
+                         QStringLiteral("spatial pattern of transcript expression evidence")),
+                    QStringLiteral("evidence not in the list"));
             problems->check(card->isAcceptable(), QStringLiteral("the card is not acceptable"));
         }
     }
@@ -390,8 +391,9 @@ void TestMainRoad::newPatternEditCopyDelete()
     QCOMPARE(statusText(m_window.get()), QStringLiteral("No expression patterns in the database"));
 
     // The publication is there already; the gene is made in the dialog.
-    QVERIFY(TestLibrary::exec(path, QStringLiteral("INSERT INTO Publication (Title, Year) VALUES "
-                                                   "('Stem cells of the flatworm', 2011);")));
+    QVERIFY(TestLibrary::exec(path,
+                              QStringLiteral("INSERT INTO Publication (Title, Year) VALUES "
+                                             "('Stem cells of the flatworm', 2011);")));
     const QString picture = QDir::current().absoluteFilePath(QStringLiteral("figure 2a.png"));
     const QByteArray pictureBytes = pngFile(picture);
     QVERIFY(!pictureBytes.isEmpty());
@@ -435,74 +437,81 @@ void TestMainRoad::newPatternEditCopyDelete()
     const int id = count(path, QStringLiteral("SELECT Id FROM ExpressionPattern"));
     QVERIFY(id > 0);
     QCOMPARE(table()->model()->rowCount(), 1);
-    QCOMPARE(selectedIds(), QList<int>{ id });
+    QCOMPARE(selectedIds(), QList<int> {id});
     QCOMPARE(statusText(m_window.get()), QStringLiteral("1 expression pattern in the database"));
     QCOMPARE(shownColumns(), QStringLiteral("Morphology Name, Gene Name, Publication Title"));
     const QString where = QStringLiteral(" WHERE ExpressionPattern = %1").arg(id);
     const QString ofPattern = QStringLiteral(" FROM ExpressionPattern WHERE Id = %1").arg(id);
 
     // The file holds what the dialog was given.
-    QCOMPARE(texts(path, QStringLiteral("SELECT Gene.Name FROM ExpressionPattern JOIN Gene ON "
-                                        "Gene.Id = ExpressionPattern.Gene")),
-             QStringList{ "Smed-piwi-1" });
-    QCOMPARE(texts(path, QStringLiteral("SELECT Publication.Title FROM ExpressionPattern JOIN "
-                                        "Publication ON Publication.Id = "
-                                        "ExpressionPattern.Publication")),
-             QStringList{ "Stem cells of the flatworm" });
+    QCOMPARE(texts(path,
+                   QStringLiteral("SELECT Gene.Name FROM ExpressionPattern JOIN Gene ON "
+                                  "Gene.Id = ExpressionPattern.Gene")),
+             QStringList {"Smed-piwi-1"});
+    QCOMPARE(texts(path,
+                   QStringLiteral("SELECT Publication.Title FROM ExpressionPattern JOIN "
+                                  "Publication ON Publication.Id = "
+                                  "ExpressionPattern.Publication")),
+             QStringList {"Stem cells of the flatworm"});
     QCOMPARE(count(path, QStringLiteral("SELECT Morphology") + ofPattern), 1);
     QCOMPARE(texts(path, QStringLiteral("SELECT Comment") + ofPattern),
-             QStringList{ "anterior stripe" });
-    const QByteArray drawing =
-            TestLibrary::column(path, QStringLiteral("SELECT Drawing") + ofPattern)
-                    .value(0)
-                    .toByteArray();
+             QStringList {"anterior stripe"});
+    const QByteArray drawing
+            = TestLibrary::column(path, QStringLiteral("SELECT Drawing") + ofPattern)
+                      .value(0)
+                      .toByteArray();
     QImage stored;
     QVERIFY(stored.loadFromData(drawing, "PNG"));
-    QVERIFY2(stored.rect().contains(painted), qPrintable(QStringLiteral("%1,%2 outside %3x%4")
-                                                                 .arg(painted.x())
-                                                                 .arg(painted.y())
-                                                                 .arg(stored.width())
-                                                                 .arg(stored.height())));
+    QVERIFY2(stored.rect().contains(painted),
+             qPrintable(QStringLiteral("%1,%2 outside %3x%4")
+                                .arg(painted.x())
+                                .arg(painted.y())
+                                .arg(stored.width())
+                                .arg(stored.height())));
     QCOMPARE(qGray(stored.pixel(painted)), 255);
     // Only the stroke is painted: the corners stay empty.
     QCOMPARE(qGray(stored.pixel(0, 0)), 0);
     QCOMPARE(qGray(stored.pixel(stored.width() - 1, stored.height() - 1)), 0);
 
-    QCOMPARE(texts(path, QStringLiteral("SELECT OrganExpression.Name FROM ExpressionPatternOrgan "
-                                        "JOIN OrganExpression ON OrganExpression.Id = "
-                                        "ExpressionPatternOrgan.OrganExpression")
-                                 + where),
-             QStringList{ "Brain" });
+    QCOMPARE(texts(path,
+                   QStringLiteral("SELECT OrganExpression.Name FROM ExpressionPatternOrgan "
+                                  "JOIN OrganExpression ON OrganExpression.Id = "
+                                  "ExpressionPatternOrgan.OrganExpression")
+                           + where),
+             QStringList {"Brain"});
     QCOMPARE(texts(path, QStringLiteral("SELECT Name FROM ExpressionImage") + where),
-             QStringList{ "fig 2a" });
+             QStringList {"fig 2a"});
     QCOMPARE(texts(path, QStringLiteral("SELECT Caption FROM ExpressionImage") + where),
-             QStringList{ "Whole mount in situ, dorsal view" });
-    QCOMPARE(texts(path, QStringLiteral("SELECT Evidence.Name FROM ExpressionImage JOIN Evidence "
-                                        "ON Evidence.Id = ExpressionImage.Evidence")
-                                 + where),
-             QStringList{ "spatial pattern of transcript expression evidence" });
+             QStringList {"Whole mount in situ, dorsal view"});
+    QCOMPARE(texts(path,
+                   QStringLiteral("SELECT Evidence.Name FROM ExpressionImage JOIN Evidence "
+                                  "ON Evidence.Id = ExpressionImage.Evidence")
+                           + where),
+             QStringList {"spatial pattern of transcript expression evidence"});
     QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT Data FROM ExpressionImage") + where)
                      .value(0)
                      .toByteArray(),
              pictureBytes);
-    QCOMPARE(texts(path, QStringLiteral("SELECT TermName FROM AnnotatedOntologyTerm") + where
-                                 + QStringLiteral(" ORDER BY TermName")),
-             (QStringList{ "brain", "ventral nerve cord" }));
+    QCOMPARE(texts(path,
+                   QStringLiteral("SELECT TermName FROM AnnotatedOntologyTerm") + where
+                           + QStringLiteral(" ORDER BY TermName")),
+             (QStringList {"brain", "ventral nerve cord"}));
     for (const QString &term :
          texts(path, QStringLiteral("SELECT OntologyTerm FROM AnnotatedOntologyTerm") + where))
         QVERIFY2(term.startsWith(QLatin1String("PLANA")), qPrintable(term));
     // One row per body region, the levels of the scanned stroke.
-    QCOMPARE(count(path, QStringLiteral("SELECT COUNT(DISTINCT RegionType) FROM RegionExpression")
-                                 + where),
+    QCOMPARE(count(path,
+                   QStringLiteral("SELECT COUNT(DISTINCT RegionType) FROM RegionExpression")
+                           + where),
              5);
     QCOMPARE(count(path, QStringLiteral("SELECT COUNT(*) FROM RegionExpression") + where), 5);
-    const int levels =
-            count(path, QStringLiteral("SELECT SUM(Percentage) FROM RegionExpression") + where);
+    const int levels
+            = count(path, QStringLiteral("SELECT SUM(Percentage) FROM RegionExpression") + where);
     QVERIFY2(levels >= 98 && levels <= 102, qPrintable(QString::number(levels)));
 
     if (!m_screenshots.isEmpty()) {
-        const QString failure =
-                grabWindow(m_window.get(), m_screenshots, QStringLiteral("main-window"));
+        const QString failure
+                = grabWindow(m_window.get(), m_screenshots, QStringLiteral("main-window"));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
@@ -512,26 +521,27 @@ void TestMainRoad::newPatternEditCopyDelete()
     QPushButton *copyButton = buttonWithText(tab, QStringLiteral("&Copy"));
     QPushButton *deleteButton = buttonWithText(tab, QStringLiteral("&Delete"));
     QVERIFY(editButton && copyButton && deleteButton);
-    const QStringList children = { "ExpressionPatternOrgan", "ExpressionImage",
-                                   "AnnotatedOntologyTerm", "RegionExpression" };
+    const QStringList children = {"ExpressionPatternOrgan", "ExpressionImage",
+                                  "AnnotatedOntologyTerm", "RegionExpression"};
     auto childCounts = [&](int pattern) {
         QList<int> result;
         for (const QString &child : children)
-            result << count(path, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE "
-                                                 "ExpressionPattern = %2")
-                                          .arg(child)
-                                          .arg(pattern));
+            result << count(path,
+                            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE "
+                                           "ExpressionPattern = %2")
+                                    .arg(child)
+                                    .arg(pattern));
         return result;
     };
     const QList<int> original = childCounts(id);
-    QCOMPARE(original, (QList<int>{ 1, 1, 2, 5 }));
+    QCOMPARE(original, (QList<int> {1, 1, 2, 5}));
 
     // Edit: a new comment, everything else kept.
     const QModelIndex row = rowOf(id);
     QVERIFY(row.isValid());
     QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier,
                       table()->visualRect(row).center());
-    QCOMPARE(selectedIds(), QList<int>{ id });
+    QCOMPARE(selectedIds(), QList<int> {id});
     driver.expectDialog(QStringLiteral("Edit expression pattern"), [&](QDialog *dialog) {
         auto *comment = dialog->findChild<QTextEdit *>(QStringLiteral("commentEdit"));
         if (!problems.check(comment && comment->toPlainText() == QLatin1String("anterior stripe"),
@@ -546,13 +556,13 @@ void TestMainRoad::newPatternEditCopyDelete()
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY2(problems.list.isEmpty(), qPrintable(problems.text()));
     QCOMPARE(texts(path, QStringLiteral("SELECT Comment") + ofPattern),
-             QStringList{ "anterior stripe, day 7" });
+             QStringList {"anterior stripe, day 7"});
     QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT Drawing") + ofPattern)
                      .value(0)
                      .toByteArray(),
              drawing);
     QCOMPARE(childCounts(id), original);
-    QCOMPARE(selectedIds(), QList<int>{ id });
+    QCOMPARE(selectedIds(), QList<int> {id});
     QCOMPARE(statusText(m_window.get()), QStringLiteral("1 expression pattern in the database"));
 
     // Copy: a second pattern with the same drawing and image.
@@ -571,19 +581,24 @@ void TestMainRoad::newPatternEditCopyDelete()
     const int copy = count(path, QStringLiteral("SELECT MAX(Id) FROM ExpressionPattern"));
     QVERIFY(copy != id);
     QCOMPARE(table()->model()->rowCount(), 2);
-    QCOMPARE(selectedIds(), QList<int>{ copy });
+    QCOMPARE(selectedIds(), QList<int> {copy});
     QCOMPARE(shownColumns(), QStringLiteral("Morphology Name, Gene Name, Publication Title"));
     QCOMPARE(statusText(m_window.get()), QStringLiteral("2 expression patterns in the database"));
     const QString ofCopy = QStringLiteral(" FROM ExpressionPattern WHERE Id = %1").arg(copy);
-    QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT Drawing") + ofCopy).value(0).toByteArray(),
+    QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT Drawing") + ofCopy)
+                     .value(0)
+                     .toByteArray(),
              drawing);
-    QCOMPARE(texts(path, QStringLiteral("SELECT Gene || '/' || Publication || '/' || Morphology")
-                                 + ofCopy),
-             texts(path, QStringLiteral("SELECT Gene || '/' || Publication || '/' || Morphology")
-                                 + ofPattern));
-    QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT Data FROM ExpressionImage WHERE "
-                                                      "ExpressionPattern = %1")
-                                               .arg(copy))
+    QCOMPARE(texts(path,
+                   QStringLiteral("SELECT Gene || '/' || Publication || '/' || Morphology")
+                           + ofCopy),
+             texts(path,
+                   QStringLiteral("SELECT Gene || '/' || Publication || '/' || Morphology")
+                           + ofPattern));
+    QCOMPARE(TestLibrary::column(path,
+                                 QStringLiteral("SELECT Data FROM ExpressionImage WHERE "
+                                                "ExpressionPattern = %1")
+                                         .arg(copy))
                      .value(0)
                      .toByteArray(),
              pictureBytes);
@@ -599,8 +614,8 @@ void TestMainRoad::newPatternEditCopyDelete()
     QTest::mouseClick(deleteButton, Qt::LeftButton);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT Id FROM ExpressionPattern")),
-             QVariantList{ id });
-    QCOMPARE(childCounts(copy), (QList<int>{ 0, 0, 0, 0 }));
+             QVariantList {id});
+    QCOMPARE(childCounts(copy), (QList<int> {0, 0, 0, 0}));
     QCOMPARE(childCounts(id), original);
     QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT Data FROM ExpressionImage"))
                      .value(0)

@@ -1,5 +1,5 @@
-#include "DataTableView.h"
 #include "DB.h"
+#include "DataTableView.h"
 #include "DialogFields.h"
 #include "ModalDriver.h"
 #include "MorphologiesWidget.h"

@@ -31,10 +31,10 @@ QString digits(int count, QChar first, QChar rest)
 QStandardItemModel *recordModel(const QStringList &names)
 {
     auto *model = new QStandardItemModel(0, 2);
-    model->setHorizontalHeaderLabels({ QStringLiteral("Id"), QStringLiteral("Name") });
+    model->setHorizontalHeaderLabels({QStringLiteral("Id"), QStringLiteral("Name")});
     for (int i = 0; i < names.size(); ++i) {
-        model->appendRow({ new QStandardItem(QString::number(i + 1)),
-                           new QStandardItem(names.at(i)) });
+        model->appendRow(
+                {new QStandardItem(QString::number(i + 1)), new QStandardItem(names.at(i))});
     }
     return model;
 }
@@ -53,32 +53,32 @@ QStringList shownColumn(QAbstractItemView *view, int column)
 QStringList hardPieces()
 {
     return {
-        QStringLiteral("0"),
-        QStringLiteral("7"),
-        QStringLiteral("07"),
-        QStringLiteral("10"),
-        QString(QChar(0x0667)), // Arabic-Indic 7
-        QString(QChar(0x0661)) + QChar(0x0660), // Arabic-Indic 10
-        QString(QChar(0xFF17)), // full-width 7
-        QString(QChar(0x096D)), // Devanagari 7
-        QStringLiteral("-"),
-        QStringLiteral("+"),
-        QStringLiteral("."),
-        QStringLiteral(" "),
-        QStringLiteral("a"),
-        QStringLiteral("A"),
-        QStringLiteral("b"),
-        QStringLiteral("e\u0301"),
-        QStringLiteral("\u00E9"),
-        QStringLiteral("\u00C9"),
-        QString::fromUcs4(U"\U0001D7D5"), // mathematical bold 7: a surrogate pair
-        QString::fromUcs4(U"\U00010400"), // Deseret capital long I
-        QString::fromUcs4(U"\U00010428"), // its small letter
-        QString(1, QChar(0xD800)), // a lone surrogate
-        QStringLiteral("1") + QString(30, QLatin1Char('0')),
-        QString(25, QLatin1Char('0')) + QStringLiteral("1") + QString(30, QLatin1Char('0')),
-        QString(400, QLatin1Char('9')),
-        QStringLiteral("1") + QString(22, QLatin1Char('0')) + QStringLiteral("1"),
+            QStringLiteral("0"),
+            QStringLiteral("7"),
+            QStringLiteral("07"),
+            QStringLiteral("10"),
+            QString(QChar(0x0667)), // Arabic-Indic 7
+            QString(QChar(0x0661)) + QChar(0x0660), // Arabic-Indic 10
+            QString(QChar(0xFF17)), // full-width 7
+            QString(QChar(0x096D)), // Devanagari 7
+            QStringLiteral("-"),
+            QStringLiteral("+"),
+            QStringLiteral("."),
+            QStringLiteral(" "),
+            QStringLiteral("a"),
+            QStringLiteral("A"),
+            QStringLiteral("b"),
+            QStringLiteral("e\u0301"),
+            QStringLiteral("\u00E9"),
+            QStringLiteral("\u00C9"),
+            QString::fromUcs4(U"\U0001D7D5"), // mathematical bold 7: a surrogate pair
+            QString::fromUcs4(U"\U00010400"), // Deseret capital long I
+            QString::fromUcs4(U"\U00010428"), // its small letter
+            QString(1, QChar(0xD800)), // a lone surrogate
+            QStringLiteral("1") + QString(30, QLatin1Char('0')),
+            QString(25, QLatin1Char('0')) + QStringLiteral("1") + QString(30, QLatin1Char('0')),
+            QString(400, QLatin1Char('9')),
+            QStringLiteral("1") + QString(22, QLatin1Char('0')) + QStringLiteral("1"),
     };
 }
 
@@ -125,43 +125,71 @@ void TestNaturalSort::naturalOrder_data()
     const QString twin1 = QStringLiteral("9007199254740993000000000001");
     const QString twin2 = QStringLiteral("9007199254740993000000000002");
 
-    QTest::newRow("Region 2 < Region 10") << "Region 2" << "Region 10" << -1 << false;
-    QTest::newRow("item9 < item10") << "item9" << "item10" << -1 << false;
-    QTest::newRow("a < B") << "a" << "B" << -1 << false;
-    QTest::newRow("b < C") << "b" << "C" << -1 << false;
-    QTest::newRow("A ties a") << "A" << "a" << 0 << false;
-    QTest::newRow("case counts when asked") << "a" << "A" << 1 << true;
-    QTest::newRow("number before text") << "10" << "apple" << -1 << false;
-    QTest::newRow("-5 < 3") << "-5" << "3" << -1 << false;
-    QTest::newRow("+7 ties 7") << "+7" << "7" << 0 << false;
-    QTest::newRow("1.25 < 1.5") << "1.25" << "1.5" << -1 << false;
-    QTest::newRow("x1.0 ties x1") << "x1.0" << "x1" << 0 << false;
-    QTest::newRow("abc < abcd") << "abc" << "abcd" << -1 << false;
-    QTest::newRow("a1 < a1b") << "a1" << "a1b" << -1 << false;
-    QTest::newRow("empty first") << "" << "a" << -1 << false;
-    QTest::newRow("empty ties empty") << "" << "" << 0 << false;
-    QTest::newRow("dates read signed") << "2019-05-01" << "2019-12-01" << 1 << false;
+    QTest::newRow("Region 2 < Region 10") << "Region 2"
+                                          << "Region 10" << -1 << false;
+    QTest::newRow("item9 < item10") << "item9"
+                                    << "item10" << -1 << false;
+    QTest::newRow("a < B") << "a"
+                           << "B" << -1 << false;
+    QTest::newRow("b < C") << "b"
+                           << "C" << -1 << false;
+    QTest::newRow("A ties a") << "A"
+                              << "a" << 0 << false;
+    QTest::newRow("case counts when asked") << "a"
+                                            << "A" << 1 << true;
+    QTest::newRow("number before text") << "10"
+                                        << "apple" << -1 << false;
+    QTest::newRow("-5 < 3") << "-5"
+                            << "3" << -1 << false;
+    QTest::newRow("+7 ties 7") << "+7"
+                               << "7" << 0 << false;
+    QTest::newRow("1.25 < 1.5") << "1.25"
+                                << "1.5" << -1 << false;
+    QTest::newRow("x1.0 ties x1") << "x1.0"
+                                  << "x1" << 0 << false;
+    QTest::newRow("abc < abcd") << "abc"
+                                << "abcd" << -1 << false;
+    QTest::newRow("a1 < a1b") << "a1"
+                              << "a1b" << -1 << false;
+    QTest::newRow("empty first") << ""
+                                 << "a" << -1 << false;
+    QTest::newRow("empty ties empty") << ""
+                                      << "" << 0 << false;
+    QTest::newRow("dates read signed") << "2019-05-01"
+                                       << "2019-12-01" << 1 << false;
 
-    QTest::newRow("leading zeros") << "pattern 0007" << "pattern 7" << 0 << false;
-    QTest::newRow("leading zeros, larger") << "pattern 0010" << "pattern 9" << 1 << false;
-    QTest::newRow("-0 ties +0") << "-0" << "+0.000" << 0 << false;
-    QTest::newRow("1.10 ties 1.1") << "1.10" << "1.1" << 0 << false;
-    QTest::newRow("1.01 < 1.1") << "1.01" << "1.1" << -1 << false;
-    QTest::newRow("-1.5 < -1.25") << "-1.5" << "-1.25" << -1 << false;
-    QTest::newRow("-2 < -1.9") << "-2" << "-1.9" << -1 << false;
+    QTest::newRow("leading zeros") << "pattern 0007"
+                                   << "pattern 7" << 0 << false;
+    QTest::newRow("leading zeros, larger") << "pattern 0010"
+                                           << "pattern 9" << 1 << false;
+    QTest::newRow("-0 ties +0") << "-0"
+                                << "+0.000" << 0 << false;
+    QTest::newRow("1.10 ties 1.1") << "1.10"
+                                   << "1.1" << 0 << false;
+    QTest::newRow("1.01 < 1.1") << "1.01"
+                                << "1.1" << -1 << false;
+    QTest::newRow("-1.5 < -1.25") << "-1.5"
+                                  << "-1.25" << -1 << false;
+    QTest::newRow("-2 < -1.9") << "-2"
+                               << "-1.9" << -1 << false;
     QTest::newRow("run longer than a double") << longA << longB << 1 << false;
     QTest::newRow("runs a double cannot tell apart") << twin1 << twin2 << -1 << false;
     QTest::newRow("400 digits after 5") << QString(400, QLatin1Char('9')) << "5" << 1 << false;
     QTest::newRow("Arabic-Indic 3 < 10") << QString(QChar(0x0663)) << "10" << -1 << false;
-    QTest::newRow("Arabic-Indic 10 > 9") << QString(QChar(0x0661)) + QChar(0x0660) << "9" << 1
-                                         << false;
+    QTest::newRow("Arabic-Indic 10 > 9")
+            << QString(QChar(0x0661)) + QChar(0x0660) << "9" << 1 << false;
     QTest::newRow("Arabic-Indic 3 ties 3") << QString(QChar(0x0663)) << "3" << 0 << false;
     QTest::newRow("full-width 2 < 10") << "wt" + QString(QChar(0xFF12)) << "wt10" << -1 << false;
-    QTest::newRow("mixed case names tie") << "Smed-WNT-1" << "smed-wnt-1" << 0 << false;
-    QTest::newRow("ABC < abd") << "ABC" << "abd" << -1 << false;
-    QTest::newRow("signed number before signed text") << "a-5" << "a-b" << -1 << false;
-    QTest::newRow("lone sign is text") << "--5" << "-5" << 1 << false;
-    QTest::newRow("point first is text") << ".5" << "0.5" << 1 << false;
+    QTest::newRow("mixed case names tie") << "Smed-WNT-1"
+                                          << "smed-wnt-1" << 0 << false;
+    QTest::newRow("ABC < abd") << "ABC"
+                               << "abd" << -1 << false;
+    QTest::newRow("signed number before signed text") << "a-5"
+                                                      << "a-b" << -1 << false;
+    QTest::newRow("lone sign is text") << "--5"
+                                       << "-5" << 1 << false;
+    QTest::newRow("point first is text") << ".5"
+                                         << "0.5" << 1 << false;
     QTest::newRow("Deseret case pair ties")
             << QString::fromUcs4(U"\U00010400x") << QString::fromUcs4(U"\U00010428X") << 0 << false;
 }
@@ -185,21 +213,20 @@ void TestNaturalSort::tokens_data()
     QTest::addColumn<QList<bool>>("numbers");
 
     QTest::newRow("text, decimal, signed, text")
-            << "abc12.5-3x" << QStringList{ "abc", "12.5", "-3", "x" }
-            << QList<bool>{ false, true, true, false };
-    QTest::newRow("sign before text") << "-abc" << QStringList{ "-abc" } << QList<bool>{ false };
-    QTest::newRow("sign before sign") << "--5" << QStringList{ "-", "-5" }
-                                      << QList<bool>{ false, true };
-    QTest::newRow("second point is text") << "1.5.3" << QStringList{ "1.5", ".", "3" }
-                                          << QList<bool>{ true, false, true };
-    QTest::newRow("trailing point") << "v1." << QStringList{ "v", "1." }
-                                    << QList<bool>{ false, true };
-    QTest::newRow("sign at the end") << "a+" << QStringList{ "a", "+" }
-                                     << QList<bool>{ false, false };
-    QTest::newRow("other digits")
-            << QString(QChar(0x0663)) + QChar(0x0664) + "x"
-            << QStringList{ QString(QChar(0x0663)) + QChar(0x0664), "x" }
-            << QList<bool>{ true, false };
+            << "abc12.5-3x" << QStringList {"abc", "12.5", "-3", "x"}
+            << QList<bool> {false, true, true, false};
+    QTest::newRow("sign before text") << "-abc" << QStringList {"-abc"} << QList<bool> {false};
+    QTest::newRow("sign before sign")
+            << "--5" << QStringList {"-", "-5"} << QList<bool> {false, true};
+    QTest::newRow("second point is text")
+            << "1.5.3" << QStringList {"1.5", ".", "3"} << QList<bool> {true, false, true};
+    QTest::newRow("trailing point")
+            << "v1." << QStringList {"v", "1."} << QList<bool> {false, true};
+    QTest::newRow("sign at the end")
+            << "a+" << QStringList {"a", "+"} << QList<bool> {false, false};
+    QTest::newRow("other digits") << QString(QChar(0x0663)) + QChar(0x0664) + "x"
+                                  << QStringList {QString(QChar(0x0663)) + QChar(0x0664), "x"}
+                                  << QList<bool> {true, false};
 }
 
 void TestNaturalSort::tokens()
@@ -249,7 +276,8 @@ void TestNaturalSort::strictWeakOrdering()
     for (int i = 0; i < count; ++i) {
         QVERIFY2(at(i, i) == 0, qPrintable(QStringLiteral("not irreflexive: ") + pair(i, i)));
         for (int j = 0; j < count; ++j) {
-            QVERIFY2(at(i, j) == -at(j, i), qPrintable(QStringLiteral("not asymmetric: ") + pair(i, j)));
+            QVERIFY2(at(i, j) == -at(j, i),
+                     qPrintable(QStringLiteral("not asymmetric: ") + pair(i, j)));
             if (i != j && at(i, j) == 0 && names[i] != names[j])
                 ++ties;
         }
@@ -263,7 +291,8 @@ void TestNaturalSort::strictWeakOrdering()
                 const int jk = at(j, k);
                 // Less is transitive, and so is sorting alike.
                 if ((ij < 0 && jk < 0 && at(i, k) >= 0) || (ij == 0 && jk == 0 && at(i, k) != 0)
-                    || (ij < 0 && jk == 0 && at(i, k) >= 0) || (ij == 0 && jk < 0 && at(i, k) >= 0)) {
+                    || (ij < 0 && jk == 0 && at(i, k) >= 0)
+                    || (ij == 0 && jk < 0 && at(i, k) >= 0)) {
                     QFAIL(qPrintable(QStringLiteral("not transitive: %1, then \"%2\"")
                                              .arg(pair(i, j), names[k])));
                 }
@@ -287,25 +316,25 @@ void TestNaturalSort::strictWeakOrdering()
 void TestNaturalSort::sortsWholeList()
 {
     const QStringList sorted = {
-        "",
-        "-5",
-        "3",
-        "10",
-        "apple",
-        "Dugesia japonica strain 3b",
-        "Dugesia japonica strain 12",
-        "item9",
-        "item10",
-        "pattern 0007",
-        "pattern 12",
-        "Region 2",
-        "Region 10",
-        // A hyphen before digits is a minus sign: -11, -2, -1.
-        "smed-wnt-11",
-        "smed-wnt-2",
-        "smed-wnt-1",
-        "Wild type 2",
-        "Wild type 12",
+            "",
+            "-5",
+            "3",
+            "10",
+            "apple",
+            "Dugesia japonica strain 3b",
+            "Dugesia japonica strain 12",
+            "item9",
+            "item10",
+            "pattern 0007",
+            "pattern 12",
+            "Region 2",
+            "Region 10",
+            // A hyphen before digits is a minus sign: -11, -2, -1.
+            "smed-wnt-11",
+            "smed-wnt-2",
+            "smed-wnt-1",
+            "Wild type 2",
+            "Wild type 12",
     };
     // Shuffled by a fixed rule, so the sort has work to do.
     QStringList source;
@@ -327,13 +356,13 @@ void TestNaturalSort::sortsWholeList()
 
 void TestNaturalSort::clickingHeaderSortsDescending()
 {
-    const QStringList names = { "Region 10", "region 1", "Region 2" };
+    const QStringList names = {"Region 10", "region 1", "Region 2"};
     DataTableView view(nullptr);
     view.resize(400, 300);
     view.setModel(recordModel(names), 1, Qt::AscendingOrder);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QCOMPARE(shownColumn(&view, 1), (QStringList{ "region 1", "Region 2", "Region 10" }));
+    QCOMPARE(shownColumn(&view, 1), (QStringList {"region 1", "Region 2", "Region 10"}));
 
     QHeaderView *header = view.horizontalHeader();
     const QPoint middle(header->sectionViewportPosition(1) + header->sectionSize(1) / 2,
@@ -341,7 +370,7 @@ void TestNaturalSort::clickingHeaderSortsDescending()
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, middle);
 
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
-    QCOMPARE(shownColumn(&view, 1), (QStringList{ "Region 10", "Region 2", "region 1" }));
+    QCOMPARE(shownColumn(&view, 1), (QStringList {"Region 10", "Region 2", "region 1"}));
 }
 
 void TestNaturalSort::tiesKeepSourceOrder_data()
@@ -359,8 +388,8 @@ void TestNaturalSort::tiesKeepSourceOrder()
     QFETCH(int, order);
     QFETCH(bool, sortedByIdBefore);
     // Each group sorts alike; ids tell the source order.
-    const QStringList names = { "Wild type 7", "b", "wild type 07", "A", "WILD TYPE 7.0",
-                                "a",           "Wild Type +7", "B" };
+    const QStringList names
+            = {"Wild type 7", "b", "wild type 07", "A", "WILD TYPE 7.0", "a", "Wild Type +7", "B"};
     DataTableView view(nullptr);
     view.setModel(recordModel(names), 1, Qt::SortOrder(order));
     if (sortedByIdBefore) {
@@ -370,8 +399,8 @@ void TestNaturalSort::tiesKeepSourceOrder()
     }
 
     const QStringList ids = shownColumn(&view, 0);
-    const QStringList ascending = { "4", "6", "2", "8", "1", "3", "5", "7" };
-    const QStringList descending = { "1", "3", "5", "7", "2", "8", "4", "6" };
+    const QStringList ascending = {"4", "6", "2", "8", "1", "3", "5", "7"};
+    const QStringList descending = {"1", "3", "5", "7", "2", "8", "4", "6"};
     QCOMPARE(ids, order == Qt::AscendingOrder ? ascending : descending);
 }
 
@@ -383,7 +412,8 @@ void TestNaturalSort::fetchesQueryModelWhole()
         db.setDatabaseName(QStringLiteral(":memory:"));
         QVERIFY(db.open());
         QSqlQuery query(db);
-        QVERIFY(query.exec(QStringLiteral("CREATE TABLE Gene (Id INTEGER PRIMARY KEY, Name TEXT)")));
+        QVERIFY(query.exec(
+                QStringLiteral("CREATE TABLE Gene (Id INTEGER PRIMARY KEY, Name TEXT)")));
         QVERIFY(db.transaction());
         QVERIFY(query.prepare(QStringLiteral("INSERT INTO Gene (Name) VALUES (?)")));
         // More than one batch of the query model, in reverse natural order.
@@ -412,7 +442,7 @@ void TestNaturalSort::fetchesQueryModelWhole()
 void TestNaturalSort::selectsSourceRows()
 {
     // Source rows 0..3; shown as region 1, Region 2, Region 10, x.
-    auto *model = recordModel({ "x", "Region 10", "region 1", "Region 2" });
+    auto *model = recordModel({"x", "Region 10", "region 1", "Region 2"});
     DataTableView view(nullptr);
     view.setModel(model, 1, Qt::AscendingOrder);
 
@@ -435,7 +465,7 @@ void TestNaturalSort::selectsSourceRows()
 
 void TestNaturalSort::nullModelDetaches()
 {
-    QScopedPointer<QStandardItemModel> model(recordModel({ "b", "a" }));
+    QScopedPointer<QStandardItemModel> model(recordModel({"b", "a"}));
     DataTableView view(nullptr);
     view.setModel(model.data(), 1, Qt::DescendingOrder);
     view.setModel(nullptr, 0, Qt::AscendingOrder);
@@ -449,8 +479,8 @@ void TestNaturalSort::nullModelDetaches()
 
 void TestNaturalSort::deletesAttachedSource()
 {
-    QPointer<QStandardItemModel> attached = recordModel({ "a" });
-    QPointer<QStandardItemModel> detached = recordModel({ "b" });
+    QPointer<QStandardItemModel> attached = recordModel({"a"});
+    QPointer<QStandardItemModel> detached = recordModel({"b"});
     {
         DataTableView first(nullptr);
         first.setModel(attached, 1, Qt::AscendingOrder);

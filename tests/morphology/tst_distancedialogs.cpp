@@ -6,8 +6,8 @@
 #include "DialogFields.h"
 #include "DistCalculator.h"
 #include "LibraryWindow.h"
-#include "ModalDriver.h"
 #include "MGRegion.h"
+#include "ModalDriver.h"
 #include "MorphoGraphView.h"
 #include "Morphology.h"
 #include "MorphologyDistCompForm.h"
@@ -22,6 +22,9 @@
 #include "TestLibrary.h"
 #include "TestMain.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <QAction>
 #include <QComboBox>
 #include <QGraphicsScene>
@@ -34,9 +37,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QtTest>
-
-#include <algorithm>
-#include <memory>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
@@ -190,13 +190,13 @@ void TestDistanceDialogs::copyOffersCopyName()
         offered = dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->text();
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
-    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("copyButton1")),
-                      Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("copyButton1")), Qt::LeftButton);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QCOMPARE(offered, QStringLiteral("Alpha - copy"));
     QCOMPARE(library->count(QStringLiteral("Morphology")), before + 1);
-    const int copyId = library->value("SELECT Id FROM Morphology WHERE Name = 'Alpha - copy'").toInt();
+    const int copyId
+            = library->value("SELECT Id FROM Morphology WHERE Name = 'Alpha - copy'").toInt();
     QVERIFY(copyId > 0);
     QCOMPARE(form.comboBox(0)->currentText(), QStringLiteral("Alpha - copy"));
     QCOMPARE(form.view(0)->morphology()->id(), copyId);
@@ -254,8 +254,7 @@ void TestDistanceDialogs::editReachesBothSides()
                               QStringLiteral("Zeta"));
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
-    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("editButton1")),
-                      Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("editButton1")), Qt::LeftButton);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QCOMPARE(library->value("SELECT Name FROM Morphology WHERE Id = 1").toString(),
@@ -272,8 +271,7 @@ void TestDistanceDialogs::editReachesBothSides()
                  QStringLiteral("Zeta"));
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
-    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("editButton2")),
-                      Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("editButton2")), Qt::LeftButton);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(library->value("SELECT Name FROM Morphology WHERE Id = 1").toString(),
              QStringLiteral("Zeta"));
@@ -302,8 +300,7 @@ void TestDistanceDialogs::refusedSaveKeepsSide()
         typedAgain = dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->text();
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Cancel), Qt::LeftButton);
     });
-    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("editButton1")),
-                      Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("editButton1")), Qt::LeftButton);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QCOMPARE(typedAgain, QStringLiteral("Renamed"));
@@ -575,7 +572,10 @@ void TestDistanceDialogs::newMorphologyReachesCurrentTab()
     window.findChild<QAction *>(QStringLiteral("morDistCalcAct"))->trigger();
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QTRY_VERIFY(window.statusBar()->findChild<QLabel *>()->text().contains(QLatin1String("4 ")));
-    QCOMPARE(TestLibrary::column(path, QStringLiteral("SELECT Name FROM Morphology WHERE Name = 'Delta'")).size(), 1);
+    QCOMPARE(TestLibrary::column(path,
+                                 QStringLiteral("SELECT Name FROM Morphology WHERE Name = 'Delta'"))
+                     .size(),
+             1);
 }
 
 TARVEL_TEST_MAIN(TestDistanceDialogs)

@@ -12,18 +12,18 @@
 #include "SpotOrganType.h"
 #include "TestMain.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+
 #include <QElapsedTimer>
 #include <QMultiMap>
 #include <QRandomGenerator>
 #include <QVector>
 #include <QtMath>
 #include <QtTest>
-
-#include <algorithm>
-#include <cstring>
-#include <functional>
-#include <limits>
-#include <memory>
 
 using namespace KestrinLab;
 
@@ -88,27 +88,27 @@ void TestDistCalculator::morphologyDistance_data()
 
     QTest::newRow("no regions") << Builder([](Morphology &, Morphology &) {}) << 0.0;
     QTest::newRow("one region with two organs against none")
-        << Builder([](Morphology &a, Morphology &) {
-               Region *r = a.addRegion(&head);
-               r->addSpotOrgan(&eye, QPointF(1, 1), 0);
-               r->addSpotOrgan(&eye, QPointF(-1, 1), 0);
-           })
-        << 1600.0;
+            << Builder([](Morphology &a, Morphology &) {
+                   Region *r = a.addRegion(&head);
+                   r->addSpotOrgan(&eye, QPointF(1, 1), 0);
+                   r->addSpotOrgan(&eye, QPointF(-1, 1), 0);
+               })
+            << 1600.0;
     QTest::newRow("none against one region with an organ")
-        << Builder([](Morphology &, Morphology &b) {
-               b.addRegion(&head)->addSpotOrgan(&eye, QPointF(), 0);
-           })
-        << 1550.0;
+            << Builder([](Morphology &, Morphology &b) {
+                   b.addRegion(&head)->addSpotOrgan(&eye, QPointF(), 0);
+               })
+            << 1550.0;
     QTest::newRow("region types differ") << Builder([](Morphology &a, Morphology &b) {
         a.addRegion(&head);
         b.addRegion(&trunk);
     }) << 1000.0;
     QTest::newRow("untyped regions are of one type of their own")
-        << Builder([](Morphology &a, Morphology &b) {
-               a.addRegion(nullptr);
-               b.addRegion(nullptr);
-           })
-        << 0.0;
+            << Builder([](Morphology &a, Morphology &b) {
+                   a.addRegion(nullptr);
+                   b.addRegion(nullptr);
+               })
+            << 0.0;
     QTest::newRow("untyped against typed") << Builder([](Morphology &a, Morphology &b) {
         a.addRegion(nullptr);
         b.addRegion(&head);
@@ -152,12 +152,18 @@ void TestDistCalculator::organDistance_data()
     QTest::addColumn<QString>("second");
     QTest::addColumn<double>("expected");
 
-    QTest::newRow("opposite rotations") << "eye 0" << "eye pi" << 5.0;
-    QTest::newRow("spot types differ") << "eye 0" << "pharynx 0" << 20.0;
-    QTest::newRow("spot against line") << "eye 0" << "line" << 30.0;
-    QTest::newRow("line ends moved") << "line" << "line moved" << 0.1 * 10 + 0.1 * 5;
-    QTest::newRow("without counterpart") << "eye 0" << "" << 50.0;
-    QTest::newRow("position moved") << "eye 0" << "eye 0 moved" << 0.5;
+    QTest::newRow("opposite rotations") << "eye 0"
+                                        << "eye pi" << 5.0;
+    QTest::newRow("spot types differ") << "eye 0"
+                                       << "pharynx 0" << 20.0;
+    QTest::newRow("spot against line") << "eye 0"
+                                       << "line" << 30.0;
+    QTest::newRow("line ends moved") << "line"
+                                     << "line moved" << 0.1 * 10 + 0.1 * 5;
+    QTest::newRow("without counterpart") << "eye 0"
+                                         << "" << 50.0;
+    QTest::newRow("position moved") << "eye 0"
+                                    << "eye 0 moved" << 0.5;
 }
 
 void TestDistCalculator::organDistance()
@@ -305,8 +311,8 @@ struct PlanSpec
         for (int i = 0; i < regions; ++i) {
             spec.types << random.bounded(1, 3);
             if (i > 0) {
-                spec.links << LinkSpec{int(random.bounded(i)), i, 40.0 + random.bounded(100),
-                                       random.bounded(2 * M_PI)};
+                spec.links << LinkSpec {int(random.bounded(i)), i, 40.0 + random.bounded(100),
+                                        random.bounded(2 * M_PI)};
             }
         }
         for (int i = 0; i < regions; ++i) {
@@ -317,9 +323,9 @@ struct PlanSpec
         }
         const int organs = random.bounded(0, 4);
         for (int i = 0; i < organs; ++i) {
-            spec.organs << OrganSpec{int(random.bounded(regions)), random.bounded(2) == 0,
-                                     QPointF(random.bounded(40) - 20, random.bounded(40) - 20),
-                                     random.bounded(2 * M_PI), int(random.bounded(2))};
+            spec.organs << OrganSpec {int(random.bounded(regions)), random.bounded(2) == 0,
+                                      QPointF(random.bounded(40) - 20, random.bounded(40) - 20),
+                                      random.bounded(2 * M_PI), int(random.bounded(2))};
         }
         return spec;
     }

@@ -14,7 +14,6 @@
 #include "MorphologyItem.h"
 #include "MorphologyView.h"
 #include "RecordFixtures.h"
-#include "TestMain.h"
 #include "Region.h"
 #include "RegionType.h"
 #include "RegionsLink.h"

@@ -24,7 +24,6 @@
 #include "MorphologyItem.h"
 #include "MorphologyView.h"
 #include "RecordFixtures.h"
-#include "TestMain.h"
 #include "Region.h"
 #include "RegionParam.h"
 #include "RegionType.h"

@@ -8,7 +8,6 @@
 #include "MorphologyImageWidget.h"
 #include "MorphologyView.h"
 #include "RecordFixtures.h"
-#include "TestMain.h"
 #include "Species.h"
 #include "TestMain.h"
 

@@ -7,7 +7,6 @@
 #include "MorphologyListView.h"
 #include "MorphologyListViewerForm.h"
 #include "RecordFixtures.h"
-#include "TestMain.h"
 #include "RegionsLink.h"
 #include "TestMain.h"
 

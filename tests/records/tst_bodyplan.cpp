@@ -74,7 +74,9 @@ QString paramIndexProblem(const Region *region)
     const QList<RegionParam *> params = region->params();
     for (int i = 0; i < params.size(); ++i) {
         if (params.at(i)->paramInd() != i)
-            return QStringLiteral("parameter at %1 has index %2").arg(i).arg(params.at(i)->paramInd());
+            return QStringLiteral("parameter at %1 has index %2")
+                    .arg(i)
+                    .arg(params.at(i)->paramInd());
         if (params.at(i)->region() != region)
             return QStringLiteral("parameter at %1 belongs to another region").arg(i);
     }
@@ -125,8 +127,7 @@ public:
         : morphology(morphology)
         , region(region)
         , leafType(leafType)
-    {
-    }
+    { }
 
     bool run(const QString &script)
     {
@@ -162,7 +163,9 @@ private:
     {
         if (op == QLatin1String("values")) {
             if (n.size() != region->params().size()) {
-                error = QStringLiteral("%1 values for %2 parameters").arg(n.size()).arg(region->params().size());
+                error = QStringLiteral("%1 values for %2 parameters")
+                                .arg(n.size())
+                                .arg(region->params().size());
                 return false;
             }
             for (int i = 0; i < n.size(); ++i)
@@ -340,45 +343,44 @@ void TestBodyPlan::linkRules_data()
     QTest::newRow("first link at 3pi/2, second at pi/2")
             << "out 4.71238898038469; out 1.5707963267948966" << Doubles {2, 3}
             << Doubles {pi / 2, threeHalvesPi};
-    QTest::newRow("first link at 3pi/2") << "out 4.71238898038469" << Doubles {1, 2, 3}
-                                         << Doubles {threeHalvesPi};
+    QTest::newRow("first link at 3pi/2")
+            << "out 4.71238898038469" << Doubles {1, 2, 3} << Doubles {threeHalvesPi};
     QTest::newRow("first link in quarter 0") << "out 0.3" << Doubles {2, 3, 4} << Doubles {0.3};
     QTest::newRow("first link at 0") << "out 0" << Doubles {2, 3, 4} << Doubles {0};
     QTest::newRow("first link in quarter 1") << "out 2.0" << Doubles {1, 3, 4} << Doubles {2.0};
-    QTest::newRow("first link at pi/2") << "out 1.5707963267948966" << Doubles {1, 3, 4}
-                                        << Doubles {pi / 2};
+    QTest::newRow("first link at pi/2")
+            << "out 1.5707963267948966" << Doubles {1, 3, 4} << Doubles {pi / 2};
     QTest::newRow("first link in quarter 2") << "out 3.5" << Doubles {1, 2, 4} << Doubles {3.5};
-    QTest::newRow("first link at pi") << "out 3.141592653589793" << Doubles {1, 2, 4}
-                                      << Doubles {pi};
+    QTest::newRow("first link at pi")
+            << "out 3.141592653589793" << Doubles {1, 2, 4} << Doubles {pi};
     QTest::newRow("first link in quarter 3") << "out 5.0" << Doubles {1, 2, 3} << Doubles {5.0};
-    QTest::newRow("first link given below 0") << "out -0.5" << Doubles {1, 2, 3}
-                                              << Doubles {2 * pi - 0.5};
-    QTest::newRow("first link given beyond a turn") << "out 6.5" << Doubles {2, 3, 4}
-                                                    << Doubles {6.5 - 2 * pi};
+    QTest::newRow("first link given below 0")
+            << "out -0.5" << Doubles {1, 2, 3} << Doubles {2 * pi - 0.5};
+    QTest::newRow("first link given beyond a turn")
+            << "out 6.5" << Doubles {2, 3, 4} << Doubles {6.5 - 2 * pi};
     QTest::newRow("first link a hair below 0") << "out -1e-17" << Doubles {2, 3, 4} << Doubles {0};
-    QTest::newRow("first link seen from its to-end") << "in 0.3" << Doubles {2, 3, 4}
-                                                     << Doubles {0.3};
-    QTest::newRow("first link seen from its to-end, quarter 3") << "in 5.0" << Doubles {1, 2, 3}
-                                                                << Doubles {5.0};
+    QTest::newRow("first link seen from its to-end")
+            << "in 0.3" << Doubles {2, 3, 4} << Doubles {0.3};
+    QTest::newRow("first link seen from its to-end, quarter 3")
+            << "in 5.0" << Doubles {1, 2, 3} << Doubles {5.0};
     // Second link: the parameter of the half turn it leaves through goes.
-    QTest::newRow("second link in the upper half") << "out 0.3; out 4.0" << Doubles {2, 4}
-                                                   << Doubles {0.3, 4.0};
-    QTest::newRow("second link in the lower half") << "out 5.0; out 1.0" << Doubles {2, 3}
-                                                   << Doubles {1.0, 5.0};
-    QTest::newRow("second link from its to-end") << "out 1.0; in 4.0" << Doubles {2, 4}
-                                                 << Doubles {1.0, 4.0};
+    QTest::newRow("second link in the upper half")
+            << "out 0.3; out 4.0" << Doubles {2, 4} << Doubles {0.3, 4.0};
+    QTest::newRow("second link in the lower half")
+            << "out 5.0; out 1.0" << Doubles {2, 3} << Doubles {1.0, 5.0};
+    QTest::newRow("second link from its to-end")
+            << "out 1.0; in 4.0" << Doubles {2, 4} << Doubles {1.0, 4.0};
     // Further links: a new 60 at the position the link takes.
-    QTest::newRow("third link appended") << "out 0.5; out 2.0; out 4.0" << Doubles {3, 4, 60}
-                                         << Doubles {0.5, 2.0, 4.0};
+    QTest::newRow("third link appended")
+            << "out 0.5; out 2.0; out 4.0" << Doubles {3, 4, 60} << Doubles {0.5, 2.0, 4.0};
     QTest::newRow("link between the others")
             << "out 0.5; out 2.0; out 4.0; values 1 2 3; out 3.0" << Doubles {1, 2, 60, 3}
             << Doubles {0.5, 2.0, 3.0, 4.0};
     QTest::newRow("link between the others, taken out again")
             << "out 0.5; out 2.0; out 4.0; values 1 2 3; out 3.0; take 3.0" << Doubles {1, 2, 3}
             << Doubles {0.5, 2.0, 4.0};
-    QTest::newRow("link after the others")
-            << "out 0.5; out 2.0; out 4.0; values 1 2 3; out 5.0" << Doubles {1, 2, 3, 60}
-            << Doubles {0.5, 2.0, 4.0, 5.0};
+    QTest::newRow("link after the others") << "out 0.5; out 2.0; out 4.0; values 1 2 3; out 5.0"
+                                           << Doubles {1, 2, 3, 60} << Doubles {0.5, 2.0, 4.0, 5.0};
     QTest::newRow("link before the others")
             << "out 0.5; out 2.0; out 4.0; values 1 2 3; out 0.1" << Doubles {60, 1, 2, 3}
             << Doubles {0.1, 0.5, 2.0, 4.0};
@@ -388,8 +390,8 @@ void TestBodyPlan::linkRules_data()
     // Taking links out.
     QTest::newRow("only link taken: its quarter comes back")
             << "out 5.0; take 5.0" << Doubles {1, 2, 3, 60} << Doubles {};
-    QTest::newRow("only link taken, quarter 1") << "out 2.0; take 2.0" << Doubles {1, 60, 3, 4}
-                                                << Doubles {};
+    QTest::newRow("only link taken, quarter 1")
+            << "out 2.0; take 2.0" << Doubles {1, 60, 3, 4} << Doubles {};
     QTest::newRow("one of two taken, upper half")
             << "out 1.0; out 4.0; values 10 20; take 4.0" << Doubles {10, 60, 20} << Doubles {1.0};
     QTest::newRow("one of two taken, lower half")
@@ -411,8 +413,8 @@ void TestBodyPlan::linkRules_data()
             << Doubles {60, 10, 60, 30} << Doubles {};
     // A link that is not there changes nothing.
     QTest::newRow("link not there, no links") << "foreign" << Doubles {1, 2, 3, 4} << Doubles {};
-    QTest::newRow("link not there, one link") << "out 1.0; foreign" << Doubles {2, 3, 4}
-                                              << Doubles {1.0};
+    QTest::newRow("link not there, one link")
+            << "out 1.0; foreign" << Doubles {2, 3, 4} << Doubles {1.0};
     QTest::newRow("link not there, two links")
             << "out 1.0; out 4.0; values 10 20; foreign" << Doubles {10, 20} << Doubles {1.0, 4.0};
     QTest::newRow("link not there, three links")
@@ -431,12 +433,13 @@ void TestBodyPlan::linkRules_data()
     QTest::newRow("turned past a neighbour: the parameters stay")
             << "out 1.0; out 2.0; out 3.0; values 1 2 3; turn 2.0 3.5" << Doubles {1, 2, 3}
             << Doubles {1.0, 3.0, 3.5};
-    QTest::newRow("turned between its neighbours") << "out 1.0; out 2.0; out 3.0; values 1 2 3; turn 2.0 2.5"
-                                                   << Doubles {1, 2, 3} << Doubles {1.0, 2.5, 3.0};
-    QTest::newRow("only link turned") << "out 1.0; turn 1.0 5.0" << Doubles {2, 3, 4}
-                                      << Doubles {5.0};
-    QTest::newRow("one of two turned across 0") << "out 0.2; out 3.0; values 1 2; turn 0.2 6.0"
-                                                << Doubles {2, 1} << Doubles {3.0, 6.0};
+    QTest::newRow("turned between its neighbours")
+            << "out 1.0; out 2.0; out 3.0; values 1 2 3; turn 2.0 2.5" << Doubles {1, 2, 3}
+            << Doubles {1.0, 2.5, 3.0};
+    QTest::newRow("only link turned")
+            << "out 1.0; turn 1.0 5.0" << Doubles {2, 3, 4} << Doubles {5.0};
+    QTest::newRow("one of two turned across 0")
+            << "out 0.2; out 3.0; values 1 2; turn 0.2 6.0" << Doubles {2, 1} << Doubles {3.0, 6.0};
     QTest::newRow("one of two turned past the other")
             << "out 1.0; out 3.0; values 1 2; turn 1.0 4.0" << Doubles {1, 2} << Doubles {3.0, 4.0};
     QTest::newRow("last of four turned across 0 past all")
@@ -512,12 +515,12 @@ void TestBodyPlan::linkSeenFromEitherEnd_data()
     QTest::addColumn<double>("toAngle");
     QTest::addColumn<double>("fromDist");
     QTest::addColumn<double>("toDist");
-    QTest::newRow("quarter from the from-end") << 0.25 << 200.0 << 0.25 << 0.25 << 0.25 + pi
-                                               << 50.0 << 150.0;
+    QTest::newRow("quarter from the from-end")
+            << 0.25 << 200.0 << 0.25 << 0.25 << 0.25 + pi << 50.0 << 150.0;
     QTest::newRow("angle above pi") << 4.0 << 100.0 << 0.5 << 4.0 << 4.0 - pi << 50.0 << 50.0;
     QTest::newRow("angle pi") << pi << 80.0 << 0.75 << pi << 0.0 << 60.0 << 20.0;
-    QTest::newRow("whole length on the from side") << 1.0 << 30.0 << 1.0 << 1.0 << 1.0 + pi
-                                                   << 30.0 << 0.0;
+    QTest::newRow("whole length on the from side")
+            << 1.0 << 30.0 << 1.0 << 1.0 << 1.0 + pi << 30.0 << 0.0;
 }
 
 void TestBodyPlan::linkSeenFromEitherEnd()
@@ -569,7 +572,8 @@ void TestBodyPlan::setAngleFromEitherEnd()
     Region *b = morphology.addRegion(trunkType());
     RegionsLink *link = morphology.addLink(a, b, 100, initial, 0.5);
     link->setAngle(angle, fromToEnd ? b : a);
-    QVERIFY2(std::fabs(link->ang() - stored) < 1e-12, qPrintable(QString::number(link->ang(), 'g', 17)));
+    QVERIFY2(std::fabs(link->ang() - stored) < 1e-12,
+             qPrintable(QString::number(link->ang(), 'g', 17)));
     QVERIFY(std::fabs(link->angleFrom(fromToEnd ? b : a) - angle) < 1e-12);
     QCOMPARE(link->fromRegion(), a);
 }
@@ -702,7 +706,8 @@ void TestBodyPlan::detachedRegionIsErasedWithItsChildren()
     QCOMPARE(db->depth(), 0);
     QCOMPARE(library->value("SELECT COUNT(*) FROM Region WHERE Id = 1257").toInt(), 0);
     QCOMPARE(library->value("SELECT COUNT(*) FROM RegionParam WHERE Region = 1257").toInt(), 0);
-    QCOMPARE(library->value("SELECT COUNT(*) FROM Organ WHERE Id IN (2774, 2775, 2776)").toInt(), 0);
+    QCOMPARE(library->value("SELECT COUNT(*) FROM Organ WHERE Id IN (2774, 2775, 2776)").toInt(),
+             0);
     QCOMPARE(library->value("SELECT COUNT(*) FROM SpotOrgan WHERE Id = 1973").toInt(), 0);
     QCOMPARE(library->value("SELECT COUNT(*) FROM LineOrgan WHERE Id IN (799, 800)").toInt(), 0);
     QCOMPARE(library->value("SELECT COUNT(*) FROM RegionsLink WHERE Id IN (838, 841)").toInt(), 0);
@@ -713,7 +718,8 @@ void TestBodyPlan::detachedRegionIsErasedWithItsChildren()
         Doubles values;
         const QList<Row> rows = library->rows(
                 QStringLiteral("SELECT ParamInd, Value FROM RegionParam WHERE Region = %1 "
-                               "ORDER BY ParamInd").arg(region));
+                               "ORDER BY ParamInd")
+                        .arg(region));
         for (int i = 0; i < rows.size(); ++i) {
             if (rows.at(i).at(0).toInt() != i)
                 return Doubles {-1};
@@ -760,20 +766,20 @@ void TestBodyPlan::organTolerance_data()
             << "UPDATE Organ SET VecY = VecY - 9e-13 WHERE Id = 2788;" << 2788 << true;
     QTest::newRow("spot 1e-11 apart in y")
             << "UPDATE Organ SET VecY = VecY + 1e-11 WHERE Id = 2788;" << 2788 << false;
-    QTest::newRow("rotations 0 and 1e-15") << "UPDATE SpotOrgan SET Rot = 1e-15 WHERE Id = 1983;"
-                                           << 2788 << false;
+    QTest::newRow("rotations 0 and 1e-15")
+            << "UPDATE SpotOrgan SET Rot = 1e-15 WHERE Id = 1983;" << 2788 << false;
     QTest::newRow("rotations one step apart")
             << "UPDATE SpotOrgan SET Rot = 1.5707963267949003 WHERE Id = 1973;" << 2774 << false;
-    QTest::newRow("spot of another type") << "UPDATE SpotOrgan SET Type = 1 WHERE Id = 1983;"
-                                          << 2788 << false;
-    QTest::newRow("line 1e-13 apart in y") << "UPDATE Organ SET VecY = 1e-13 WHERE Id = 2775;"
-                                           << 2775 << true;
+    QTest::newRow("spot of another type")
+            << "UPDATE SpotOrgan SET Type = 1 WHERE Id = 1983;" << 2788 << false;
+    QTest::newRow("line 1e-13 apart in y")
+            << "UPDATE Organ SET VecY = 1e-13 WHERE Id = 2775;" << 2775 << true;
     QTest::newRow("line end 1e-13 apart")
             << "UPDATE LineOrgan SET VecEnd1X = VecEnd1X + 1e-13 WHERE Id = 799;" << 2775 << true;
     QTest::newRow("line end 1e-11 apart")
             << "UPDATE LineOrgan SET VecEnd2Y = VecEnd2Y - 1e-11 WHERE Id = 799;" << 2775 << false;
-    QTest::newRow("line 1e-11 apart in x") << "UPDATE Organ SET VecX = VecX + 1e-11 WHERE Id = 2775;"
-                                           << 2775 << false;
+    QTest::newRow("line 1e-11 apart in x")
+            << "UPDATE Organ SET VecX = VecX + 1e-11 WHERE Id = 2775;" << 2775 << false;
 }
 
 void TestBodyPlan::organTolerance()
@@ -784,7 +790,8 @@ void TestBodyPlan::organTolerance()
 
     FixtureLibrary other(QStringLiteral("b.trd"), edit, FixtureLibrary::KeepRegistry);
     QVERIFY2(other.error().isEmpty(), qPrintable(other.error()));
-    QCOMPARE(library->value("SELECT Rot FROM SpotOrgan WHERE Id = 1973").toDouble(), 1.5707963267949);
+    QCOMPARE(library->value("SELECT Rot FROM SpotOrgan WHERE Id = 1973").toDouble(),
+             1.5707963267949);
 
     Morphology mine(1, library->db());
     Morphology theirs(1, other.db());
@@ -835,8 +842,10 @@ void TestBodyPlan::organSaveOrder()
     QCOMPARE(organRow, 2889);
     QCOMPARE(organ->organId(), 2889);
     QCOMPARE(organ->id(), spot ? 2058 : 827);
-    const QList<Row> rows = library->rows(QStringLiteral(
-            "SELECT Region, VecX, VecY, SpotOrgan, LineOrgan FROM Organ WHERE Id = %1").arg(organRow));
+    const QList<Row> rows = library->rows(
+            QStringLiteral(
+                    "SELECT Region, VecX, VecY, SpotOrgan, LineOrgan FROM Organ WHERE Id = %1")
+                    .arg(organRow));
     QCOMPARE(rows.size(), 1);
     const Row row = rows.first();
     QCOMPARE(row.at(0).toInt(), 1257);
@@ -882,8 +891,15 @@ void TestBodyPlan::organEraseOrder()
     QCOMPARE(touching(signatures(trace.writes()), {"Organ", "SpotOrgan", "LineOrgan"}),
              (QStringList {QStringLiteral("DELETE Organ %1").arg(organRow),
                            QStringLiteral("DELETE %1 %2").arg(kindTable).arg(kindRow)}));
-    QCOMPARE(library->value(QStringLiteral("SELECT COUNT(*) FROM Organ WHERE Id = %1").arg(organRow)).toInt(), 0);
-    QCOMPARE(library->value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Id = %2").arg(kindTable).arg(kindRow)).toInt(), 0);
+    QCOMPARE(
+            library->value(QStringLiteral("SELECT COUNT(*) FROM Organ WHERE Id = %1").arg(organRow))
+                    .toInt(),
+            0);
+    QCOMPARE(library->value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Id = %2")
+                                    .arg(kindTable)
+                                    .arg(kindRow))
+                     .toInt(),
+             0);
     QCOMPARE(organ->id(), 0);
 }
 
@@ -911,8 +927,14 @@ void TestBodyPlan::organEraseStopsAtFailedOrganRow()
     StatementTrace trace(db);
     QVERIFY(!organ->erase());
     QVERIFY(touching(signatures(trace.writes()), {kindTable}).isEmpty());
-    QCOMPARE(guarded.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Id = %2").arg(kindTable).arg(kindRow)).toInt(), 1);
-    QCOMPARE(guarded.value(QStringLiteral("SELECT COUNT(*) FROM Organ WHERE Id = %1").arg(organRow)).toInt(), 1);
+    QCOMPARE(guarded.value(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Id = %2")
+                                   .arg(kindTable)
+                                   .arg(kindRow))
+                     .toInt(),
+             1);
+    QCOMPARE(guarded.value(QStringLiteral("SELECT COUNT(*) FROM Organ WHERE Id = %1").arg(organRow))
+                     .toInt(),
+             1);
     QCOMPARE(organ->id(), kindRow);
 }
 
@@ -1025,24 +1047,26 @@ void TestBodyPlan::brokenParamCount_data()
     const QString trunkScript = QStringLiteral(
             "out 0.3; out 5.0; turn 0.3 6.0; turn 5.0 0.1; drop 1.5707963268026903; "
             "drop 4.71238898038469; drop 6.0; out 2.0; drop 0.1; drop 2.0");
-    const QString tailScript = QStringLiteral(
-            "drop 1.5707963267948966; out 2.0; out 4.0; out 5.5; turn 2.0 6.0; drop 4.0; drop 6.0; drop 5.5");
+    const QString tailScript = QStringLiteral("drop 1.5707963267948966; out 2.0; out 4.0; out 5.5; "
+                                              "turn 2.0 6.0; drop 4.0; drop 6.0; drop 5.5");
     const QString headScript = QStringLiteral(
             "out 1.0; out 2.0; turn 1.0 6.1; drop 4.712388980392483; drop 6.1; drop 2.0");
     QTest::newRow("trunk without parameters")
             << "DELETE FROM RegionParam WHERE Region = 1257;" << 1257 << trunkScript;
-    QTest::newRow("trunk with one parameter") << "DELETE FROM RegionParam WHERE Id = 3379;" << 1257
-                                              << trunkScript;
+    QTest::newRow("trunk with one parameter")
+            << "DELETE FROM RegionParam WHERE Id = 3379;" << 1257 << trunkScript;
     QTest::newRow("trunk with five parameters")
-            << "INSERT INTO RegionParam (Region, ParamInd, Value) VALUES (1257, 2, 1), (1257, 3, 2), (1257, 4, 3);"
+            << "INSERT INTO RegionParam (Region, ParamInd, Value) VALUES (1257, 2, 1), (1257, 3, "
+               "2), (1257, 4, 3);"
             << 1257 << trunkScript;
-    QTest::newRow("tail without parameters") << "DELETE FROM RegionParam WHERE Region = 1259;"
-                                             << 1259 << tailScript;
+    QTest::newRow("tail without parameters")
+            << "DELETE FROM RegionParam WHERE Region = 1259;" << 1259 << tailScript;
     QTest::newRow("tail with six parameters")
-            << "INSERT INTO RegionParam (Region, ParamInd, Value) VALUES (1259, 3, 1), (1259, 4, 2), (1259, 5, 3);"
+            << "INSERT INTO RegionParam (Region, ParamInd, Value) VALUES (1259, 3, 1), (1259, 4, "
+               "2), (1259, 5, 3);"
             << 1259 << tailScript;
-    QTest::newRow("head with one parameter") << "DELETE FROM RegionParam WHERE Id IN (3383, 3384);"
-                                             << 1340 << headScript;
+    QTest::newRow("head with one parameter")
+            << "DELETE FROM RegionParam WHERE Id IN (3383, 3384);" << 1340 << headScript;
 }
 
 void TestBodyPlan::brokenParamCount()
@@ -1065,8 +1089,10 @@ void TestBodyPlan::brokenParamCount()
     // What is saved is what the region holds, without stale rows.
     QVERIFY(wildType.submit(db) > 0);
     QCOMPARE(db->depth(), 0);
-    const QList<Row> rows = edited.rows(QStringLiteral(
-            "SELECT ParamInd, Value FROM RegionParam WHERE Region = %1 ORDER BY ParamInd").arg(regionId));
+    const QList<Row> rows = edited.rows(
+            QStringLiteral(
+                    "SELECT ParamInd, Value FROM RegionParam WHERE Region = %1 ORDER BY ParamInd")
+                    .arg(regionId));
     QCOMPARE(rows.size(), region->params().size());
     for (int i = 0; i < rows.size(); ++i) {
         QCOMPARE(rows.at(i).at(0).toInt(), i);
@@ -1084,10 +1110,12 @@ void TestBodyPlan::storedAngleOfFullTurnIsZero_data()
 void TestBodyPlan::storedAngleOfFullTurnIsZero()
 {
     QFETCH(QString, stored);
-    FixtureLibrary edited(QStringLiteral("edited.trd"),
-                          QStringLiteral("UPDATE RegionsLink SET Ang = %1 WHERE Id = 838;").arg(stored));
+    FixtureLibrary edited(
+            QStringLiteral("edited.trd"),
+            QStringLiteral("UPDATE RegionsLink SET Ang = %1 WHERE Id = 838;").arg(stored));
     QVERIFY2(edited.error().isEmpty(), qPrintable(edited.error()));
-    QCOMPARE(edited.value("SELECT Ang FROM RegionsLink WHERE Id = 838").toDouble(), stored.toDouble());
+    QCOMPARE(edited.value("SELECT Ang FROM RegionsLink WHERE Id = 838").toDouble(),
+             stored.toDouble());
 
     Morphology wildType(1, edited.db());
     RegionsLink *link = linkById(wildType, 838);
@@ -1113,12 +1141,12 @@ void TestBodyPlan::unknownTypeIdReadsAsNoType_data()
     QTest::addColumn<int>("organRow");
     QTest::newRow("region type") << "UPDATE Region SET Type = 99 WHERE Id = 1257;" << 1257 << 0;
     QTest::newRow("region type 0") << "UPDATE Region SET Type = 0 WHERE Id = 1340;" << 1340 << 0;
-    QTest::newRow("spot organ type") << "UPDATE SpotOrgan SET Type = 99 WHERE Id = 1973;" << 0
-                                     << 2774;
-    QTest::newRow("spot organ type 0") << "UPDATE SpotOrgan SET Type = 0 WHERE Id = 1986;" << 0
-                                       << 2791;
-    QTest::newRow("line organ type") << "UPDATE LineOrgan SET Type = 7 WHERE Id = 799;" << 0
-                                     << 2775;
+    QTest::newRow("spot organ type")
+            << "UPDATE SpotOrgan SET Type = 99 WHERE Id = 1973;" << 0 << 2774;
+    QTest::newRow("spot organ type 0")
+            << "UPDATE SpotOrgan SET Type = 0 WHERE Id = 1986;" << 0 << 2791;
+    QTest::newRow("line organ type")
+            << "UPDATE LineOrgan SET Type = 7 WHERE Id = 799;" << 0 << 2775;
 }
 
 void TestBodyPlan::unknownTypeIdReadsAsNoType()

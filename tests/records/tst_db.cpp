@@ -102,104 +102,91 @@ void TestDB::operations_data()
     QTest::addColumn<QVariant>("expected");
 
     QTest::newRow("exists null counts null rows")
-            << DbOperation([](DB &db) { return db.exists("T", "Name", QVariant()); }) << QVariant(true);
+            << DbOperation([](DB &db) { return db.exists("T", "Name", QVariant()); })
+            << QVariant(true);
     QTest::newRow("exists null in a column without nulls")
-            << DbOperation([](DB &db) { return db.exists("C", "T", QVariant()); }) << QVariant(false);
+            << DbOperation([](DB &db) { return db.exists("C", "T", QVariant()); })
+            << QVariant(false);
     QTest::newRow("exists binds an apostrophe")
-            << DbOperation([](DB &db) { return db.exists("T", "Name", "O'Brien"); }) << QVariant(true);
+            << DbOperation([](DB &db) { return db.exists("T", "Name", "O'Brien"); })
+            << QVariant(true);
     QTest::newRow("exists absent value")
             << DbOperation([](DB &db) { return db.exists("T", "Name", "b"); }) << QVariant(false);
-    QTest::newRow("existsPair value and null")
-            << DbOperation([](DB &db) { return db.existsPair("T", "Value", 2.0, "Name", QVariant()); })
-            << QVariant(true);
+    QTest::newRow("existsPair value and null") << DbOperation([](DB &db) {
+        return db.existsPair("T", "Value", 2.0, "Name", QVariant());
+    }) << QVariant(true);
     QTest::newRow("existsPair mismatch")
             << DbOperation([](DB &db) { return db.existsPair("T", "Value", 1.5, "Name", "a"); })
             << QVariant(false);
-    QTest::newRow("existsPair two values")
-            << DbOperation([](DB &db) { return db.existsPair("T", "Value", 1.5, "Name", "O'Brien"); })
-            << QVariant(true);
+    QTest::newRow("existsPair two values") << DbOperation([](DB &db) {
+        return db.existsPair("T", "Value", 1.5, "Name", "O'Brien");
+    }) << QVariant(true);
     QTest::newRow("findId by value")
             << DbOperation([](DB &db) { return db.findId("T", "Name", "O'Brien"); }) << QVariant(2);
     QTest::newRow("findId by null")
-            << DbOperation([](DB &db) { return db.findId("T", "Name", QVariant()); }) << QVariant(3);
-    QTest::newRow("findId none")
-            << DbOperation([](DB &db) { return db.findId("T", "Name", "zz"); }) << QVariant(0);
-    QTest::newRow("count")
-            << DbOperation([](DB &db) { return db.count("T"); }) << QVariant(3);
+            << DbOperation([](DB &db) { return db.findId("T", "Name", QVariant()); })
+            << QVariant(3);
+    QTest::newRow("findId none") << DbOperation([](DB &db) { return db.findId("T", "Name", "zz"); })
+                                 << QVariant(0);
+    QTest::newRow("count") << DbOperation([](DB &db) { return db.count("T"); }) << QVariant(3);
     QTest::newRow("count of a missing table")
             << DbOperation([](DB &db) { return db.count("Nope"); }) << QVariant(0);
-    QTest::newRow("tableExists")
-            << DbOperation([](DB &db) { return db.tableExists("T"); }) << QVariant(true);
+    QTest::newRow("tableExists") << DbOperation([](DB &db) { return db.tableExists("T"); })
+                                 << QVariant(true);
     QTest::newRow("tableExists Meta absent")
             << DbOperation([](DB &db) { return db.tableExists("Meta"); }) << QVariant(false);
-    QTest::newRow("insertRow of defaults")
-            << DbOperation([](DB &db) {
-                   const int id = db.insertRow("T", {});
-                   return QVariant(id == 4 && db.count("T") == 4 && db.exists("T", "Id", 4));
-               })
-            << QVariant(true);
-    QTest::newRow("insertRow failing gives 0")
-            << DbOperation([](DB &db) { return db.insertRow("T", {{"Name", "a"}}); }) << QVariant(0);
-    QTest::newRow("updateRow with no values runs nothing")
-            << DbOperation([](DB &db) {
-                   StatementTrace trace(&db);
-                   const bool ok = db.updateRow("T", 1, {});
-                   return QVariant(ok && trace.statements().isEmpty());
-               })
-            << QVariant(true);
-    QTest::newRow("updateRow writes bound values")
-            << DbOperation([](DB &db) {
-                   return QVariant(db.updateRow("T", 1, {{"Name", "it's"}, {"Value", 7.0}})
-                                   && db.findId("T", "Name", "it's") == 1
-                                   && db.exists("T", "Value", 7.0));
-               })
-            << QVariant(true);
-    QTest::newRow("removeRow")
-            << DbOperation([](DB &db) { return db.removeRow("T", 3) && !db.exists("T", "Id", 3); })
-            << QVariant(true);
+    QTest::newRow("insertRow of defaults") << DbOperation([](DB &db) {
+        const int id = db.insertRow("T", {});
+        return QVariant(id == 4 && db.count("T") == 4 && db.exists("T", "Id", 4));
+    }) << QVariant(true);
+    QTest::newRow("insertRow failing gives 0") << DbOperation([](DB &db) {
+        return db.insertRow("T", {{"Name", "a"}});
+    }) << QVariant(0);
+    QTest::newRow("updateRow with no values runs nothing") << DbOperation([](DB &db) {
+        StatementTrace trace(&db);
+        const bool ok = db.updateRow("T", 1, {});
+        return QVariant(ok && trace.statements().isEmpty());
+    }) << QVariant(true);
+    QTest::newRow("updateRow writes bound values") << DbOperation([](DB &db) {
+        return QVariant(db.updateRow("T", 1, {{"Name", "it's"}, {"Value", 7.0}})
+                        && db.findId("T", "Name", "it's") == 1 && db.exists("T", "Value", 7.0));
+    }) << QVariant(true);
+    QTest::newRow("removeRow") << DbOperation([](DB &db) {
+        return db.removeRow("T", 3) && !db.exists("T", "Id", 3);
+    }) << QVariant(true);
     QTest::newRow("removeRow refused by a reference")
             << DbOperation([](DB &db) { return db.removeRow("T", 1); }) << QVariant(false);
-    QTest::newRow("clearTables in order")
-            << DbOperation([](DB &db) {
-                   db.clearTables({"C", "T"});
-                   return db.count("C") + db.count("T");
-               })
-            << QVariant(0);
+    QTest::newRow("clearTables in order") << DbOperation([](DB &db) {
+        db.clearTables({"C", "T"});
+        return db.count("C") + db.count("T");
+    }) << QVariant(0);
     QTest::newRow("clearTables keeps a referenced table under foreign keys")
             << DbOperation([](DB &db) {
                    db.clearTables({"T", "C"});
                    return db.count("T");
                })
             << QVariant(3);
-    QTest::newRow("clearTablesWithoutFK")
-            << DbOperation([](DB &db) {
-                   db.clearTablesWithoutFK({"T"});
-                   QSqlQuery q(db.database());
-                   q.exec("PRAGMA foreign_keys");
-                   q.next();
-                   return QVariant(db.count("T") == 0 && q.value(0).toInt() == 1);
-               })
-            << QVariant(true);
-    QTest::newRow("findRow on an empty model")
-            << DbOperation([](DB &) {
-                   QStandardItemModel model;
-                   return DB::findRow(&model, 1);
-               })
-            << QVariant(-1);
-    QTest::newRow("getModelRowId of row -1")
-            << DbOperation([](DB &db) {
-                   QScopedPointer<QSqlQueryModel> model(db.newTableModel("T"));
-                   return DB::getModelRowId(model.data(), -1);
-               })
-            << QVariant(0);
-    QTest::newRow("findRow and getModelRowId agree")
-            << DbOperation([](DB &db) {
-                   QScopedPointer<QSqlQueryModel> model(db.newOrderedTableModel("T", "Value"));
-                   const int row = DB::findRow(model.data(), 2);
-                   return QVariant(row == 1 && DB::getModelRowId(model.data(), row) == 2
-                                   && DB::findRow(model.data(), 9) == -1);
-               })
-            << QVariant(true);
+    QTest::newRow("clearTablesWithoutFK") << DbOperation([](DB &db) {
+        db.clearTablesWithoutFK({"T"});
+        QSqlQuery q(db.database());
+        q.exec("PRAGMA foreign_keys");
+        q.next();
+        return QVariant(db.count("T") == 0 && q.value(0).toInt() == 1);
+    }) << QVariant(true);
+    QTest::newRow("findRow on an empty model") << DbOperation([](DB &) {
+        QStandardItemModel model;
+        return DB::findRow(&model, 1);
+    }) << QVariant(-1);
+    QTest::newRow("getModelRowId of row -1") << DbOperation([](DB &db) {
+        QScopedPointer<QSqlQueryModel> model(db.newTableModel("T"));
+        return DB::getModelRowId(model.data(), -1);
+    }) << QVariant(0);
+    QTest::newRow("findRow and getModelRowId agree") << DbOperation([](DB &db) {
+        QScopedPointer<QSqlQueryModel> model(db.newOrderedTableModel("T", "Value"));
+        const int row = DB::findRow(model.data(), 2);
+        return QVariant(row == 1 && DB::getModelRowId(model.data(), row) == 2
+                        && DB::findRow(model.data(), 9) == -1);
+    }) << QVariant(true);
 }
 
 void TestDB::operations()
@@ -216,10 +203,14 @@ void TestDB::fileName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("forward slashes") << "sub/dir/lib.trd" << "lib.trd";
-    QTest::newRow("both separators") << "sub\\win/dir\\lib.trd" << "lib.trd";
-    QTest::newRow("backslash after slash") << "a/b\\c.trd" << "c.trd";
-    QTest::newRow("bare name") << "lib.trd" << "lib.trd";
+    QTest::newRow("forward slashes") << "sub/dir/lib.trd"
+                                     << "lib.trd";
+    QTest::newRow("both separators") << "sub\\win/dir\\lib.trd"
+                                     << "lib.trd";
+    QTest::newRow("backslash after slash") << "a/b\\c.trd"
+                                           << "c.trd";
+    QTest::newRow("bare name") << "lib.trd"
+                               << "lib.trd";
 }
 
 void TestDB::fileName()
@@ -242,29 +233,36 @@ void TestDB::transactions_data()
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<int>("rowsKept");
 
-    QTest::newRow("nested begin and end") << "bbee" << "1111"
-                                          << QStringList {"BEGIN TRANSACTION;", "COMMIT;"} << 3;
+    QTest::newRow("nested begin and end")
+            << "bbee"
+            << "1111" << QStringList {"BEGIN TRANSACTION;", "COMMIT;"} << 3;
     QTest::newRow("nested commit keeps the inserts")
-            << "bibiee" << "111111"
-            << QStringList {"BEGIN TRANSACTION;", "INSERT", "INSERT", "COMMIT;"} << 5;
-    QTest::newRow("inner rollback then end") << "bbre" << "1110"
-                                             << QStringList {"BEGIN TRANSACTION;", "ROLLBACK;"} << 3;
+            << "bibiee"
+            << "111111" << QStringList {"BEGIN TRANSACTION;", "INSERT", "INSERT", "COMMIT;"} << 5;
+    QTest::newRow("inner rollback then end")
+            << "bbre"
+            << "1110" << QStringList {"BEGIN TRANSACTION;", "ROLLBACK;"} << 3;
     QTest::newRow("inner rollback undoes the outer inserts")
-            << "bibiree" << "1111100"
-            << QStringList {"BEGIN TRANSACTION;", "INSERT", "INSERT", "ROLLBACK;"} << 3;
+            << "bibiree"
+            << "1111100" << QStringList {"BEGIN TRANSACTION;", "INSERT", "INSERT", "ROLLBACK;"}
+            << 3;
     QTest::newRow("sibling after a failure is not committed")
-            << "bbirbiee" << "11111110"
-            << QStringList {"BEGIN TRANSACTION;", "INSERT", "INSERT", "ROLLBACK;"} << 3;
-    QTest::newRow("outermost rollback") << "bir" << "111"
-                                        << QStringList {"BEGIN TRANSACTION;", "INSERT", "ROLLBACK;"}
-                                        << 3;
-    QTest::newRow("end without begin") << "e" << "0" << QStringList {} << 3;
-    QTest::newRow("rollback without begin") << "r" << "1" << QStringList {} << 3;
-    QTest::newRow("end after a completed rollback") << "bre" << "110"
-                                                    << QStringList {"BEGIN TRANSACTION;", "ROLLBACK;"}
-                                                    << 3;
+            << "bbirbiee"
+            << "11111110" << QStringList {"BEGIN TRANSACTION;", "INSERT", "INSERT", "ROLLBACK;"}
+            << 3;
+    QTest::newRow("outermost rollback")
+            << "bir"
+            << "111" << QStringList {"BEGIN TRANSACTION;", "INSERT", "ROLLBACK;"} << 3;
+    QTest::newRow("end without begin") << "e"
+                                       << "0" << QStringList {} << 3;
+    QTest::newRow("rollback without begin") << "r"
+                                            << "1" << QStringList {} << 3;
+    QTest::newRow("end after a completed rollback")
+            << "bre"
+            << "110" << QStringList {"BEGIN TRANSACTION;", "ROLLBACK;"} << 3;
     QTest::newRow("a new transaction after a failed one")
-            << "bbreebie" << "11100111"
+            << "bbreebie"
+            << "11100111"
             << QStringList {"BEGIN TRANSACTION;", "ROLLBACK;", "BEGIN TRANSACTION;", "INSERT",
                             "COMMIT;"}
             << 4;
@@ -284,10 +282,18 @@ void TestDB::transactions()
     for (QChar step : steps) {
         bool ok = true;
         switch (step.toLatin1()) {
-        case 'b': ok = db.beginTransaction(); break;
-        case 'e': ok = db.endTransaction(); break;
-        case 'r': ok = db.rollBackTransaction(); break;
-        case 'i': ok = db.insertRow("T", {{"Value", 9.0}}) > 0; break;
+        case 'b':
+            ok = db.beginTransaction();
+            break;
+        case 'e':
+            ok = db.endTransaction();
+            break;
+        case 'r':
+            ok = db.rollBackTransaction();
+            break;
+        case 'i':
+            ok = db.insertRow("T", {{"Value", 9.0}}) > 0;
+            break;
         }
         got += ok ? QLatin1Char('1') : QLatin1Char('0');
     }
@@ -429,8 +435,8 @@ void TestDB::structVersion_data()
     QTest::addColumn<QStringList>("statements");
     QTest::addColumn<int>("version");
     QTest::newRow("no Meta table counts as current") << QStringList {} << 1;
-    QTest::newRow("empty Meta is corrupt") << QStringList {"CREATE TABLE Meta (DBStructVer INTEGER)"}
-                                           << -1;
+    QTest::newRow("empty Meta is corrupt")
+            << QStringList {"CREATE TABLE Meta (DBStructVer INTEGER)"} << -1;
     QTest::newRow("old") << QStringList {"CREATE TABLE Meta (DBStructVer INTEGER)",
                                          "INSERT INTO Meta VALUES (0)"}
                          << 0;
@@ -564,7 +570,8 @@ void TestDB::indexesOnEveryForeignKey()
 
     // Every foreign-key column leads an index of its table.
     QSqlQuery tables(db.database());
-    QVERIFY(tables.exec("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
+    QVERIFY(tables.exec(
+            "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
     int keys = 0;
     while (tables.next()) {
         const QString table = tables.value(0).toString();

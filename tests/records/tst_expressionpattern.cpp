@@ -27,10 +27,9 @@ using namespace KestrinLab::Testing;
 
 namespace {
 
-const QStringList childTables {QStringLiteral("ExpressionPatternOrgan"),
-                               QStringLiteral("ExpressionImage"),
-                               QStringLiteral("AnnotatedOntologyTerm"),
-                               QStringLiteral("RegionExpression")};
+const QStringList childTables {
+        QStringLiteral("ExpressionPatternOrgan"), QStringLiteral("ExpressionImage"),
+        QStringLiteral("AnnotatedOntologyTerm"), QStringLiteral("RegionExpression")};
 
 const QStringList patternTables = QStringList {QStringLiteral("ExpressionPattern")} + childTables;
 
@@ -60,8 +59,10 @@ QStringList childRows(const FixtureLibrary &library, int pattern)
 
 Row patternRow(const FixtureLibrary &library, int id)
 {
-    return library.rows(QStringLiteral("SELECT Morphology, Gene, Publication, Comment, hex(Drawing), "
-                                       "Color FROM ExpressionPattern WHERE Id = %1").arg(id))
+    return library
+            .rows(QStringLiteral("SELECT Morphology, Gene, Publication, Comment, hex(Drawing), "
+                                 "Color FROM ExpressionPattern WHERE Id = %1")
+                          .arg(id))
             .value(0);
 }
 
@@ -174,7 +175,9 @@ void TestExpressionPattern::newPatternStoresGreen()
     QCOMPARE(row.at(2).toInt(), pattern->publication()->id());
     QCOMPARE(row.at(3).toString(), QStringLiteral("posterior"));
     QCOMPARE(row.at(5).toString(), QStringLiteral("#00ff00"));
-    QCOMPARE(library.value(QStringLiteral("SELECT Name FROM Gene WHERE Id = %1").arg(row.at(1).toInt())).toString(),
+    QCOMPARE(library.value(QStringLiteral("SELECT Name FROM Gene WHERE Id = %1")
+                                   .arg(row.at(1).toInt()))
+                     .toString(),
              QStringLiteral("wnt-1"));
     QCOMPARE(library.count("Publication"), 1);
 }
@@ -383,7 +386,8 @@ void TestExpressionPattern::copyWithoutIdsInsertsOneNewPattern()
     QCOMPARE(library.count("ExpressionPattern"), 2);
     QCOMPARE(library.count("Gene"), 1);
     QCOMPARE(library.count("Publication"), 1);
-    QCOMPARE(library.value("SELECT UniprotId FROM Gene WHERE Id = 1").toString(), QStringLiteral("P1-b"));
+    QCOMPARE(library.value("SELECT UniprotId FROM Gene WHERE Id = 1").toString(),
+             QStringLiteral("P1-b"));
     QCOMPARE(library.value("SELECT URL FROM Publication WHERE Id = 1").toString(),
              QStringLiteral("http://example.org/2"));
     Row copied = patternRow(library, id);
@@ -391,7 +395,9 @@ void TestExpressionPattern::copyWithoutIdsInsertsOneNewPattern()
     QCOMPARE(childRows(library, id), childRows(library, 1));
     QCOMPARE(childRows(library, id).size(), 5);
     // Child rows of the original stay its own.
-    QCOMPARE(library.value("SELECT COUNT(*) FROM AnnotatedOntologyTerm WHERE ExpressionPattern = 1").toInt(), 2);
+    QCOMPARE(library.value("SELECT COUNT(*) FROM AnnotatedOntologyTerm WHERE ExpressionPattern = 1")
+                     .toInt(),
+             2);
 }
 
 void TestExpressionPattern::copyWithIdsNamesTheSameRows()
@@ -450,9 +456,10 @@ void TestExpressionPattern::undecodableImageIsRedPlaceholder_data()
 void TestExpressionPattern::undecodableImageIsRedPlaceholder()
 {
     QFETCH(QString, stored);
-    FixtureLibrary library(QStringLiteral("a.trd"),
-                           patternRowsSql(1, 1)
-                                   + QStringLiteral("UPDATE ExpressionImage SET Data = %1;").arg(stored));
+    FixtureLibrary library(
+            QStringLiteral("a.trd"),
+            patternRowsSql(1, 1)
+                    + QStringLiteral("UPDATE ExpressionImage SET Data = %1;").arg(stored));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     ExpressionPattern pattern(1, library.db());
     QCOMPARE(pattern.images().size(), 1);
@@ -499,7 +506,8 @@ void TestExpressionPattern::selfLoadedMorphologyOutlivesItsLoader()
     QCOMPARE(assigned.submit(db), 1);
     QVERIFY(copy.submit(db) > 2);
     QCOMPARE(replaced.submit(db), 2);
-    QCOMPARE(library.value("SELECT COUNT(*) FROM ExpressionPattern WHERE Morphology = 1").toInt(), 3);
+    QCOMPARE(library.value("SELECT COUNT(*) FROM ExpressionPattern WHERE Morphology = 1").toInt(),
+             3);
     QCOMPARE(patternRow(library, 1).at(3).toString(), QStringLiteral("after the loader"));
 }
 
@@ -555,14 +563,16 @@ void TestExpressionPattern::unchangedGeneCopyDoesNotRevertEdit()
     StatementTrace trace(db);
     QCOMPARE(second.submit(db), 2);
     QVERIFY(touching(signatures(trace.writes()), {"Gene", "Publication"}).isEmpty());
-    QCOMPARE(library.value("SELECT UniprotId FROM Gene WHERE Id = 1").toString(), QStringLiteral("edited"));
+    QCOMPARE(library.value("SELECT UniprotId FROM Gene WHERE Id = 1").toString(),
+             QStringLiteral("edited"));
     QCOMPARE(library.value("SELECT Year FROM Publication WHERE Id = 1").toInt(), 2020);
     QCOMPARE(patternRow(library, 2).at(1).toInt(), 1);
 
     // A change made through the second copy is saved.
     second.gene()->setSmedGD(QStringLiteral("SMED-7"));
     QCOMPARE(second.submit(db), 2);
-    QCOMPARE(library.value("SELECT SmedGD FROM Gene WHERE Id = 1").toString(), QStringLiteral("SMED-7"));
+    QCOMPARE(library.value("SELECT SmedGD FROM Gene WHERE Id = 1").toString(),
+             QStringLiteral("SMED-7"));
     QCOMPARE(library.count("Gene"), 1);
 }
 
@@ -579,7 +589,8 @@ void TestExpressionPattern::referencesOfAnotherLibraryAreInsertedThere()
     QVERIFY(id > 0);
     QCOMPARE(other.count("Gene"), 1);
     QCOMPARE(other.count("Publication"), 1);
-    QCOMPARE(other.value("SELECT Name || '|' || UniprotId FROM Gene").toString(), QStringLiteral("piwi-1|P1"));
+    QCOMPARE(other.value("SELECT Name || '|' || UniprotId FROM Gene").toString(),
+             QStringLiteral("piwi-1|P1"));
     QCOMPARE(other.value("SELECT Title || '|' || Year FROM Publication").toString(),
              QStringLiteral("Stem cells|2005"));
     const Row row = patternRow(other, id);
@@ -628,7 +639,8 @@ void TestExpressionPattern::savingWritesNoLookupRow()
     QCOMPARE(snapshot(target, lookupTables()), lookups);
     QCOMPARE(target.value(QStringLiteral("SELECT group_concat(OrganExpression) FROM "
                                          "ExpressionPatternOrgan WHERE ExpressionPattern = %1")
-                                  .arg(loaded.id())).toString(),
+                                  .arg(loaded.id()))
+                     .toString(),
              QStringLiteral("3,15"));
 }
 
@@ -636,7 +648,8 @@ void TestExpressionPattern::loadingOnePatternSkipsSiblings()
 {
     FixtureLibrary few(QStringLiteral("few.trd"), patternRowsSql(1, 1));
     QVERIFY2(few.error().isEmpty(), qPrintable(few.error()));
-    FixtureLibrary many(QStringLiteral("many.trd"), patternRowsSql(1, 50), FixtureLibrary::KeepRegistry);
+    FixtureLibrary many(QStringLiteral("many.trd"), patternRowsSql(1, 50),
+                        FixtureLibrary::KeepRegistry);
     QVERIFY2(many.error().isEmpty(), qPrintable(many.error()));
 
     auto statementsOfLoad = [](DB *db) {
@@ -649,7 +662,8 @@ void TestExpressionPattern::loadingOnePatternSkipsSiblings()
     ExpressionPattern pattern(1, many.db());
     QCOMPARE(pattern.morphology()->expressionPatterns().size(), 50);
     QVERIFY(!pattern.morphology()->expressionPatterns().contains(&pattern));
-    QCOMPARE(pattern.morphology()->expressionPatterns().first()->morphology(), pattern.morphology());
+    QCOMPARE(pattern.morphology()->expressionPatterns().first()->morphology(),
+             pattern.morphology());
 }
 
 void TestExpressionPattern::failedChildFailsWholeSave_data()
@@ -699,21 +713,26 @@ void TestExpressionPattern::failedChildFailsWholeSave()
         QCOMPARE(snapshot(library, recordTables()), before);
     } else {
         QCOMPARE(patternRow(library, 1).at(3).toString(), QStringLiteral("pattern 1"));
-        QCOMPARE(library.value("SELECT UniprotId FROM Gene WHERE Id = 1").toString(), QStringLiteral("P1"));
+        QCOMPARE(library.value("SELECT UniprotId FROM Gene WHERE Id = 1").toString(),
+                 QStringLiteral("P1"));
         QCOMPARE(childRows(library, 1).size(), 5);
     }
     const QStringList lines = log.lines();
     QCOMPARE(lines.size(), levels);
     for (const QString &line : lines)
-        QVERIFY2(line.contains(QLatin1String("DBElementData:endSubmit: error: FOREIGN KEY constraint failed")),
+        QVERIFY2(line.contains(QLatin1String(
+                         "DBElementData:endSubmit: error: FOREIGN KEY constraint failed")),
                  qPrintable(line));
 
     // Mended, the same objects save whole.
     QVERIFY(stored->removeOrgan(bad));
     QVERIFY(wildType.submit(db) > 0);
     QCOMPARE(patternRow(library, 1).at(3).toString(), QStringLiteral("edited"));
-    QCOMPARE(library.value("SELECT UniprotId FROM Gene WHERE Id = 1").toString(), QStringLiteral("edited"));
-    QCOMPARE(library.value("SELECT COUNT(*) FROM AnnotatedOntologyTerm WHERE ExpressionPattern = 1").toInt(), 3);
+    QCOMPARE(library.value("SELECT UniprotId FROM Gene WHERE Id = 1").toString(),
+             QStringLiteral("edited"));
+    QCOMPARE(library.value("SELECT COUNT(*) FROM AnnotatedOntologyTerm WHERE ExpressionPattern = 1")
+                     .toInt(),
+             3);
     QCOMPARE(library.count("ExpressionPattern"), 2);
 }
 
@@ -742,7 +761,8 @@ void TestExpressionPattern::failedCommitIsAFailure()
     QCOMPARE(pattern->gene()->id(), 0);
     const QStringList lines = log.lines();
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().contains(QLatin1String("DBElementData:endSubmit: error: FOREIGN KEY constraint failed")),
+    QVERIFY2(lines.first().contains(QLatin1String(
+                     "DBElementData:endSubmit: error: FOREIGN KEY constraint failed")),
              qPrintable(lines.first()));
 
     // Mended, it saves as new rows.
@@ -768,7 +788,8 @@ void TestExpressionPattern::unknownLookupIdReadsAsNone()
     QFETCH(bool, evidence);
     FixtureLibrary odd(QStringLiteral("odd.trd"), patternRowsSql(1, 1) + edit);
     QVERIFY2(odd.error().isEmpty(), qPrintable(odd.error()));
-    FixtureLibrary clean(QStringLiteral("clean.trd"), patternRowsSql(1, 1), FixtureLibrary::KeepRegistry);
+    FixtureLibrary clean(QStringLiteral("clean.trd"), patternRowsSql(1, 1),
+                         FixtureLibrary::KeepRegistry);
     QVERIFY2(clean.error().isEmpty(), qPrintable(clean.error()));
 
     ExpressionPattern strange(1, odd.db());

@@ -975,8 +975,7 @@ void TestMorphology::readPatternsAreWrittenOnlyWhenChanged()
     QCOMPARE(wildType.submit(db), 1);
     // Children are named by their table only.
     QStringList shown;
-    for (const QString &write :
-         touching(signatures(trace.writes()), patternTables)) {
+    for (const QString &write : touching(signatures(trace.writes()), patternTables)) {
         const QStringList words = write.split(QLatin1Char(' '));
         if (words.value(1) == QLatin1String("ExpressionPattern") || words.size() < 3)
             shown << write;

@@ -41,7 +41,8 @@ QStringList logLines()
 }
 
 // "UPDATE Region SET Morphology=?, Type=? WHERE Id=5" -> "UPDATE Region 5";
-// "INSERT INTO Region (...)" -> "INSERT Region"; "DELETE FROM Region WHERE Id=5" -> "DELETE Region 5".
+// "INSERT INTO Region (...)" -> "INSERT Region"; "DELETE FROM Region WHERE Id=5" -> "DELETE Region
+// 5".
 QStringList signatures(const QStringList &statements)
 {
     static const QRegularExpression update("^UPDATE (\\w+) SET .* WHERE Id=(\\d+)$");
@@ -88,8 +89,7 @@ public:
     TestRow(const QString &table, const DBElementData::Values &values)
         : values(values)
         , data(table)
-    {
-    }
+    { }
     int id() const override { return data.id(); }
     int submit(DB *db) override { return data.submit(db, values); }
     bool erase() override { return data.erase(); }
@@ -183,23 +183,26 @@ void TestPersistence::saveWithKeptNewAndRemovedChildren()
     StatementTrace trace(db);
     QCOMPARE(morphology.submit(db), id);
     const QStringList expected {
-        "BEGIN TRANSACTION;",
-        QString("DELETE RegionParam %1").arg(removedParam0),
-        QString("DELETE RegionParam %1").arg(removedParam1),
-        QString("DELETE Region %1").arg(removedId),
-        QString("UPDATE Morphology %1").arg(id),
-        QString("UPDATE Region %1").arg(kept->id()),
-        QString("UPDATE RegionParam %1").arg(keptParam),
-        "INSERT Region",
-        "INSERT RegionParam",
-        "COMMIT;",
+            "BEGIN TRANSACTION;",
+            QString("DELETE RegionParam %1").arg(removedParam0),
+            QString("DELETE RegionParam %1").arg(removedParam1),
+            QString("DELETE Region %1").arg(removedId),
+            QString("UPDATE Morphology %1").arg(id),
+            QString("UPDATE Region %1").arg(kept->id()),
+            QString("UPDATE RegionParam %1").arg(keptParam),
+            "INSERT Region",
+            "INSERT RegionParam",
+            "COMMIT;",
     };
     QCOMPARE(signatures(trace.writes()), expected);
     QCOMPARE(added->id(), 1488); // after the two regions of M: 1486, 1487
     QCOMPARE(rows(*db, QString("SELECT COUNT(*) FROM Region WHERE Morphology = %1").arg(id)), 2);
-    QCOMPARE(rows(*db, QString("SELECT COUNT(*) FROM RegionParam WHERE Region = %1").arg(removedId)), 0);
-    QCOMPARE(rows(*db, QString("SELECT Region FROM RegionParam WHERE Id = %1")
-                               .arg(added->params.at(0)->id())),
+    QCOMPARE(
+            rows(*db, QString("SELECT COUNT(*) FROM RegionParam WHERE Region = %1").arg(removedId)),
+            0);
+    QCOMPARE(rows(*db,
+                  QString("SELECT Region FROM RegionParam WHERE Id = %1")
+                          .arg(added->params.at(0)->id())),
              added->id());
     QVERIFY(logLines().isEmpty());
 }
@@ -236,10 +239,12 @@ void TestPersistence::saveIntoAnotherLibrary()
             QVERIFY(param->id() > 3522);
     }
     QCOMPARE(rows(other, "SELECT COUNT(*) FROM Morphology"), 4);
-    QCOMPARE(rows(other, QString("SELECT COUNT(*) FROM Region WHERE Morphology = %1").arg(newId)), 4);
-    QCOMPARE(rows(other, QString("SELECT COUNT(*) FROM RegionParam INNER JOIN Region ON "
-                                 "RegionParam.Region = Region.Id WHERE Region.Morphology = %1")
-                                 .arg(newId)),
+    QCOMPARE(rows(other, QString("SELECT COUNT(*) FROM Region WHERE Morphology = %1").arg(newId)),
+             4);
+    QCOMPARE(rows(other,
+                  QString("SELECT COUNT(*) FROM RegionParam INNER JOIN Region ON "
+                          "RegionParam.Region = Region.Id WHERE Region.Morphology = %1")
+                          .arg(newId)),
              10);
     // Lookup references keep their ids.
     QCOMPARE(rows(other, QString("SELECT SUM(Type) FROM Region WHERE Morphology = %1").arg(newId)),
@@ -389,8 +394,8 @@ void TestPersistence::refusedEraseRollsBackEverything()
     }
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().contains(
-                     QRegularExpression("Z : DBElementData:endErase: errorFOREIGN KEY constraint failed")),
+    QVERIFY2(lines.first().contains(QRegularExpression(
+                     "Z : DBElementData:endErase: errorFOREIGN KEY constraint failed")),
              qPrintable(lines.first()));
 }
 

@@ -210,7 +210,8 @@ void tst_RecordsSmoke::unchangedSaveOnlyUpdates()
     QVERIFY(!writes.isEmpty());
     int updates = 0;
     for (const QString &statement : writes) {
-        if (statement.startsWith(QLatin1String("BEGIN")) || statement.startsWith(QLatin1String("COMMIT")))
+        if (statement.startsWith(QLatin1String("BEGIN"))
+            || statement.startsWith(QLatin1String("COMMIT")))
             continue;
         QVERIFY2(statement.startsWith(QLatin1String("UPDATE ")), qPrintable(statement));
         QVERIFY2(!statement.startsWith(QLatin1String("UPDATE Species")), qPrintable(statement));
@@ -358,7 +359,8 @@ void tst_RecordsSmoke::linkGeometry()
     QCOMPARE(link->otherRegion(a), b);
     link->setAngle(4.0, b);
     QCOMPARE(link->ang(), 4.0 - M_PI);
-    RegionsLink *wrapped = plan.addLink(a, plan.addRegion(registry->regionType(1)), 10, -1e-18, 0.5);
+    RegionsLink *wrapped
+            = plan.addLink(a, plan.addRegion(registry->regionType(1)), 10, -1e-18, 0.5);
     QCOMPARE(wrapped->ang(), 0.0);
     QCOMPARE(plan.addLink(a, a, 10, 1.0, 0.5), nullptr);
 }
@@ -409,7 +411,11 @@ void tst_RecordsSmoke::morphologyWithoutSpecies()
     QCOMPARE(kinds.count(QStringLiteral("INSERT INTO RegionParam")), 6);
     QCOMPARE(kinds.count(QStringLiteral("INSERT INTO Region")), 2);
     QCOMPARE(kinds.count(QStringLiteral("INSERT INTO RegionsLink")), 1);
-    QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM Morphology WHERE Id = %1 AND Species IS NULL").arg(id)), 1);
+    QCOMPARE(count(*db,
+                   QStringLiteral(
+                           "SELECT COUNT(*) FROM Morphology WHERE Id = %1 AND Species IS NULL")
+                           .arg(id)),
+             1);
 
     // Loaded back it holds an empty species; saving again stores no row.
     for (int round = 0; round < 2; ++round) {
@@ -419,7 +425,11 @@ void tst_RecordsSmoke::morphologyWithoutSpecies()
         QCOMPARE(loaded.submit(db), id);
     }
     QCOMPARE(count(*db, "SELECT COUNT(*) FROM Species"), speciesBefore);
-    QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM Morphology WHERE Id = %1 AND Species IS NULL").arg(id)), 1);
+    QCOMPARE(count(*db,
+                   QStringLiteral(
+                           "SELECT COUNT(*) FROM Morphology WHERE Id = %1 AND Species IS NULL")
+                           .arg(id)),
+             1);
 }
 
 void tst_RecordsSmoke::builtInWildType()
@@ -488,7 +498,11 @@ void tst_RecordsSmoke::patternRoundTrip()
         QVERIFY2(!statement.contains(QLatin1String("Gene SET")), qPrintable(statement));
         QVERIFY2(!statement.contains(QLatin1String("Evidence SET")), qPrintable(statement));
     }
-    QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM ExpressionPattern WHERE Id = %1 AND Color = '#00ff00' AND Morphology = 1").arg(id)), 1);
+    QCOMPARE(count(*db,
+                   QStringLiteral("SELECT COUNT(*) FROM ExpressionPattern WHERE Id = %1 AND Color "
+                                  "= '#00ff00' AND Morphology = 1")
+                           .arg(id)),
+             1);
     QCOMPARE(count(*db, "SELECT COUNT(*) FROM Evidence"), evidenceRows);
 
     ExpressionPattern loaded(id, db);
@@ -521,7 +535,11 @@ void tst_RecordsSmoke::patternRoundTrip()
     const int copyId = copy.submit(db);
     QVERIFY(copyId > id);
     QCOMPARE(count(*db, "SELECT COUNT(*) FROM Gene"), 1);
-    QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM ExpressionImage WHERE ExpressionPattern = %1").arg(copyId)), 1);
+    QCOMPARE(count(*db,
+                   QStringLiteral(
+                           "SELECT COUNT(*) FROM ExpressionImage WHERE ExpressionPattern = %1")
+                           .arg(copyId)),
+             1);
 
     // The morphology lists both patterns once asked.
     Morphology reloaded(1, db, false);
@@ -533,9 +551,15 @@ void tst_RecordsSmoke::patternRoundTrip()
     copy.images().first()->detach();
     QCOMPARE(copy.images().size(), 0);
     QCOMPARE(copy.submit(db), copyId);
-    QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM ExpressionImage WHERE Id = %1").arg(imageId)), 0);
+    QCOMPARE(count(*db,
+                   QStringLiteral("SELECT COUNT(*) FROM ExpressionImage WHERE Id = %1")
+                           .arg(imageId)),
+             0);
     QVERIFY(copy.erase());
-    QCOMPARE(count(*db, QStringLiteral("SELECT COUNT(*) FROM ExpressionPattern WHERE Id = %1").arg(copyId)), 0);
+    QCOMPARE(count(*db,
+                   QStringLiteral("SELECT COUNT(*) FROM ExpressionPattern WHERE Id = %1")
+                           .arg(copyId)),
+             0);
 
     // The morphology's erase takes its patterns along.
     Morphology withPatterns(1, db, false);
@@ -600,9 +624,16 @@ void tst_RecordsSmoke::saveIntoAnotherLibrary()
     lazy.setSpecies(nullptr);
     const int newId = lazy.submit(&other);
     QVERIFY(newId > 0);
-    QCOMPARE(count(other, QStringLiteral("SELECT COUNT(*) FROM MorphologyImage WHERE Morphology = %1").arg(newId)), 1);
-    QCOMPARE(count(other, QStringLiteral("SELECT COUNT(*) FROM ExpressionPattern WHERE Morphology = %1").arg(newId)), 1);
-    QCOMPARE(count(other, "SELECT COUNT(*) FROM Evidence") + count(other, "SELECT COUNT(*) FROM OrganExpression")
+    QCOMPARE(count(other,
+                   QStringLiteral("SELECT COUNT(*) FROM MorphologyImage WHERE Morphology = %1")
+                           .arg(newId)),
+             1);
+    QCOMPARE(count(other,
+                   QStringLiteral("SELECT COUNT(*) FROM ExpressionPattern WHERE Morphology = %1")
+                           .arg(newId)),
+             1);
+    QCOMPARE(count(other, "SELECT COUNT(*) FROM Evidence")
+                     + count(other, "SELECT COUNT(*) FROM OrganExpression")
                      + count(other, "SELECT COUNT(*) FROM RegionType"),
              lookupRows);
     // The source library is untouched.
@@ -623,14 +654,17 @@ void tst_RecordsSmoke::damagedRowsLoadSafely()
     QString error;
     // A link of morphology 1 pointing to a region of morphology 79, a region
     // with a parameter too many, an organ of neither kind, unknown types.
-    QVERIFY2(TestLibrary::exec(path,
-                               "PRAGMA ignore_check_constraints = ON;"
-                               "INSERT INTO RegionsLink (Id, FromRegion, ToRegion, Dist, Ratio, Ang) VALUES (5000, 1257, 1324, 10, 0.5, 1.0);"
-                               "INSERT INTO RegionParam (Region, ParamInd, Value) VALUES (1259, 3, 7);"
-                               "INSERT INTO Organ (Region, VecX, VecY, SpotOrgan, LineOrgan) VALUES (1340, 0, 0, NULL, NULL);"
-                               "UPDATE Region SET Type = 77 WHERE Id = 1339;"
-                               "UPDATE SpotOrgan SET Type = 99 WHERE Id = 1983;",
-                               &error),
+    QVERIFY2(TestLibrary::exec(
+                     path,
+                     "PRAGMA ignore_check_constraints = ON;"
+                     "INSERT INTO RegionsLink (Id, FromRegion, ToRegion, Dist, Ratio, Ang) VALUES "
+                     "(5000, 1257, 1324, 10, 0.5, 1.0);"
+                     "INSERT INTO RegionParam (Region, ParamInd, Value) VALUES (1259, 3, 7);"
+                     "INSERT INTO Organ (Region, VecX, VecY, SpotOrgan, LineOrgan) VALUES (1340, "
+                     "0, 0, NULL, NULL);"
+                     "UPDATE Region SET Type = 77 WHERE Id = 1339;"
+                     "UPDATE SpotOrgan SET Type = 99 WHERE Id = 1983;",
+                     &error),
              qPrintable(error));
     QCOMPARE(db->open(path), int(DB::Opened));
     QVERIFY(TypeRegistry::instance()->load(db));

@@ -424,8 +424,7 @@ void TestTypeRegistry::seedPicturesDecodeToMaskSize()
         const QPixmap picture = organ->pixmap();
         QCOMPARE(picture.size(), mask.size());
         QVERIFY2(picture.width() >= 240 && picture.width() <= 344, qPrintable(organ->name()));
-        QVERIFY2(picture.height() >= 1120 && picture.height() <= 1182,
-                 qPrintable(organ->name()));
+        QVERIFY2(picture.height() >= 1120 && picture.height() <= 1182, qPrintable(organ->name()));
         QVERIFY(!allRed(picture));
     }
 }

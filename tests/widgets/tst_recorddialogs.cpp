@@ -73,7 +73,7 @@ QList<Anchor> anchors(const QString &html)
             if (!found.isEmpty() && found.last().href == fragment.charFormat().anchorHref())
                 found.last().text += fragment.text();
             else
-                found << Anchor{fragment.charFormat().anchorHref(), fragment.text()};
+                found << Anchor {fragment.charFormat().anchorHref(), fragment.text()};
         }
     }
     return found;
@@ -103,7 +103,8 @@ struct RecordDialog
     std::function<QString()> name;
 };
 
-RecordDialog openRecordDialog(const QString &kind, DB *db, int id, const QString &preset = QString())
+RecordDialog openRecordDialog(const QString &kind, DB *db, int id,
+                              const QString &preset = QString())
 {
     RecordDialog opened;
     opened.nameLabel = QStringLiteral("&Name:");
@@ -155,30 +156,32 @@ struct KindTexts
 };
 
 const KindTexts kindTexts[] = {
-    {"gene", "New gene", "Edit gene", "wnt-1", "hox", "Name is empty",
-     "The name of a gene cannot be left blank. Please, specify a name for the gene.",
-     "Gene with same name found",
-     "The database already contains a gene with the same name. Please, specify a different name "
-     "for this gene."},
-    {"species", "New species", "Edit species", "Dugesia japonica", "Schmidtea mediterranea",
-     "Name is empty",
-     "The name of a species cannot be left blank. Please, specify a name for the species.",
-     "Species with same name found",
-     "The database already contains a species with the same name. Please, specify a different "
-     "name for this species."},
-    {"publication", "New publication", "Edit publication", "Stem cells", "Regeneration",
-     "Title is empty",
-     "The title of a publication cannot be left blank. Please, specify a title for the "
-     "publication.",
-     "Publication with same title found",
-     "The database already contains a publication with the same title. Please, specify a "
-     "different title for this publication."},
-    {"evidence", "New assay type", "Edit assay type", "Unknown",
-     "spatial pattern of protein expression evidence", "Name is empty",
-     "The name of an assay type cannot be left blank. Please, specify a name for the assay type.",
-     "Assay type with same name found",
-     "The database already contains an assay type with the same name. Please, specify a "
-     "different name for this assay type."},
+        {"gene", "New gene", "Edit gene", "wnt-1", "hox", "Name is empty",
+         "The name of a gene cannot be left blank. Please, specify a name for the gene.",
+         "Gene with same name found",
+         "The database already contains a gene with the same name. Please, specify a different "
+         "name "
+         "for this gene."},
+        {"species", "New species", "Edit species", "Dugesia japonica", "Schmidtea mediterranea",
+         "Name is empty",
+         "The name of a species cannot be left blank. Please, specify a name for the species.",
+         "Species with same name found",
+         "The database already contains a species with the same name. Please, specify a different "
+         "name for this species."},
+        {"publication", "New publication", "Edit publication", "Stem cells", "Regeneration",
+         "Title is empty",
+         "The title of a publication cannot be left blank. Please, specify a title for the "
+         "publication.",
+         "Publication with same title found",
+         "The database already contains a publication with the same title. Please, specify a "
+         "different title for this publication."},
+        {"evidence", "New assay type", "Edit assay type", "Unknown",
+         "spatial pattern of protein expression evidence", "Name is empty",
+         "The name of an assay type cannot be left blank. Please, specify a name for the assay "
+         "type.",
+         "Assay type with same name found",
+         "The database already contains an assay type with the same name. Please, specify a "
+         "different name for this assay type."},
 };
 
 } // namespace
@@ -232,7 +235,8 @@ void TestRecordDialogs::initTestCase()
 void TestRecordDialogs::init()
 {
     QSettings().clear();
-    library.reset(new FixtureLibrary(QStringLiteral("dialogs.trd"), QString::fromLatin1(libraryRows)));
+    library.reset(
+            new FixtureLibrary(QStringLiteral("dialogs.trd"), QString::fromLatin1(libraryRows)));
     QVERIFY2(library->error().isEmpty(), qPrintable(library->error()));
     db = library->db();
 }
@@ -266,27 +270,27 @@ void TestRecordDialogs::validation_data()
             return QTest::newRow(qPrintable(kind + QStringLiteral(": ") + QLatin1String(what)));
         };
         row("new, empty") << kind << 0 << QString() << QString("") << k.newTitle << k.emptyTitle
-                           << k.emptyText << QString();
-        row("new, name taken") << kind << 0 << QString() << stored << k.newTitle
-                                << k.duplicateTitle << k.duplicateText << QString();
+                          << k.emptyText << QString();
+        row("new, name taken") << kind << 0 << QString() << stored << k.newTitle << k.duplicateTitle
+                               << k.duplicateText << QString();
         row("new, taken name never touched") << kind << 0 << stored << untouched << k.newTitle
-                                              << k.duplicateTitle << k.duplicateText << QString();
+                                             << k.duplicateTitle << k.duplicateText << QString();
         row("new, free name") << kind << 0 << QString() << "Fresh name" << k.newTitle << QString()
-                               << QString() << "Fresh name";
-        row("new, taken name in other case") << kind << 0 << QString() << stored.toUpper()
-                                              << k.newTitle << QString() << QString()
-                                              << stored.toUpper();
+                              << QString() << "Fresh name";
+        row("new, taken name in other case")
+                << kind << 0 << QString() << stored.toUpper() << k.newTitle << QString()
+                << QString() << stored.toUpper();
         row("stored, unchanged") << kind << 1 << QString() << untouched << k.editTitle << QString()
-                                  << QString() << stored;
-        row("stored, renamed to another's name") << kind << 1 << QString() << k.otherName
-                                                   << k.editTitle << k.duplicateTitle
-                                                   << k.duplicateText << QString();
+                                 << QString() << stored;
+        row("stored, renamed to another's name")
+                << kind << 1 << QString() << k.otherName << k.editTitle << k.duplicateTitle
+                << k.duplicateText << QString();
         row("stored, cleared") << kind << 1 << QString() << QString("") << k.editTitle
-                                << k.emptyTitle << k.emptyText << QString();
+                               << k.emptyTitle << k.emptyText << QString();
         // Only gene names are trimmed.
         row("new, blanks around") << kind << 0 << QString() << "  Fresh  " << k.newTitle
-                                   << QString() << QString()
-                                   << (kind == QLatin1String("gene") ? "Fresh" : "  Fresh  ");
+                                  << QString() << QString()
+                                  << (kind == QLatin1String("gene") ? "Fresh" : "  Fresh  ");
     }
 }
 
@@ -404,21 +408,23 @@ void TestRecordDialogs::geneLinks_data()
     const QString uniprot = origin(TARVEL_UNIPROT_URL);
     const QString smedgd = origin(TARVEL_SMEDGD_URL);
     const QString genbank = origin(TARVEL_GENBANK_URL);
-    const QStringList noIds{QString(), QString(), QString()};
+    const QStringList noIds {QString(), QString(), QString()};
     auto searches = [&](const QString &query, const QString &term) {
-        return QStringList{uniprot + "/uniprot/?query=" + query + "&sort=score",
-                           smedgd + "/cgi-bin/searchUnigenes.pl", genbank + "/nuccore/?term=" + term};
+        return QStringList {uniprot + "/uniprot/?query=" + query + "&sort=score",
+                            smedgd + "/cgi-bin/searchUnigenes.pl",
+                            genbank + "/nuccore/?term=" + term};
     };
-    const QStringList records{uniprot + "/uniprot/Q9U5", smedgd + "/cgi-bin/genePage.pl?ref=SMED1",
-                              genbank + "/nuccore/AB1"};
+    const QStringList records {uniprot + "/uniprot/Q9U5", smedgd + "/cgi-bin/genePage.pl?ref=SMED1",
+                               genbank + "/nuccore/AB1"};
 
     QTest::newRow("plain, no ids") << "wnt1" << noIds << 0 << searches("wnt1", "wnt1");
-    QTest::newRow("plain, ids") << "wnt1" << QStringList{"Q9U5", "SMED1", "AB1"} << 0 << records;
+    QTest::newRow("plain, ids") << "wnt1" << QStringList {"Q9U5", "SMED1", "AB1"} << 0 << records;
     QTest::newRow("species, no ids")
             << "wnt1" << noIds << 1
             << searches("organism%3A79327+wnt1", "Schmidtea+mediterranea+wnt1");
-    QTest::newRow("species, ids") << "wnt1" << QStringList{"Q9U5", "SMED1", "AB1"} << 1 << records;
-    QTest::newRow("species-aware without species") << "wnt1" << noIds << 2 << searches("wnt1", "wnt1");
+    QTest::newRow("species, ids") << "wnt1" << QStringList {"Q9U5", "SMED1", "AB1"} << 1 << records;
+    QTest::newRow("species-aware without species")
+            << "wnt1" << noIds << 2 << searches("wnt1", "wnt1");
     QTest::newRow("name trimmed") << "  wnt1 " << noIds << 0 << searches("wnt1", "wnt1");
     QTest::newRow("blanks in the name")
             << "wnt 1 a" << noIds << 1
@@ -426,9 +432,9 @@ void TestRecordDialogs::geneLinks_data()
     QTest::newRow("markup in the name")
             << "<b>&\"" << noIds << 0 << searches("%3Cb%3E%26%22", "%3Cb%3E%26%22");
     QTest::newRow("markup in the ids")
-            << "wnt1" << QStringList{"a\"b", "<i>", "x&y z"} << 0
-            << QStringList{uniprot + "/uniprot/a%22b", smedgd + "/cgi-bin/genePage.pl?ref=%3Ci%3E",
-                           genbank + "/nuccore/x%26y%20z"};
+            << "wnt1" << QStringList {"a\"b", "<i>", "x&y z"} << 0
+            << QStringList {uniprot + "/uniprot/a%22b", smedgd + "/cgi-bin/genePage.pl?ref=%3Ci%3E",
+                            genbank + "/nuccore/x%26y%20z"};
 }
 
 void TestRecordDialogs::geneLinks()
@@ -508,9 +514,10 @@ void TestRecordDialogs::geneLinkOpensPage()
     QStringList opened;
     for (const QUrl &url : catcher.urls)
         opened << url.toString(QUrl::FullyEncoded);
-    QCOMPARE(opened, (QStringList{origin(TARVEL_UNIPROT_URL) + "/uniprot/Q9U5",
-                                  origin(TARVEL_SMEDGD_URL) + "/cgi-bin/genePage.pl?ref=SMED1",
-                                  origin(TARVEL_GENBANK_URL) + "/nuccore/AB1"}));
+    QCOMPARE(opened,
+             (QStringList {origin(TARVEL_UNIPROT_URL) + "/uniprot/Q9U5",
+                           origin(TARVEL_SMEDGD_URL) + "/cgi-bin/genePage.pl?ref=SMED1",
+                           origin(TARVEL_GENBANK_URL) + "/nuccore/AB1"}));
 }
 
 void TestRecordDialogs::publicationYear_data()
@@ -604,7 +611,8 @@ void TestRecordDialogs::settings()
     }
 
     std::unique_ptr<QDialog> dialog = openByClass(className);
-    QCOMPARE(dialog->metaObject()->className(), qPrintable(QStringLiteral("KestrinLab::") + className));
+    QCOMPARE(dialog->metaObject()->className(),
+             qPrintable(QStringLiteral("KestrinLab::") + className));
     QCOMPARE(dialog->size(), preset ? stored : QSize(300, 128));
     QCOMPARE(dialog->isMaximized(), maximized);
     dialog->show();
@@ -617,7 +625,8 @@ void TestRecordDialogs::settings()
     dialog.reset();
 
     QSettings settings;
-    QCOMPARE(settings.value(settingsKey(className, QStringLiteral("maximized"))).toBool(), maximized);
+    QCOMPARE(settings.value(settingsKey(className, QStringLiteral("maximized"))).toBool(),
+             maximized);
     QCOMPARE(settings.value(settingsKey(className, QStringLiteral("size"))).toSize(),
              maximized ? stored : resized);
 }
@@ -638,8 +647,9 @@ void TestRecordDialogs::selectMorphology()
     QStringList offered;
     for (int i = 0; i < combo->count(); ++i)
         offered << combo->itemText(i);
-    QCOMPARE(offered, (QStringList{"Dugesia japonica - Wild type", "Schmidtea mediterranea - Wild type",
-                                   "Dugesia dorotocephala - Wild type"}));
+    QCOMPARE(offered,
+             (QStringList {"Dugesia japonica - Wild type", "Schmidtea mediterranea - Wild type",
+                           "Dugesia dorotocephala - Wild type"}));
     QCOMPARE(combo->currentIndex(), -1);
     QVERIFY(!pattern.morphology());
 
@@ -730,21 +740,31 @@ void TestRecordDialogs::askUniqueName_data()
     QTest::addColumn<QString>("result");
 
     const QString cancel;
-    QTest::newRow("free name") << "Species" << "start" << QStringList{"start", "Planaria"} << "Planaria";
-    QTest::newRow("kept as typed") << "Species" << "" << QStringList{"", " Planaria "} << " Planaria ";
-    QTest::newRow("cancel") << "Species" << "start" << QStringList{"start", cancel} << "";
-    QTest::newRow("Ok on an empty line") << "Species" << "start" << QStringList{"start", ""} << "";
+    QTest::newRow("free name") << "Species"
+                               << "start" << QStringList {"start", "Planaria"} << "Planaria";
+    QTest::newRow("kept as typed") << "Species"
+                                   << "" << QStringList {"", " Planaria "} << " Planaria ";
+    QTest::newRow("cancel") << "Species"
+                            << "start" << QStringList {"start", cancel} << "";
+    QTest::newRow("Ok on an empty line") << "Species"
+                                         << "start" << QStringList {"start", ""} << "";
     QTest::newRow("taken, then free")
-            << "Species" << ""
-            << QStringList{"", "Dugesia japonica", "Dugesia japonica", "Dugesia"} << "Dugesia";
+            << "Species"
+            << "" << QStringList {"", "Dugesia japonica", "Dugesia japonica", "Dugesia"}
+            << "Dugesia";
     QTest::newRow("taken, then cancel")
-            << "Species" << "" << QStringList{"", "Dugesia japonica", "Dugesia japonica", cancel} << "";
+            << "Species"
+            << "" << QStringList {"", "Dugesia japonica", "Dugesia japonica", cancel} << "";
     QTest::newRow("own unchanged name counts as taken")
-            << "Species" << "Dugesia japonica"
-            << QStringList{"Dugesia japonica", "Dugesia japonica", "Dugesia japonica", cancel} << "";
-    QTest::newRow("other case is free") << "Gene" << "" << QStringList{"", "WNT-1"} << "WNT-1";
-    QTest::newRow("gene taken") << "Gene" << "wnt-1 - copy"
-                                << QStringList{"wnt-1 - copy", "hox", "hox", "hox2"} << "hox2";
+            << "Species"
+            << "Dugesia japonica"
+            << QStringList {"Dugesia japonica", "Dugesia japonica", "Dugesia japonica", cancel}
+            << "";
+    QTest::newRow("other case is free") << "Gene"
+                                        << "" << QStringList {"", "WNT-1"} << "WNT-1";
+    QTest::newRow("gene taken") << "Gene"
+                                << "wnt-1 - copy"
+                                << QStringList {"wnt-1 - copy", "hox", "hox", "hox2"} << "hox2";
 }
 
 void TestRecordDialogs::askUniqueName()
@@ -772,7 +792,8 @@ void TestRecordDialogs::askUniqueName()
                 .typeText(answers.at(i + 1));
     }
     QString name = start;
-    KestrinLab::askUniqueName(db, nullptr, QStringLiteral("Title"), type, QStringLiteral("Name"), name);
+    KestrinLab::askUniqueName(db, nullptr, QStringLiteral("Title"), type, QStringLiteral("Name"),
+                              name);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(name, result);
 }

@@ -34,18 +34,23 @@ QImage tinted(const QImage &mask, const QColor &color)
 
 OrganIconPainter::OrganIconPainter(const OrganMaskPainter &masks)
     : masks(masks)
-{
-}
+{ }
 
 QString OrganIconPainter::fileName(int organ)
 {
     switch (organ) {
-    case OrganMaskPainter::Brain: return QStringLiteral("brain.png");
-    case OrganMaskPainter::Eye: return QStringLiteral("eyes.png");
-    case OrganMaskPainter::DefinitivePharynx: return QStringLiteral("pharynx.png");
-    case OrganMaskPainter::VentralNerveCord: return QStringLiteral("nervecords.png");
-    case OrganMaskPainter::Neoblast: return QStringLiteral("neoblasts.png");
-    case OrganMaskPainter::DigestiveSystem: return QStringLiteral("digestivesystem.png");
+    case OrganMaskPainter::Brain:
+        return QStringLiteral("brain.png");
+    case OrganMaskPainter::Eye:
+        return QStringLiteral("eyes.png");
+    case OrganMaskPainter::DefinitivePharynx:
+        return QStringLiteral("pharynx.png");
+    case OrganMaskPainter::VentralNerveCord:
+        return QStringLiteral("nervecords.png");
+    case OrganMaskPainter::Neoblast:
+        return QStringLiteral("neoblasts.png");
+    case OrganMaskPainter::DigestiveSystem:
+        return QStringLiteral("digestivesystem.png");
     case OrganMaskPainter::AnteriorPrimaryGutBranch:
         return QStringLiteral("anteriorprimarygutbranch.png");
     case OrganMaskPainter::LeftPosteriorPrimaryGutBranch:
@@ -54,11 +59,16 @@ QString OrganIconPainter::fileName(int organ)
         return QStringLiteral("rightposteriorprimarygutbranch.png");
     case OrganMaskPainter::ParenchymalCompartment:
         return QStringLiteral("parenchynalCompartment.png");
-    case OrganMaskPainter::Auricles: return QStringLiteral("auricles.png");
-    case OrganMaskPainter::AnteriorSensoryCells: return QStringLiteral("anteriorsensorycells.png");
-    case OrganMaskPainter::Ovary: return QStringLiteral("ovary.png");
-    case OrganMaskPainter::Testis: return QStringLiteral("testis.png");
-    case OrganMaskPainter::Protonephridia: return QStringLiteral("flamecells.png");
+    case OrganMaskPainter::Auricles:
+        return QStringLiteral("auricles.png");
+    case OrganMaskPainter::AnteriorSensoryCells:
+        return QStringLiteral("anteriorsensorycells.png");
+    case OrganMaskPainter::Ovary:
+        return QStringLiteral("ovary.png");
+    case OrganMaskPainter::Testis:
+        return QStringLiteral("testis.png");
+    case OrganMaskPainter::Protonephridia:
+        return QStringLiteral("flamecells.png");
     }
     return QString();
 }
@@ -66,9 +76,9 @@ QString OrganIconPainter::fileName(int organ)
 QImage OrganIconPainter::icon(int organ) const
 {
     // The masks have the head at the bottom; an icon shows it on top.
-    const QImage body = tinted(masks.mask(OrganMaskPainter::ParenchymalCompartment),
-                               QColor(226, 196, 160))
-                                .mirrored(false, true);
+    const QImage body
+            = tinted(masks.mask(OrganMaskPainter::ParenchymalCompartment), QColor(226, 196, 160))
+                      .mirrored(false, true);
     // Thin organs would vanish when scaled down: thicken them first.
     QImage organImage = tinted(masks.mask(organ), QColor(200, 30, 30)).mirrored(false, true);
     QImage thick(organImage.size(), QImage::Format_ARGB32_Premultiplied);
@@ -88,8 +98,8 @@ QImage OrganIconPainter::icon(int organ) const
         painter.drawImage(0, 0, body);
         painter.drawImage(0, 0, thick);
     }
-    const QImage scaled = picture.scaled(IconWidth, IconHeight, Qt::KeepAspectRatio,
-                                         Qt::SmoothTransformation);
+    const QImage scaled
+            = picture.scaled(IconWidth, IconHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QImage result(IconWidth, IconHeight, QImage::Format_ARGB32);
     result.fill(Qt::transparent);
     QPainter painter(&result);

@@ -86,7 +86,8 @@ int main(int argc, char *argv[])
     QByteArray qrc(qrcHead);
     const OrganIconPainter icons(masks);
     for (int organ = 1; organ <= OrganMaskPainter::OrganCount; ++organ) {
-        const QString name = QStringLiteral("Images/organ icons/") + OrganIconPainter::fileName(organ);
+        const QString name
+                = QStringLiteral("Images/organ icons/") + OrganIconPainter::fileName(organ);
         ok = writeIfChanged(out.filePath(name), icons.png(organ)) && ok;
         qrc += "    <file>" + name.toUtf8() + "</file>\n";
     }
