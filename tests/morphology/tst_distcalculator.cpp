@@ -306,12 +306,12 @@ struct PlanSpec
 
     static PlanSpec random(QRandomGenerator &random)
     {
-        PlanSpec spec;
+        PlanSpec plan;
         const int regions = random.bounded(1, 4);
         for (int i = 0; i < regions; ++i) {
-            spec.types << random.bounded(1, 3);
+            plan.types << random.bounded(1, 3);
             if (i > 0) {
-                spec.links << LinkSpec {int(random.bounded(i)), i, 40.0 + random.bounded(100),
+                plan.links << LinkSpec {int(random.bounded(i)), i, 40.0 + random.bounded(100),
                                         random.bounded(2 * M_PI)};
             }
         }
@@ -319,15 +319,15 @@ struct PlanSpec
             QList<double> values;
             for (int p = 0; p < 4; ++p)
                 values << 30.0 + random.bounded(60);
-            spec.params << values;
+            plan.params << values;
         }
         const int organs = random.bounded(0, 4);
         for (int i = 0; i < organs; ++i) {
-            spec.organs << OrganSpec {int(random.bounded(regions)), random.bounded(2) == 0,
+            plan.organs << OrganSpec {int(random.bounded(regions)), random.bounded(2) == 0,
                                       QPointF(random.bounded(40) - 20, random.bounded(40) - 20),
                                       random.bounded(2 * M_PI), int(random.bounded(2))};
         }
-        return spec;
+        return plan;
     }
 
     void build(Morphology &m, const QList<int> &regionOrder, const QList<int> &organOrder) const
