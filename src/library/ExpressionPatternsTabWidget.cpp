@@ -133,7 +133,8 @@ int ExpressionPatternsTabWidget::editAndSave(ExpressionPattern *pattern, bool ad
         firstRun = false;
         if (form.exec() != QDialog::Accepted)
             return 0;
-        const int id = submitOrReport(pattern, db, QStringLiteral("expression pattern"), this);
+        const int id = submitOrReport(pattern, db, QStringLiteral("expression pattern"), this,
+                                      AfterRefusal::BackToDialog);
         if (id > 0)
             return id;
     }

@@ -13,6 +13,7 @@
 #include "Schema.h"
 #include "Species.h"
 #include "TablesWidget.h"
+#include "failureReason.h"
 #include "showCritical.h"
 #include "submitOrReport.h"
 
@@ -126,7 +127,7 @@ bool LibraryImporterForm::isReadableLibrary(DB *db, QString *reason)
         else
             continue;
         if (reason)
-            *reason = tr("The table %1 cannot be read (%2).").arg(name, error.text());
+            *reason = tr("The table %1 cannot be read (%2).").arg(name, failureReason(error));
         return false;
     }
     return true;

@@ -21,6 +21,7 @@
 #include "SearchWidget.h"
 #include "SpeciesWidget.h"
 #include "TypeRegistry.h"
+#include "failureReason.h"
 #include "showCritical.h"
 #include "submitOrReport.h"
 
@@ -753,10 +754,9 @@ void LibraryWindow::reportCorrupted(const QString &detail)
 void LibraryWindow::reportCannotOpen(const DB *db)
 {
     QString text = tr("Unable to establish a database connection.");
-    const QSqlError error = db->lastError();
-    const QString reason = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    if (!reason.trimmed().isEmpty())
-        text += QLatin1Char('\n') + tr("Reason: %1").arg(reason.trimmed());
+    const QString reason = failureReason(db->lastError());
+    if (!reason.isEmpty())
+        text += QLatin1Char('\n') + tr("Reason: %1").arg(reason);
     showBox(QMessageBox::Critical, tr("Cannot open database"), text, QMessageBox::Cancel);
 }
 

@@ -14,7 +14,8 @@ int editAndSaveMorphology(Morphology *morphology, DB *db, QWidget *parent)
     forever {
         if (form.exec() != QDialog::Accepted)
             return 0;
-        const int id = submitOrReport(morphology, db, QStringLiteral("morphology"), &form);
+        const int id = submitOrReport(morphology, db, QStringLiteral("morphology"), &form,
+                                      AfterRefusal::BackToDialog);
         if (id > 0)
             return id;
     }

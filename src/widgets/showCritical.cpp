@@ -27,10 +27,10 @@ QString withEscapedArguments(const QString &text, const QStringList &arguments)
 }
 
 void showCritical(QWidget *parent, const QString &title, const QString &text,
-                  const QStringList &arguments)
+                  const QStringList &arguments, QMessageBox::StandardButton button)
 {
-    QMessageBox box(QMessageBox::Critical, title, withEscapedArguments(text, arguments),
-                    QMessageBox::Cancel, parent);
+    QMessageBox box(QMessageBox::Critical, title, withEscapedArguments(text, arguments), button,
+                    parent);
     box.setTextFormat(Qt::RichText);
     box.exec();
 }

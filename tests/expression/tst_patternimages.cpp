@@ -453,8 +453,7 @@ void TestPatternImages::evidenceThroughDialog()
         driver.expectMessageBox(QStringLiteral("Cannot save evidence"))
                 .icon(QMessageBox::Critical)
                 .buttons(QMessageBox::Cancel)
-                .text(QStringLiteral("Unable to save the evidence (no new &lt;types&gt; Unable to "
-                                     "fetch row)."))
+                .text(QStringLiteral("Unable to save the evidence (no new &lt;types&gt;)."))
                 .answer(QMessageBox::Cancel);
     }
     QTest::mouseClick(open, Qt::LeftButton);

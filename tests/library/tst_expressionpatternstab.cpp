@@ -865,14 +865,15 @@ void TestExpressionPatternsTab::refusedSaveKeepsInput()
     });
     driver.expectMessageBox(QStringLiteral("Cannot save expression pattern"))
             .icon(QMessageBox::Critical)
+            .buttons(QMessageBox::Ok)
             .textContains(QStringLiteral("Unable to save the expression pattern ("))
-            .answer(QMessageBox::Cancel);
+            .answer(QMessageBox::Ok);
     QString commentAgain;
     QString geneAgain;
     bool dropped = false;
     QString reason;
     driver.expectDialog(formTitle, [&](QDialog *form) {
-        reason = library->db()->lastError().text().trimmed();
+        reason = library->db()->lastError().databaseText().trimmed();
         commentAgain = commentText(form);
         geneAgain = comboText(form, "geneCombo");
         if (saveAgain)
@@ -895,6 +896,7 @@ void TestExpressionPatternsTab::refusedSaveKeepsInput()
              QStringLiteral("Unable to save the expression pattern (%1).")
                      .arg(reason.toHtmlEscaped()));
     QVERIFY2(shown.contains(QLatin1String("refused &lt;now&gt;")), qPrintable(shown));
+    QVERIFY2(!shown.contains(QLatin1String("Unable to fetch row")), qPrintable(shown));
     QCOMPARE(dropped, saveAgain);
 
     // The dialog came back with what the curator had entered.

@@ -363,8 +363,9 @@ void TestMorphologiesTab::refusedSaveBringsTheDialogBack()
     });
     driver.expectMessageBox(QStringLiteral("Cannot save morphology"))
             .icon(QMessageBox::Critical)
+            .buttons(QMessageBox::Ok)
             .textContains(QStringLiteral("library is frozen"))
-            .answer(QMessageBox::Cancel);
+            .answer(QMessageBox::Ok);
     QString nameShown;
     driver.expectDialog(QStringLiteral("New morphology"), [&nameShown](QDialog *dialog) {
         nameShown = dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->text();

@@ -292,9 +292,13 @@ void TestDistanceDialogs::refusedSaveKeepsSide()
                               QStringLiteral("Renamed"));
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
+    // The dialog comes back after the box: its one button is OK, and the
+    // reason is the trigger's own, without the driver's words.
     driver.expectMessageBox(QStringLiteral("Cannot save morphology"))
             .icon(QMessageBox::Critical)
-            .textContains(QStringLiteral("morphologies are frozen"));
+            .buttons(QMessageBox::Ok)
+            .text(QStringLiteral("Unable to save the morphology (morphologies are frozen)."))
+            .answer(QMessageBox::Ok);
     QString typedAgain;
     driver.expectDialog(QStringLiteral("Edit morphology"), [&typedAgain](QDialog *dialog) {
         typedAgain = dialog->findChild<QLineEdit *>(QStringLiteral("nameEdit"))->text();
