@@ -8,6 +8,7 @@
 #include "Morphology.h"
 #include "MorphologyItem.h"
 #include "Publication.h"
+#include "elidedText.h"
 #include "submitOrReport.h"
 
 #include <QHBoxLayout>
@@ -145,7 +146,7 @@ void ExpressionPatternWidget::createViewWhenShown()
 void ExpressionPatternWidget::showReferences()
 {
     Gene *gene = m_pattern->gene();
-    geneEdit->setText(gene ? gene->name() : QString());
+    geneEdit->setText(gene ? elidedText(gene->name()) : QString());
     Publication *publication = m_pattern->publication();
     publicationLabel->setText(QStringLiteral("<a href=\"%1\">Publication</a>:")
                                       .arg(publicationAddress(publication).toHtmlEscaped()));

@@ -1,6 +1,7 @@
 #include "NaturalSortProxyModel.h"
 
 #include "NaturalCompare.h"
+#include "elidedText.h"
 
 #include <algorithm>
 #include <numeric>
@@ -51,6 +52,14 @@ void DataTableView::NaturalSortProxyModel::forgetPlaces()
     places.clear();
     tiePlaces.clear();
     placedColumn = -1;
+}
+
+QVariant DataTableView::NaturalSortProxyModel::data(const QModelIndex &index, int role) const
+{
+    const QVariant value = QSortFilterProxyModel::data(index, role);
+    if (role != Qt::DisplayRole || value.type() != QVariant::String)
+        return value;
+    return elidedText(value.toString());
 }
 
 QVariant DataTableView::NaturalSortProxyModel::headerData(int section, Qt::Orientation orientation,

@@ -23,6 +23,9 @@ public:
     void setSourceModel(QAbstractItemModel *sourceModel) override;
     void setTieColumns(const QList<int> &columns);
 
+    // Display texts elided: a megabyte name would take seconds to lay out.
+    // Sorting reads the whole texts from the source.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 

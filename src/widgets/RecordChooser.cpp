@@ -1,6 +1,7 @@
 #include "RecordChooser.h"
 
 #include "DB.h"
+#include "ElidedDisplayProxyModel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -58,7 +59,10 @@ void RecordChooser::setSource(DB *db, const QString &table, const QString &displ
     m_model = db->newOrderedTableModel(table, displayColumn);
     {
         const QSignalBlocker blocker(m_combo);
-        m_combo->setModel(m_model);
+        // The combo lays out its texts; the rows are the model's.
+        auto *shown = new ElidedDisplayProxyModel(m_model);
+        shown->setSourceModel(m_model);
+        m_combo->setModel(shown);
         const int column = m_model->record().indexOf(displayColumn);
         m_combo->setModelColumn(column >= 0 ? column : 1);
         m_combo->setCurrentIndex(-1);

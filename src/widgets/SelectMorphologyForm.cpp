@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "DialogSettings.h"
+#include "ElidedDisplayProxyModel.h"
 #include "ExpressionPattern.h"
 #include "Morphology.h"
 #include "Schema.h"
@@ -43,7 +44,9 @@ void SelectMorphologyForm::createWidgets()
     morphologyCombo = new QComboBox(this);
     morphologyCombo->setMinimumContentsLength(5);
     morphologyCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    morphologyCombo->setModel(model);
+    auto *shown = new ElidedDisplayProxyModel(model);
+    shown->setSourceModel(model);
+    morphologyCombo->setModel(shown);
     morphologyCombo->setModelColumn(1);
     const Morphology *current = pattern->morphology();
     morphologyCombo->setCurrentIndex(current ? DB::findRow(model, current->id()) : -1);

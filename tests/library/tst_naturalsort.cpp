@@ -43,8 +43,9 @@ QStringList shownColumn(QAbstractItemView *view, int column)
 {
     QStringList texts;
     QAbstractItemModel *model = view->model();
+    // The whole texts: the list shows long ones elided, and sorts them whole.
     for (int row = 0; row < model->rowCount(); ++row)
-        texts << model->index(row, column).data().toString();
+        texts << model->index(row, column).data(Qt::EditRole).toString();
     return texts;
 }
 
