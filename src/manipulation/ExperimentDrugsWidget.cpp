@@ -1,10 +1,12 @@
 #include "ExperimentDrugsWidget.h"
 
+#include "CellFocusRow.h"
 #include "DB.h"
 #include "Drug.h"
 #include "Experiment.h"
 #include "ExperimentDrug.h"
 #include "askRecordName.h"
+#include "setFocusChain.h"
 #include "submitOrReport.h"
 
 #include <QComboBox>
@@ -39,6 +41,9 @@ ExperimentDrugsWidget::ExperimentDrugsWidget(Experiment *experiment, DB *db, QWi
 {
     drugModel = db->newOrderedTableModel(QStringLiteral("Drug"), QStringLiteral("Name"));
     table = new QTableWidget(0, 3);
+    // Tab leaves the table; the arrows move between its cells.
+    table->setTabKeyNavigation(false);
+    focusRow = new CellFocusRow(table);
     table->setHorizontalHeaderLabels({tr("Name"), tr("Start (d)"), tr("End (d)")});
     for (ExperimentDrug *record : experiment->drugs())
         addRow(record, true);
@@ -61,6 +66,11 @@ ExperimentDrugsWidget::ExperimentDrugsWidget(Experiment *experiment, DB *db, QWi
     removeButton = new QPushButton(tr("Remove"));
     editButton = new QPushButton(tr("Edit"));
     newButton = new QPushButton(tr("New"));
+    table->setObjectName(QStringLiteral("drugTable"));
+    addButton->setObjectName(QStringLiteral("addDrugButton"));
+    removeButton->setObjectName(QStringLiteral("removeDrugButton"));
+    editButton->setObjectName(QStringLiteral("editDrugButton"));
+    newButton->setObjectName(QStringLiteral("newDrugButton"));
     connect(addButton, SIGNAL(clicked()), this, SLOT(addDrug()));
     connect(removeButton, SIGNAL(clicked()), this, SLOT(removeDrug()));
     connect(editButton, SIGNAL(clicked()), this, SLOT(editDrug()));
@@ -75,6 +85,23 @@ ExperimentDrugsWidget::ExperimentDrugsWidget(Experiment *experiment, DB *db, QWi
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(table, 1);
     layout->addLayout(buttons);
+    connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            &ExperimentDrugsWidget::updateFocusChain);
+    updateFocusChain();
+}
+
+QList<QWidget *> ExperimentDrugsWidget::focusOrder() const
+{
+    QList<QWidget *> order {table};
+    for (int row = 0; row < table->rowCount(); ++row)
+        order << table->cellWidget(row, 0);
+    order << addButton << removeButton << editButton << newButton;
+    return order;
+}
+
+void ExperimentDrugsWidget::updateFocusChain()
+{
+    setFocusChain(focusOrder());
 }
 
 ExperimentDrugsWidget::~ExperimentDrugsWidget()
@@ -99,10 +126,12 @@ double ExperimentDrugsWidget::daysFromText(const QVariant &value)
 QComboBox *ExperimentDrugsWidget::newRowCombo(ExperimentDrug *record)
 {
     auto *combo = new QComboBox;
+    combo->setObjectName(QStringLiteral("drugCombo"));
     combo->setModel(drugModel);
     combo->setModelColumn(1);
     combo->setCurrentIndex(DB::findRow(drugModel, record->drug() ? record->drug()->id() : 0));
     comboDrugs.insert(combo, record);
+    focusRow->watch(combo);
     connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(comboChanged(int)));
     return combo;
 }
@@ -130,6 +159,8 @@ void ExperimentDrugsWidget::addRow(ExperimentDrug *record, bool withDays)
     table->setCellWidget(row, 0, newRowCombo(record));
     fillingRow = false;
     table->setSortingEnabled(sorting);
+    // The new row's combo follows the rows above it.
+    updateFocusChain();
 }
 
 ExperimentDrug *ExperimentDrugsWidget::recordOfRow(int row) const

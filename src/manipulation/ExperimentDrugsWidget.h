@@ -11,6 +11,7 @@ class QTableWidgetItem;
 
 namespace KestrinLab {
 
+class CellFocusRow;
 class DB;
 class Drug;
 class Experiment;
@@ -28,6 +29,9 @@ public:
     ~ExperimentDrugsWidget() override;
 
     QTableWidget *tableWidget() const { return table; }
+    // The table, the combos of its rows from the top, then the buttons: the
+    // order Tab visits them.
+    QList<QWidget *> focusOrder() const;
     // The record a row shows, whatever order the table is sorted in.
     ExperimentDrug *recordOfRow(int row) const;
 
@@ -48,11 +52,13 @@ private:
     void addRow(ExperimentDrug *record, bool withDays);
     void addRowFor(Drug *drug);
     void refreshCombos();
+    void updateFocusChain();
 
     Experiment *experiment;
     DB *db;
     QSqlQueryModel *drugModel = nullptr;
     QTableWidget *table = nullptr;
+    CellFocusRow *focusRow = nullptr;
     QHash<QComboBox *, ExperimentDrug *> comboDrugs;
     QHash<QTableWidgetItem *, ExperimentDrug *> itemDrugs;
     bool updatingCombos = false;

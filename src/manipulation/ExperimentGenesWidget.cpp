@@ -1,10 +1,12 @@
 #include "ExperimentGenesWidget.h"
 
+#include "CellFocusRow.h"
 #include "DB.h"
 #include "Experiment.h"
 #include "ExperimentGene.h"
 #include "Gene.h"
 #include "askRecordName.h"
+#include "setFocusChain.h"
 #include "submitOrReport.h"
 
 #include <QComboBox>
@@ -38,6 +40,9 @@ ExperimentGenesWidget::ExperimentGenesWidget(Experiment *experiment, DB *db, QWi
 {
     geneModel = db->newOrderedTableModel(QStringLiteral("Gene"), QStringLiteral("Name"));
     table = new QTableWidget(0, 1);
+    // Tab leaves the table; the arrows move between its cells.
+    table->setTabKeyNavigation(false);
+    focusRow = new CellFocusRow(table);
     table->setHorizontalHeaderLabels({tr("Name")});
     for (ExperimentGene *record : experiment->genes())
         addRow(record);
@@ -55,6 +60,11 @@ ExperimentGenesWidget::ExperimentGenesWidget(Experiment *experiment, DB *db, QWi
     removeButton = new QPushButton(tr("Remove"));
     editButton = new QPushButton(tr("Edit"));
     newButton = new QPushButton(tr("New"));
+    table->setObjectName(QStringLiteral("geneTable"));
+    addButton->setObjectName(QStringLiteral("addGeneButton"));
+    removeButton->setObjectName(QStringLiteral("removeGeneButton"));
+    editButton->setObjectName(QStringLiteral("editGeneButton"));
+    newButton->setObjectName(QStringLiteral("newGeneButton"));
     connect(addButton, SIGNAL(clicked()), this, SLOT(addGene()));
     connect(removeButton, SIGNAL(clicked()), this, SLOT(removeGene()));
     connect(editButton, SIGNAL(clicked()), this, SLOT(editGene()));
@@ -69,6 +79,23 @@ ExperimentGenesWidget::ExperimentGenesWidget(Experiment *experiment, DB *db, QWi
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(table, 1);
     layout->addLayout(buttons);
+    connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            &ExperimentGenesWidget::updateFocusChain);
+    updateFocusChain();
+}
+
+QList<QWidget *> ExperimentGenesWidget::focusOrder() const
+{
+    QList<QWidget *> order {table};
+    for (int row = 0; row < table->rowCount(); ++row)
+        order << table->cellWidget(row, 0);
+    order << addButton << removeButton << editButton << newButton;
+    return order;
+}
+
+void ExperimentGenesWidget::updateFocusChain()
+{
+    setFocusChain(focusOrder());
 }
 
 ExperimentGenesWidget::~ExperimentGenesWidget()
@@ -81,10 +108,12 @@ ExperimentGenesWidget::~ExperimentGenesWidget()
 void ExperimentGenesWidget::addRow(ExperimentGene *record)
 {
     auto *combo = new QComboBox;
+    combo->setObjectName(QStringLiteral("geneCombo"));
     combo->setModel(geneModel);
     combo->setModelColumn(1);
     combo->setCurrentIndex(DB::findRow(geneModel, record->gene() ? record->gene()->id() : 0));
     comboGenes.insert(combo, record);
+    focusRow->watch(combo);
     connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(comboChanged(int)));
     const bool sorting = table->isSortingEnabled();
     table->setSortingEnabled(false);
@@ -92,6 +121,8 @@ void ExperimentGenesWidget::addRow(ExperimentGene *record)
     table->insertRow(row);
     table->setCellWidget(row, 0, combo);
     table->setSortingEnabled(sorting);
+    // The new row's combo follows the rows above it.
+    updateFocusChain();
 }
 
 ExperimentGene *ExperimentGenesWidget::recordOfRow(int row) const

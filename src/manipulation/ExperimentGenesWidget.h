@@ -10,6 +10,7 @@ class QTableWidget;
 
 namespace KestrinLab {
 
+class CellFocusRow;
 class DB;
 class Experiment;
 class ExperimentGene;
@@ -26,6 +27,9 @@ public:
     ~ExperimentGenesWidget() override;
 
     QTableWidget *tableWidget() const { return table; }
+    // The table, the combos of its rows from the top, then the buttons: the
+    // order Tab visits them.
+    QList<QWidget *> focusOrder() const;
     ExperimentGene *recordOfRow(int row) const;
 
 public slots:
@@ -39,11 +43,13 @@ private:
     void addRow(ExperimentGene *record);
     void addRowFor(Gene *gene);
     void refreshCombos();
+    void updateFocusChain();
 
     Experiment *experiment;
     DB *db;
     QSqlQueryModel *geneModel = nullptr;
     QTableWidget *table = nullptr;
+    CellFocusRow *focusRow = nullptr;
     QHash<QComboBox *, ExperimentGene *> comboGenes;
     bool updatingCombos = false;
     QPushButton *addButton = nullptr;
