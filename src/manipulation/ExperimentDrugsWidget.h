@@ -4,15 +4,14 @@
 #include <QHash>
 
 class QComboBox;
-class QPushButton;
 class QSqlQueryModel;
 class QTableWidget;
 class QTableWidgetItem;
 
 namespace KestrinLab {
 
-class CellFocusRow;
 class DB;
+class RecordRowTable;
 class Drug;
 class Experiment;
 class ExperimentDrug;
@@ -52,21 +51,16 @@ private:
     void addRow(ExperimentDrug *record, bool withDays);
     void addRowFor(Drug *drug);
     void refreshCombos();
-    void updateFocusChain();
 
     Experiment *experiment;
     DB *db;
     QSqlQueryModel *drugModel = nullptr;
     QTableWidget *table = nullptr;
-    CellFocusRow *focusRow = nullptr;
+    RecordRowTable *rows = nullptr;
     QHash<QComboBox *, ExperimentDrug *> comboDrugs;
     QHash<QTableWidgetItem *, ExperimentDrug *> itemDrugs;
     bool updatingCombos = false;
     bool fillingRow = false;
-    QPushButton *addButton = nullptr;
-    QPushButton *removeButton = nullptr;
-    QPushButton *editButton = nullptr;
-    QPushButton *newButton = nullptr;
 };
 
 } // namespace KestrinLab

@@ -1,23 +1,17 @@
 #include "ExperimentGenesWidget.h"
 
-#include "CellFocusRow.h"
 #include "DB.h"
 #include "Experiment.h"
 #include "ExperimentGene.h"
 #include "Gene.h"
-#include "askRecordName.h"
-#include "setFocusChain.h"
-#include "submitOrReport.h"
+#include "RecordRowTable.h"
+#include "nameRecord.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSqlQueryModel>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace KestrinLab {
 
@@ -39,63 +33,20 @@ ExperimentGenesWidget::ExperimentGenesWidget(Experiment *experiment, DB *db, QWi
     , db(db)
 {
     geneModel = db->newOrderedTableModel(QStringLiteral("Gene"), QStringLiteral("Name"));
-    table = new QTableWidget(0, 1);
-    // Tab leaves the table; the arrows move between its cells.
-    table->setTabKeyNavigation(false);
-    focusRow = new CellFocusRow(table);
-    table->setHorizontalHeaderLabels({tr("Name")});
+    rows = new RecordRowTable(this, {tr("Name")}, QStringLiteral("gene"));
+    table = rows->table();
     for (ExperimentGene *record : experiment->genes())
         addRow(record);
-    table->setSortingEnabled(true);
-    table->resizeColumnsToContents();
-    table->setColumnWidth(0, 120);
-    table->setMinimumSize(50, 100);
-    table->setMaximumSize(table->verticalScrollBar()->sizeHint().width()
-                                  + table->verticalHeader()->sizeHint().width()
-                                  + table->columnWidth(0),
-                          1000);
-    table->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
-
-    addButton = new QPushButton(tr("Add"));
-    removeButton = new QPushButton(tr("Remove"));
-    editButton = new QPushButton(tr("Edit"));
-    newButton = new QPushButton(tr("New"));
-    table->setObjectName(QStringLiteral("geneTable"));
-    addButton->setObjectName(QStringLiteral("addGeneButton"));
-    removeButton->setObjectName(QStringLiteral("removeGeneButton"));
-    editButton->setObjectName(QStringLiteral("editGeneButton"));
-    newButton->setObjectName(QStringLiteral("newGeneButton"));
-    connect(addButton, SIGNAL(clicked()), this, SLOT(addGene()));
-    connect(removeButton, SIGNAL(clicked()), this, SLOT(removeGene()));
-    connect(editButton, SIGNAL(clicked()), this, SLOT(editGene()));
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newGene()));
-
-    auto *buttons = new QVBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(addButton);
-    buttons->addWidget(removeButton);
-    buttons->addWidget(editButton);
-    buttons->addWidget(newButton);
-    auto *layout = new QHBoxLayout(this);
-    layout->addWidget(table, 1);
-    layout->addLayout(buttons);
-    connect(table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
-            &ExperimentGenesWidget::updateFocusChain);
-    updateFocusChain();
+    rows->finishRows({120});
+    connect(rows->button(RecordRowTable::Add), SIGNAL(clicked()), this, SLOT(addGene()));
+    connect(rows->button(RecordRowTable::Remove), SIGNAL(clicked()), this, SLOT(removeGene()));
+    connect(rows->button(RecordRowTable::Edit), SIGNAL(clicked()), this, SLOT(editGene()));
+    connect(rows->button(RecordRowTable::New), SIGNAL(clicked()), this, SLOT(newGene()));
 }
 
 QList<QWidget *> ExperimentGenesWidget::focusOrder() const
 {
-    QList<QWidget *> order {table};
-    for (int row = 0; row < table->rowCount(); ++row)
-        order << table->cellWidget(row, 0);
-    order << addButton << removeButton << editButton << newButton;
-    return order;
-}
-
-void ExperimentGenesWidget::updateFocusChain()
-{
-    setFocusChain(focusOrder());
+    return rows->focusOrder();
 }
 
 ExperimentGenesWidget::~ExperimentGenesWidget()
@@ -113,7 +64,7 @@ void ExperimentGenesWidget::addRow(ExperimentGene *record)
     combo->setModelColumn(1);
     combo->setCurrentIndex(DB::findRow(geneModel, record->gene() ? record->gene()->id() : 0));
     comboGenes.insert(combo, record);
-    focusRow->watch(combo);
+    rows->watchCombo(combo);
     connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(comboChanged(int)));
     const bool sorting = table->isSortingEnabled();
     table->setSortingEnabled(false);
@@ -121,8 +72,7 @@ void ExperimentGenesWidget::addRow(ExperimentGene *record)
     table->insertRow(row);
     table->setCellWidget(row, 0, combo);
     table->setSortingEnabled(sorting);
-    // The new row's combo follows the rows above it.
-    updateFocusChain();
+    rows->updateFocusChain();
 }
 
 ExperimentGene *ExperimentGenesWidget::recordOfRow(int row) const
@@ -177,15 +127,10 @@ void ExperimentGenesWidget::removeGene()
 
 void ExperimentGenesWidget::newGene()
 {
-    const QString name = askRecordName(db, this, geneQuestion(tr("New Gene")), QString());
-    if (name.isEmpty())
+    Gene *gene
+            = newNamedRecord<Gene>(db, this, geneQuestion(tr("New Gene")), QStringLiteral("gene"));
+    if (!gene)
         return;
-    auto *gene = new Gene;
-    gene->setName(name);
-    if (submitOrReport(gene, db, QStringLiteral("gene"), this) <= 0) {
-        delete gene;
-        return;
-    }
     refreshCombos();
     addRowFor(gene);
 }
@@ -196,15 +141,9 @@ void ExperimentGenesWidget::editGene()
     ExperimentGene *record = row >= 0 ? recordOfRow(row) : nullptr;
     if (!record || !record->gene())
         return;
-    Gene *gene = record->gene();
-    const QString name = askRecordName(db, this, geneQuestion(tr("Edit Gene")), gene->name());
-    if (name.isEmpty())
-        return;
-    const QString previous = gene->name();
-    gene->setName(name);
-    if (submitOrReport(gene, db, QStringLiteral("gene"), this) <= 0)
-        gene->setName(previous);
-    refreshCombos();
+    if (renameRecord(record->gene(), db, this, geneQuestion(tr("Edit Gene")),
+                     QStringLiteral("gene")))
+        refreshCombos();
 }
 
 void ExperimentGenesWidget::refreshCombos()

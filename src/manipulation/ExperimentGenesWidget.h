@@ -4,14 +4,13 @@
 #include <QHash>
 
 class QComboBox;
-class QPushButton;
 class QSqlQueryModel;
 class QTableWidget;
 
 namespace KestrinLab {
 
-class CellFocusRow;
 class DB;
+class RecordRowTable;
 class Experiment;
 class ExperimentGene;
 class Gene;
@@ -43,19 +42,14 @@ private:
     void addRow(ExperimentGene *record);
     void addRowFor(Gene *gene);
     void refreshCombos();
-    void updateFocusChain();
 
     Experiment *experiment;
     DB *db;
     QSqlQueryModel *geneModel = nullptr;
     QTableWidget *table = nullptr;
-    CellFocusRow *focusRow = nullptr;
+    RecordRowTable *rows = nullptr;
     QHash<QComboBox *, ExperimentGene *> comboGenes;
     bool updatingCombos = false;
-    QPushButton *addButton = nullptr;
-    QPushButton *removeButton = nullptr;
-    QPushButton *editButton = nullptr;
-    QPushButton *newButton = nullptr;
 };
 
 } // namespace KestrinLab
