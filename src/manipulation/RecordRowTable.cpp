@@ -35,7 +35,8 @@ RecordRowTable::RecordRowTable(QGroupBox *box, const QStringList &headers, const
     auto *layout = new QHBoxLayout(box);
     layout->addWidget(m_table, 1);
     layout->addLayout(buttons);
-    connect(m_table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+    // A sort moves the rows, and their combos with them.
+    connect(m_table->model(), &QAbstractItemModel::layoutChanged, this,
             &RecordRowTable::updateFocusChain);
 }
 

@@ -16,6 +16,8 @@
 #include <memory>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -68,6 +70,8 @@ private slots:
     void experimentChain_data();
     void experimentChain();
     void rowReachedByTabIsActedOn();
+    void rowsFollowTheSort_data();
+    void rowsFollowTheSort();
 };
 
 void TestManipulationFocus::manipulationChain_data()
@@ -207,6 +211,48 @@ void TestManipulationFocus::rowReachedByTabIsActedOn()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     QCOMPARE(table->rowCount(), 1);
     QVERIFY(!experiment.drugs().contains(second));
+}
+
+void TestManipulationFocus::rowsFollowTheSort_data()
+{
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("drugs");
+    QTest::newRow("earliest start first") << 1 << QStringList {"Alpha", "Beta"};
+    QTest::newRow("latest start first") << 2 << QStringList {"Beta", "Alpha"};
+}
+
+// Tab goes down the drug rows as they stand after a sort.
+void TestManipulationFocus::rowsFollowTheSort()
+{
+    QFETCH(int, clicks);
+    QFETCH(QStringList, drugs);
+    FixtureLibrary library(QStringLiteral("focus.trd"), librarySql);
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    Experiment experiment(1, library.db());
+    ExperimentForm form(&experiment, library.db(), nullptr);
+    QTableWidget *table = form.drugs()->tableWidget();
+    QHeaderView *header = table->horizontalHeader();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    for (int i = 0; i < clicks; ++i) {
+        const QPoint start(header->sectionViewportPosition(1) + header->sectionSize(1) / 2,
+                           header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    }
+    QCOMPARE(header->sortIndicatorSection(), 1);
+
+    QStringList reached;
+    const QStringList chain = tabChain(&form, table, 2);
+    QCOMPARE(chain, (QStringList {"drugTable", "drugCombo", "drugCombo"}));
+    // The walk ends on the second row's combo; the first is one Shift+Tab back.
+    auto *second = qobject_cast<QComboBox *>(QApplication::focusWidget());
+    QVERIFY(second);
+    QTest::keyClick(second, Qt::Key_Backtab);
+    auto *first = qobject_cast<QComboBox *>(QApplication::focusWidget());
+    QVERIFY(first);
+    reached << first->currentText() << second->currentText();
+    QCOMPARE(reached, drugs);
+    QCOMPARE(table->cellWidget(0, 0), first);
 }
 
 TARVEL_TEST_MAIN(TestManipulationFocus)
