@@ -125,6 +125,7 @@ void TestManipulationFocus::experimentChain_data()
     QTest::addColumn<QString>("pressed");
     QTest::addColumn<QStringList>("middle");
     QTest::addColumn<QStringList>("sets");
+    QTest::addColumn<bool>("backwards");
 
     const QStringList top {"Name:", "publicationCombo", "editPublicationButton",
                            "newPublicationButton"};
@@ -142,17 +143,27 @@ void TestManipulationFocus::experimentChain_data()
                                     "newManipulationButton"};
 
     QTest::newRow("new experiment")
-            << false << QString() << (top + emptyTables + manipulation) << setFields;
-    QTest::newRow("stored experiment")
-            << true << QString() << (top + filledTables + manipulation) << setFields + cardFields;
+            << false << QString() << (top + emptyTables + manipulation) << setFields << false;
+    QTest::newRow("stored experiment") << true << QString() << (top + filledTables + manipulation)
+                                       << setFields + cardFields << false;
     QTest::newRow("a drug added") << true << "addDrugButton"
                                   << (top + QStringList {"drugTable", "drugCombo"} + filledTables
                                       + manipulation)
-                                  << setFields + cardFields;
+                                  << setFields + cardFields << false;
     QTest::newRow("a card added") << true << "Add morph." << (top + filledTables + manipulation)
-                                  << setFields + cardFields + cardFields;
+                                  << setFields + cardFields + cardFields << false;
     QTest::newRow("a result set added") << true << "New" << (top + filledTables + manipulation)
-                                        << setFields + cardFields + setFields;
+                                        << setFields + cardFields + setFields << false;
+    // Shift+Tab stops at each table before its rows: the table already has
+    // a current row when the keyboard comes back to it.
+    const QStringList tablesBack {"drugTable",     "drugCombo",        "drugCombo",
+                                  "addDrugButton", "removeDrugButton", "editDrugButton",
+                                  "newDrugButton", "geneTable",        "geneCombo",
+                                  "addGeneButton", "removeGeneButton", "editGeneButton",
+                                  "newGeneButton"};
+    QTest::newRow("Shift+Tab, stored experiment")
+            << true << QString() << (top + tablesBack + manipulation) << setFields + cardFields
+            << true;
 }
 
 // Down the left column (name, publication, drugs, genes), the manipulation
@@ -164,6 +175,7 @@ void TestManipulationFocus::experimentChain()
     QFETCH(QString, pressed);
     QFETCH(QStringList, middle);
     QFETCH(QStringList, sets);
+    QFETCH(bool, backwards);
     FixtureLibrary library(QStringLiteral("focus.trd"), librarySql);
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     std::unique_ptr<Experiment> experiment(stored ? new Experiment(1, library.db())
@@ -188,7 +200,10 @@ void TestManipulationFocus::experimentChain()
     }
 
     const QStringList expected = middle + sets + QStringList {"OK", "Cancel"};
-    QCOMPARE(tabChain(&form, form.nameField()), expected);
+    if (backwards)
+        QCOMPARE(backtabChain(&form, form.nameField()), reversed(expected));
+    else
+        QCOMPARE(tabChain(&form, form.nameField()), expected);
 }
 
 // A row reached by Tab is the row that Remove removes.
