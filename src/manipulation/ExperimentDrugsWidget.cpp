@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSqlQueryModel>
 #include <QTableWidget>
 
@@ -42,10 +41,8 @@ ExperimentDrugsWidget::ExperimentDrugsWidget(Experiment *experiment, DB *db, QWi
     rows->finishRows({120, 50, 50});
     connect(table, SIGNAL(itemChanged(QTableWidgetItem *)), this,
             SLOT(itemChanged(QTableWidgetItem *)));
-    connect(rows->button(RecordRowTable::Add), SIGNAL(clicked()), this, SLOT(addDrug()));
-    connect(rows->button(RecordRowTable::Remove), SIGNAL(clicked()), this, SLOT(removeDrug()));
-    connect(rows->button(RecordRowTable::Edit), SIGNAL(clicked()), this, SLOT(editDrug()));
-    connect(rows->button(RecordRowTable::New), SIGNAL(clicked()), this, SLOT(newDrug()));
+    rows->connectButtons(this, SLOT(addDrug()), SLOT(removeDrug()), SLOT(editDrug()),
+                         SLOT(newDrug()));
 }
 
 QList<QWidget *> ExperimentDrugsWidget::focusOrder() const

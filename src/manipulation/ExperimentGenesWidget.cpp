@@ -9,7 +9,6 @@
 
 #include <QComboBox>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QSqlQueryModel>
 #include <QTableWidget>
 
@@ -38,10 +37,8 @@ ExperimentGenesWidget::ExperimentGenesWidget(Experiment *experiment, DB *db, QWi
     for (ExperimentGene *record : experiment->genes())
         addRow(record);
     rows->finishRows({120});
-    connect(rows->button(RecordRowTable::Add), SIGNAL(clicked()), this, SLOT(addGene()));
-    connect(rows->button(RecordRowTable::Remove), SIGNAL(clicked()), this, SLOT(removeGene()));
-    connect(rows->button(RecordRowTable::Edit), SIGNAL(clicked()), this, SLOT(editGene()));
-    connect(rows->button(RecordRowTable::New), SIGNAL(clicked()), this, SLOT(newGene()));
+    rows->connectButtons(this, SLOT(addGene()), SLOT(removeGene()), SLOT(editGene()),
+                         SLOT(newGene()));
 }
 
 QList<QWidget *> ExperimentGenesWidget::focusOrder() const

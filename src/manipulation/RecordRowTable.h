@@ -26,6 +26,9 @@ public:
 
     QTableWidget *table() const { return m_table; }
     QPushButton *button(Button which) const { return m_buttons[which]; }
+    // Connects the buttons' clicks, in the order Add, Remove, Edit, New.
+    void connectButtons(QObject *receiver, const char *addSlot, const char *removeSlot,
+                        const char *editSlot, const char *newSlot);
 
     // Once the stored rows are in: sorted, and as wide as the given column
     // widths.
