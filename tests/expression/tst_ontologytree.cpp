@@ -4,9 +4,13 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QMultiHash>
+#include <QStyle>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace KestrinLab;
@@ -125,6 +129,9 @@ private slots:
     void twoTreesAlive_data();
     void twoTreesAlive();
     void releasedIndexIsParsedAgain();
+
+    void labelWidth_data();
+    void labelWidth();
 
 private:
     bool englishCollation() const;
@@ -577,6 +584,82 @@ void TestOntologyTree::releasedIndexIsParsedAgain()
     OntologyTree again;
     QCOMPARE(OntologyTree::termIndex.size(), size);
     QCOMPARE(dump(&again), first);
+}
+
+void TestOntologyTree::labelWidth_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("grows");
+
+    QTest::newRow("short label") << "qq" << true << false;
+    QTest::newRow("longer than the first column")
+            << QStringLiteral("anterior region of the ventral nerve cord of the fully "
+                              "regenerated worm")
+            << true << true;
+    QTest::newRow("beyond the widest column")
+            << QString(QStringLiteral("m").repeated(300)) << false << true;
+}
+
+void TestOntologyTree::labelWidth()
+{
+    QFETCH(QString, label);
+    QFETCH(bool, whole);
+    QFETCH(bool, grows);
+
+    OntologyTree tree;
+    tree.resize(400, 600);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    QCOMPARE(tree.columnWidth(0), OntologyTree::shortestLabelWidth);
+
+    // The deepest term with a definition carries the label.
+    OntologyTreeItem *deepest = nullptr;
+    int depth = -1;
+    for (OntologyTreeItem *item : qAsConst(OntologyTree::termIndex)) {
+        if (item->treeWidget() != &tree || item->toolTip(0).isEmpty())
+            continue;
+        int d = 0;
+        for (QTreeWidgetItem *above = item->parent(); above; above = above->parent())
+            ++d;
+        if (d > depth) {
+            depth = d;
+            deepest = item;
+        }
+    }
+    QVERIFY(deepest && depth >= 2);
+    deepest->setText(0, label);
+    tree.searchTerm(label);
+    QVERIFY(deepest->isSelected());
+    tree.scrollToItem(deepest);
+    QApplication::processEvents();
+
+    const QRect shown = tree.visualItemRect(deepest);
+    const int indicator = tree.style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    const int needed = tree.fontMetrics().horizontalAdvance(label) + indicator;
+    QCOMPARE(shown.width() >= needed, whole);
+    QCOMPARE(tree.columnWidth(0) > OntologyTree::shortestLabelWidth, grows);
+    QVERIFY(tree.columnWidth(0) >= OntologyTree::shortestLabelWidth);
+    QVERIFY(tree.columnWidth(0) <= OntologyTree::widestLabelWidth);
+    if (!whole) {
+        QCOMPARE(tree.columnWidth(0), OntologyTree::widestLabelWidth);
+        QCOMPARE(tree.textElideMode(), Qt::ElideMiddle);
+    }
+
+    // The tool tip: the definition, after the whole label when it is cut.
+    const QString definition = deepest->toolTip(0);
+    const QString expected = whole ? definition : label + QStringLiteral("\n\n") + definition;
+    QPoint inside = shown.center();
+    inside.setX(qBound(0, inside.x(), tree.viewport()->width() - 1));
+    QHelpEvent help(QEvent::ToolTip, inside, tree.viewport()->mapToGlobal(inside));
+    QApplication::sendEvent(tree.viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), expected);
+    QToolTip::hideText();
+
+    // Folded again, the column is as narrow as at first.
+    tree.closeAll();
+    QCOMPARE(tree.columnWidth(0), OntologyTree::shortestLabelWidth);
 }
 
 TARVEL_TEST_MAIN(TestOntologyTree)
