@@ -1,8 +1,8 @@
 // The expression pattern dialog driven through its own widgets: what it
 // refuses and in which order, the drawing stored on acceptance only, images
 // added from files, genes and publications chosen, created and saved from
-// inside it, the links to outside databases, the organ tool bar and the
-// dialog's settings.
+// inside it, the links to outside databases, the organ tool bar, the
+// dialog's settings, and the way Tab goes through it.
 
 #define QTEST_QPA_MOUSE_HANDLING
 
@@ -1083,6 +1083,7 @@ void TestExpressionPatternForm::focusChain_data()
     QTest::addColumn<int>("images");
     QTest::addColumn<bool>("backwards");
     QTest::addColumn<bool>("wide");
+    QTest::addColumn<QString>("picture");
     QTest::addColumn<QStringList>("chain");
 
     QStringList back = screenOrder(1);
@@ -1090,11 +1091,15 @@ void TestExpressionPatternForm::focusChain_data()
     // Back from the first field: Cancel comes next.
     back.prepend(back.takeLast());
 
-    QTest::newRow("Tab, no image") << 0 << false << true << screenOrder(0);
-    QTest::newRow("Tab, two images") << 2 << false << true << screenOrder(2);
-    QTest::newRow("Shift+Tab, one image") << 1 << true << true << back;
+    QTest::newRow("Tab, no image") << 0 << false << true << QString() << screenOrder(0);
+    QTest::newRow("Tab, two images") << 2 << false << true << QString() << screenOrder(2);
+    QTest::newRow("Shift+Tab, one image") << 1 << true << true << QString() << back;
     // Too narrow for the whole organ bar: every organ is still reached.
-    QTest::newRow("Tab, one image, first size") << 1 << false << false << screenOrder(1);
+    QTest::newRow("Tab, one image, first size")
+            << 1 << false << false << QString() << screenOrder(1);
+    // Cards and pictures made after the dialog take their places too.
+    QTest::newRow("Tab, image added") << 1 << false << true << "Add Image" << screenOrder(2);
+    QTest::newRow("Tab, picture replaced") << 1 << false << true << "Edit Image" << screenOrder(1);
 }
 
 void TestExpressionPatternForm::focusChain()
@@ -1102,6 +1107,7 @@ void TestExpressionPatternForm::focusChain()
     QFETCH(int, images);
     QFETCH(bool, backwards);
     QFETCH(bool, wide);
+    QFETCH(QString, picture);
     QFETCH(QStringList, chain);
 
     FixtureLibrary library(QStringLiteral("focus.trd"), patternRowsSql(1, 0));
@@ -1115,6 +1121,23 @@ void TestExpressionPatternForm::focusChain()
     // Wide enough for the whole organ bar, or as the dialog first opens.
     if (wide)
         form.resize(1500, 900);
+    if (!picture.isEmpty()) {
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("later.png"));
+        QVERIFY(writeFile(path, pngBytes(Qt::green)));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QPushButton *button = nullptr;
+        for (QPushButton *candidate : form.findChildren<QPushButton *>()) {
+            if (candidate->text() == picture)
+                button = candidate;
+        }
+        QVERIFY(button);
+        ModalDriver driver;
+        driver.expectFileDialog(QStringLiteral("Add image")).typePath(path);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+        QCOMPARE(pattern.images().last()->data(), pngBytes(Qt::green));
+    }
     auto *first = form.findChild<QComboBox *>(QStringLiteral("publicationCombo"));
     QVERIFY(first);
     const QStringList walked
