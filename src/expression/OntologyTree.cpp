@@ -57,24 +57,27 @@ void OntologyTree::fitLabels()
         setColumnWidth(0, wanted);
 }
 
-bool OntologyTree::labelElided(const QModelIndex &index) const
+bool OntologyTree::labelCut(const QModelIndex &index) const
 {
     const QRect shown = visualRect(index);
     if (!index.isValid() || shown.isEmpty())
         return false;
     QStyleOptionViewItem option = viewOptions();
     option.rect = shown;
-    return itemDelegate(index)->sizeHint(option, index).width() > shown.width();
+    const int needed = itemDelegate(index)->sizeHint(option, index).width();
+    // Elided in its column, or running past either side of the view.
+    const QRect inView = shown.intersected(viewport()->rect());
+    return needed > shown.width() || shown.left() < 0 || needed > inView.width();
 }
 
 bool OntologyTree::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
-        // A label cut short shows whole in the tool tip, above the
+        // A label not seen whole shows whole in the tool tip, above the
         // definition.
         auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = indexAt(help->pos());
-        if (labelElided(index)) {
+        if (labelCut(index)) {
             QString text = index.data(Qt::DisplayRole).toString();
             const QString definition = index.data(Qt::ToolTipRole).toString();
             if (!definition.isEmpty())

@@ -49,7 +49,7 @@ private:
     // The column grows with the labels that expanding shows, from its first
     // width up to a limit; beyond it labels are elided in the middle.
     void fitLabels();
-    bool labelElided(const QModelIndex &index) const;
+    bool labelCut(const QModelIndex &index) const;
 
     void readTermInfo(OntologyTreeItem *item);
     void readTermParents();

@@ -589,29 +589,35 @@ void TestOntologyTree::releasedIndexIsParsedAgain()
 void TestOntologyTree::labelWidth_data()
 {
     QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("treeWidth");
     QTest::addColumn<bool>("whole");
     QTest::addColumn<bool>("grows");
+    QTest::addColumn<bool>("seenWhole");
 
-    QTest::newRow("short label") << "qq" << true << false;
-    QTest::newRow("longer than the first column")
-            << QStringLiteral("anterior region of the ventral nerve cord of the fully "
-                              "regenerated worm")
-            << true << true;
+    const QString longer = QStringLiteral("anterior region of the ventral nerve cord of the "
+                                          "fully regenerated worm");
+    QTest::newRow("short label") << "qq" << 400 << true << false << true;
+    // The single column fills a wide view anyway.
+    QTest::newRow("long label, wide view") << longer << 1300 << true << false << true;
+    QTest::newRow("long label, narrow view") << longer << 400 << true << true << false;
     QTest::newRow("beyond the widest column")
-            << QString(QStringLiteral("m").repeated(300)) << false << true;
+            << QString(QStringLiteral("m").repeated(300)) << 400 << false << true << false;
 }
 
 void TestOntologyTree::labelWidth()
 {
     QFETCH(QString, label);
+    QFETCH(int, treeWidth);
     QFETCH(bool, whole);
     QFETCH(bool, grows);
+    QFETCH(bool, seenWhole);
 
     OntologyTree tree;
-    tree.resize(400, 600);
+    tree.resize(treeWidth, 600);
     tree.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tree));
-    QCOMPARE(tree.columnWidth(0), OntologyTree::shortestLabelWidth);
+    const int firstWidth = qMax(OntologyTree::shortestLabelWidth, tree.viewport()->width());
+    QCOMPARE(tree.columnWidth(0), firstWidth);
 
     // The deepest term with a definition carries the label.
     OntologyTreeItem *deepest = nullptr;
@@ -638,17 +644,17 @@ void TestOntologyTree::labelWidth()
     const int indicator = tree.style()->pixelMetric(QStyle::PM_IndicatorWidth);
     const int needed = tree.fontMetrics().horizontalAdvance(label) + indicator;
     QCOMPARE(shown.width() >= needed, whole);
-    QCOMPARE(tree.columnWidth(0) > OntologyTree::shortestLabelWidth, grows);
-    QVERIFY(tree.columnWidth(0) >= OntologyTree::shortestLabelWidth);
-    QVERIFY(tree.columnWidth(0) <= OntologyTree::widestLabelWidth);
+    QCOMPARE(tree.columnWidth(0) > firstWidth, grows);
+    QVERIFY(tree.columnWidth(0) <= qMax(OntologyTree::widestLabelWidth, firstWidth));
     if (!whole) {
         QCOMPARE(tree.columnWidth(0), OntologyTree::widestLabelWidth);
         QCOMPARE(tree.textElideMode(), Qt::ElideMiddle);
     }
 
-    // The tool tip: the definition, after the whole label when it is cut.
+    // The tool tip: the definition, after the whole label when that is not
+    // seen whole.
     const QString definition = deepest->toolTip(0);
-    const QString expected = whole ? definition : label + QStringLiteral("\n\n") + definition;
+    const QString expected = seenWhole ? definition : label + QStringLiteral("\n\n") + definition;
     QPoint inside = shown.center();
     inside.setX(qBound(0, inside.x(), tree.viewport()->width() - 1));
     QHelpEvent help(QEvent::ToolTip, inside, tree.viewport()->mapToGlobal(inside));
@@ -659,7 +665,8 @@ void TestOntologyTree::labelWidth()
 
     // Folded again, the column is as narrow as at first.
     tree.closeAll();
-    QCOMPARE(tree.columnWidth(0), OntologyTree::shortestLabelWidth);
+    QTRY_COMPARE(tree.columnWidth(0),
+                 qMax(OntologyTree::shortestLabelWidth, tree.viewport()->width()));
 }
 
 TARVEL_TEST_MAIN(TestOntologyTree)
