@@ -22,8 +22,8 @@
 #include "Species.h"
 #include "TypeRegistry.h"
 #include "serviceAddress.h"
+#include "setFocusChain.h"
 #include "submitOrReport.h"
-#include "tabOrder.h"
 
 #include <memory>
 
@@ -176,7 +176,7 @@ void ExpressionPatternForm::orderFocus()
                 order << button;
         }
     }
-    chainTabOrder(order);
+    setFocusChain(order);
 }
 
 // The morphology, publication, gene and comment rows above the drawing.

@@ -8,8 +8,8 @@
 #include "RecordChooser.h"
 #include "Schema.h"
 #include "TypeRegistry.h"
+#include "setFocusChain.h"
 #include "submitOrReport.h"
-#include "tabOrder.h"
 
 #include <memory>
 #include <vector>
@@ -129,7 +129,7 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     layout->addLayout(form, 0);
     layout->addLayout(imageLayout, 1);
     layout->addLayout(buttonRow, 0);
-    chainTabOrder(focusOrder());
+    setFocusChain(focusOrder());
 }
 
 QList<QWidget *> ExpressionPatternImageWidget::focusOrder() const
@@ -245,7 +245,7 @@ void ExpressionPatternImageWidget::newImage()
     imageView->setObjectName(QStringLiteral("imageView"));
     imageLayout->addWidget(imageView, 1);
     // The new view takes the old one's place in the focus chain.
-    chainTabOrder(focusOrder());
+    setFocusChain(focusOrder());
 }
 
 void ExpressionPatternImageWidget::removeWidget()

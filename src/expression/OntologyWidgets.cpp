@@ -10,7 +10,7 @@
 #include "OntologyTree.h"
 #include "OntologyTreeItem.h"
 #include "RegionExpressionWidget.h"
-#include "tabOrder.h"
+#include "setFocusChain.h"
 
 #include <QAction>
 #include <QEvent>
@@ -144,7 +144,7 @@ void OntologyWidgets::createWidgets()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(searchRow);
     layout->addLayout(grid);
-    chainTabOrder(focusOrder());
+    setFocusChain(focusOrder());
 }
 
 QList<QWidget *> OntologyWidgets::focusOrder() const

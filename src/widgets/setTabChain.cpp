@@ -1,5 +1,7 @@
 #include "setTabChain.h"
 
+#include "setFocusChain.h"
+
 #include <QWidget>
 
 namespace KestrinLab {
@@ -32,8 +34,7 @@ void setTabChain(const QList<QWidget *> &widgets)
         if (widget)
             appendFocusable(widget, chain);
     }
-    for (int i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+    setFocusChain(chain);
 }
 
 } // namespace KestrinLab

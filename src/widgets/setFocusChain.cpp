@@ -1,10 +1,10 @@
-#include "tabOrder.h"
+#include "setFocusChain.h"
 
 #include <QWidget>
 
 namespace KestrinLab {
 
-void chainTabOrder(const QList<QWidget *> &widgets)
+void setFocusChain(const QList<QWidget *> &widgets)
 {
     // A container whose focus goes to one of the widgets (a button box to its
     // first button) moves along, just before it: left behind, Tab would
