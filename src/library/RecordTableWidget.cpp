@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQueryModel>
 #include <QVBoxLayout>
 
@@ -35,6 +36,13 @@ void RecordTableWidget::addButton(QPushButton *button, Enabling enabling)
     buttonBox->addButton(button, QDialogButtonBox::ActionRole);
     button->setEnabled(enabling == Always);
     buttons.append({button, enabling});
+}
+
+void RecordTableWidget::noteListFault(const QString &what)
+{
+    if (model && model->lastError().isValid())
+        db->noteReadFault(QStringLiteral("The list of %1 could not be read: %2")
+                                  .arg(what, DB::reasonOf(model->lastError())));
 }
 
 void RecordTableWidget::clearModel()
