@@ -88,13 +88,15 @@ QVariant DBElementData::value(int column)
         m_rowQuery = m_db->newRowQuery(m_tableName, m_id);
         if (!m_rowQuery->next()) {
             const QSqlError error = m_rowQuery->lastError();
-            if (error.isValid())
+            if (error.isValid()) {
+                m_db->noteError(error);
                 noteReadFault(QStringLiteral("Reading row %1 of %2 failed: %3")
                                       .arg(m_id)
                                       .arg(m_tableName, DB::reasonOf(error)));
-            else
+            } else {
                 noteReadFault(
                         QStringLiteral("Row %1 of %2 is missing.").arg(m_id).arg(m_tableName));
+            }
         }
     }
     if (!m_rowQuery->isValid())
@@ -153,11 +155,13 @@ bool DBElementData::nextChild()
     // A statement that did not run, or a step that failed midway: the rows
     // read so far are all the record has.
     const QSqlError error = m_childQuery->lastError();
-    if (error.isValid())
+    if (error.isValid() && m_db) {
+        m_db->noteError(error);
         noteReadFault(QStringLiteral("Reading the %1 rows of row %2 of %3 failed: %4")
                               .arg(m_childTable)
                               .arg(m_id)
                               .arg(m_tableName, DB::reasonOf(error)));
+    }
     return false;
 }
 
