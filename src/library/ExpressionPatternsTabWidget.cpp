@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 
 namespace KestrinLab {
@@ -100,7 +101,7 @@ void ExpressionPatternsTabWidget::updateModel(int selectId)
         emit databaseCorrupted();
         return;
     }
-    if (model->lastError().isValid())
+    if (model->lastError().isValid() || model->query().lastError().isValid())
         shownStamp = DB::ChangeStamp();
     noteListFault(QStringLiteral("expression patterns"));
     // Whatever the user sorted by last, a refresh shows morphology, gene

@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QVBoxLayout>
 
@@ -40,9 +41,14 @@ void RecordTableWidget::addButton(QPushButton *button, Enabling enabling)
 
 void RecordTableWidget::noteListFault(const QString &what)
 {
-    if (model && model->lastError().isValid())
+    if (!model)
+        return;
+    // A step that fails while the rows come in is kept by the query alone.
+    const QSqlError error
+            = model->lastError().isValid() ? model->lastError() : model->query().lastError();
+    if (error.isValid())
         db->noteReadFault(QStringLiteral("The list of %1 could not be read: %2")
-                                  .arg(what, DB::reasonOf(model->lastError())));
+                                  .arg(what, DB::reasonOf(error)));
 }
 
 void RecordTableWidget::clearModel()

@@ -891,8 +891,11 @@ void DB::fetchAll(QSqlQueryModel *model)
 {
     while (model->canFetchMore())
         model->fetchMore();
+    // A step that fails while the rows come in is kept by the query alone.
     if (model->lastError().isValid())
         noteError(model->lastError());
+    else if (model->query().lastError().isValid())
+        noteError(model->query().lastError());
 }
 
 QSqlQueryModel *DB::newModel(const QString &sql)

@@ -1,13 +1,16 @@
+#include "DB.h"
 #include "DamagedLibrary.h"
 #include "DataTableView.h"
 #include "DialogFields.h"
 #include "ExpressionPatternsTabWidget.h"
+#include "GenesWidget.h"
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
 #include "MorphologiesWidget.h"
 #include "TestLibrary.h"
 #include "TestMain.h"
 #include "WindowFixture.h"
+#include "tellReadFaults.h"
 
 #include <memory>
 
@@ -66,6 +69,7 @@ private slots:
 
     void editDamagedRecord_data();
     void editDamagedRecord();
+    void listThatFailsSaysSo();
 
 private:
     Testing::WindowFixture m_fixture;
@@ -173,6 +177,39 @@ void TestDamagedLibraries::editDamagedRecord()
 
     window.reset();
     QVERIFY(TestLibrary::bytes(path) == before);
+}
+
+void TestDamagedLibraries::listThatFailsSaysSo()
+{
+    QString error;
+    const QString path = DamagedLibrary::create(
+            QStringLiteral("slow.trd"),
+            QStringLiteral(
+                    "WITH RECURSIVE n(x) AS (SELECT 2 UNION ALL SELECT x + 1 FROM n "
+                    "WHERE x < 5000) INSERT INTO Gene (Id, Name) SELECT x, 'g' || x FROM n;"),
+            &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    DB db;
+    QCOMPARE(db.open(path), int(DB::Opened));
+    GenesWidget genes(&db, nullptr);
+    genes.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&genes));
+
+    // Every statement is interrupted: the list cannot be read.
+    db.setStatementDeadline(1);
+    QTest::qWait(5);
+    genes.updateModel(0);
+    db.setStatementDeadline(0);
+
+    ModalDriver driver;
+    driver.expectMessageBox(incompleteTitle)
+            .textContains(QStringLiteral("The list of genes could not be read: interrupted"))
+            .answer(QMessageBox::Cancel);
+    QVERIFY(tellReadFaults(&db, &genes));
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    // Told once.
+    QVERIFY(!tellReadFaults(&db, &genes));
+    genes.clearModel();
 }
 
 TARVEL_TEST_MAIN(TestDamagedLibraries)
