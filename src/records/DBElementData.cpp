@@ -84,6 +84,8 @@ QVariant DBElementData::value(int column)
     if (m_id == 0 || !m_db)
         return QVariant();
     if (!m_rowQuery) {
+        // A row read outside a load is a read of its own.
+        const bool alone = m_readMark < 0;
         beginRead();
         m_rowQuery = m_db->newRowQuery(m_tableName, m_id);
         if (!m_rowQuery->next()) {
@@ -98,6 +100,8 @@ QVariant DBElementData::value(int column)
                         QStringLiteral("Row %1 of %2 is missing.").arg(m_id).arg(m_tableName));
             }
         }
+        if (alone)
+            endRead();
     }
     if (!m_rowQuery->isValid())
         return QVariant();
@@ -201,13 +205,7 @@ QVariant DBElementData::otherRowValue(int column) const
 
 void DBElementData::clearQueries()
 {
-    if (m_readMark >= 0 && m_db) {
-        for (const QString &fault : m_db->readFaultsSince(m_readMark)) {
-            if (!m_readFaults.contains(fault))
-                m_readFaults << fault;
-        }
-    }
-    m_readMark = -1;
+    endRead();
     delete m_rowQuery;
     delete m_childQuery;
     delete m_otherQuery;
@@ -220,6 +218,18 @@ void DBElementData::beginRead()
 {
     if (m_readMark < 0 && m_db)
         m_readMark = m_db->readFaultCount();
+}
+
+void DBElementData::endRead()
+{
+    // What the records read inside this one's read noted is this one's too.
+    if (m_readMark >= 0 && m_db) {
+        for (const QString &fault : m_db->readFaultsSince(m_readMark)) {
+            if (!m_readFaults.contains(fault))
+                m_readFaults << fault;
+        }
+    }
+    m_readMark = -1;
 }
 
 int DBElementData::idValue(const Schema::Column &column)
@@ -257,24 +267,15 @@ void DBElementData::noteMissingLookup(const Schema::Column &column, int id,
 
 void DBElementData::noteReadFault(const QString &reason)
 {
-    if (m_db) {
-        beginRead();
-        m_db->noteReadFault(reason);
-    } else if (!m_readFaults.contains(reason)) {
+    if (!m_readFaults.contains(reason))
         m_readFaults << reason;
-    }
+    if (m_db)
+        m_db->noteReadFault(reason);
 }
 
 QStringList DBElementData::readFaults() const
 {
-    QStringList faults = m_readFaults;
-    if (m_readMark >= 0 && m_db) {
-        for (const QString &fault : m_db->readFaultsSince(m_readMark)) {
-            if (!faults.contains(fault))
-                faults << fault;
-        }
-    }
-    return faults;
+    return m_readFaults;
 }
 
 bool DBElementData::refuseIfIncomplete(DB *db)

@@ -67,7 +67,8 @@ public:
     void noteMissingLookup(const Schema::Column &column, int id, const QString &lookupTable);
     void noteReadFault(const QString &reason);
     // What went wrong while the record, its references and its children
-    // were read; a copy keeps it. Such a record is not saved.
+    // were read (known once each load ended); a copy keeps it. Such a record
+    // is not saved.
     QStringList readFaults() const;
     bool isIncomplete() const { return !readFaults().isEmpty(); }
     // True when the record was read incompletely: the save is refused before
@@ -176,6 +177,7 @@ public:
 private:
     void setIdInTransaction(int id);
     void beginRead();
+    void endRead();
 
     QString m_tableName;
     int m_id = 0;
