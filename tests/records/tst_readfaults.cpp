@@ -2,6 +2,7 @@
 #include "DamagedLibrary.h"
 #include "ExpressionPattern.h"
 #include "Morphology.h"
+#include "StatementTrace.h"
 #include "TestLibrary.h"
 #include "TestMain.h"
 #include "TypeRegistry.h"
@@ -122,7 +123,9 @@ void TestReadFaults::damagedRecord()
         QVERIFY(db.isCorrupt());
     }
 
-    // Neither the record nor a copy of it is saved, and the library says why.
+    // Neither the record nor a copy of it is saved, and the library says why;
+    // not one statement is written for it.
+    Testing::StatementTrace trace(&db);
     QCOMPARE(loaded->submit(&db), 0);
     QVERIFY2(db.lastError().text().contains(QStringLiteral("read incompletely")),
              qPrintable(db.lastError().text()));
@@ -135,6 +138,7 @@ void TestReadFaults::damagedRecord()
         Morphology copy(*morphology, false);
         QCOMPARE(copy.submit(&db), 0);
     }
+    QVERIFY2(trace.writes().isEmpty(), qPrintable(trace.writes().join(QLatin1Char('\n'))));
     pattern.reset();
     morphology.reset();
     db.close();
