@@ -24,7 +24,9 @@ SpotOrgan::SpotOrgan(int kindRowId, Region *region, DBElementData &regionData)
     if (!m_type)
         m_kindElement.noteMissingLookup(Schema::SpotOrgan::Type, typeId,
                                         Schema::SpotOrganType::table);
-    m_rot = m_kindElement.value(Schema::SpotOrgan::Rot).toDouble();
+    const QVariant rot = m_kindElement.value(Schema::SpotOrgan::Rot);
+    m_rot = rot.toDouble();
+    m_storedRot = StoredNumber(rot, m_rot);
     m_kindElement.clearQueries();
 }
 
@@ -32,6 +34,7 @@ SpotOrgan::SpotOrgan(const SpotOrgan &other, Region *region, bool copyId)
     : Organ(other, region, copyId)
     , m_type(other.m_type)
     , m_rot(other.m_rot)
+    , m_storedRot(other.m_storedRot)
     , m_kindElement(other.m_kindElement, copyId)
 { }
 
@@ -48,8 +51,8 @@ int SpotOrgan::submit(DB *db)
     if (m_kindElement.refuseIfIncomplete(db))
         return 0;
     bool ok = m_kindElement.beginSubmit(db);
-    ok = m_kindElement.submitFields(
-                 {{Schema::SpotOrgan::Type, type}, {Schema::SpotOrgan::Rot, m_rot}})
+    ok = m_kindElement.submitFields({{Schema::SpotOrgan::Type, type},
+                                     {Schema::SpotOrgan::Rot, m_storedRot.toWrite(m_rot)}})
             && ok;
     const int organRowId = submitOrgan(db, OrganKind::SpotOrgan, m_kindElement.id());
     if (!m_kindElement.endSubmit(ok && organRowId > 0))
