@@ -9,11 +9,13 @@
 #include "SelectMorphologyForm.h"
 #include "showCritical.h"
 #include "submitOrReport.h"
+#include "tellReadFaults.h"
 
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 
 namespace KestrinLab {
@@ -99,6 +101,9 @@ void ExpressionPatternsTabWidget::updateModel(int selectId)
         emit databaseCorrupted();
         return;
     }
+    if (model->lastError().isValid() || model->query().lastError().isValid())
+        shownStamp = DB::ChangeStamp();
+    noteListFault(QStringLiteral("expression patterns"));
     // Whatever the user sorted by last, a refresh shows morphology, gene
     // and publication order: the tie order, which the morphology name leads.
     tableView->sortByColumn(morphologyNameColumn, Qt::AscendingOrder);
@@ -128,6 +133,11 @@ int ExpressionPatternsTabWidget::editAndSave(ExpressionPattern *pattern, bool ad
     // A refused save keeps what the curator entered: the dialog comes back
     // on the same pattern, whose ids the rollback gave back.
     bool firstRun = true;
+    // A damaged file is told and closed by the list's refresh; what could
+    // not be read otherwise is told before the dialog shows the pattern.
+    if (db->isCorrupt())
+        return 0;
+    tellReadFaults(db, this);
     forever {
         ExpressionPatternForm form(pattern, addImage && firstRun, db, this);
         firstRun = false;

@@ -24,6 +24,7 @@
 #include "failureReason.h"
 #include "showCritical.h"
 #include "submitOrReport.h"
+#include "tellReadFaults.h"
 
 #include <filesystem>
 #include <memory>
@@ -71,6 +72,13 @@ LibraryWindow::LibraryWindow(const QString &fileName)
     : QMainWindow(nullptr)
 {
     db = new DB;
+    // One box for whatever one action could not read, once it is done.
+    db->setReadFaultListener([this] {
+        if (readFaultsPending)
+            return;
+        readFaultsPending = true;
+        QTimer::singleShot(0, this, SLOT(reportReadFaults()));
+    });
 
     createWidgets();
     createActions();
@@ -88,6 +96,7 @@ LibraryWindow::LibraryWindow(const QString &fileName)
 
 LibraryWindow::~LibraryWindow()
 {
+    db->setReadFaultListener({});
     writeSettings();
     if (!fileName.isEmpty()) {
         fileName.clear();
@@ -762,8 +771,17 @@ void LibraryWindow::reportCannotOpen(const DB *db)
 
 void LibraryWindow::databaseCorrupted()
 {
-    reportCorrupted();
+    // The corruption is the one thing to tell of what was read.
+    db->takeUntoldReadFaults();
+    const QString reason = db->isCorrupt() ? failureReason(db->lastError()) : QString();
+    reportCorrupted(reason.isEmpty() ? QString() : tr("Reason: %1").arg(reason));
     closeDB();
+}
+
+void LibraryWindow::reportReadFaults()
+{
+    readFaultsPending = false;
+    tellReadFaults(db, this);
 }
 
 void LibraryWindow::vacuumDB()

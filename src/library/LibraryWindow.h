@@ -43,6 +43,8 @@ public slots:
     void about();
     void viewHelp();
     void databaseCorrupted();
+    // Tells what the last action could not read (one box).
+    void reportReadFaults();
     void exportToCSV();
     void importDB();
     void updateTab();
@@ -130,6 +132,7 @@ private:
     ExpressionPatternsTabWidget *expressionPatternsTabWidget = nullptr;
 
     bool readOnly = false;
+    bool readFaultsPending = false;
 };
 
 } // namespace KestrinLab

@@ -71,6 +71,7 @@ void MorphologiesWidget::updateModel(int selectId)
         emit databaseCorrupted();
         return;
     }
+    noteListFault(QStringLiteral("morphologies"));
     // By name, and for equal names by species name: the keys give that
     // order and the view's sort keeps tied rows in it.
     tableView->sortByColumn(nameColumn, Qt::AscendingOrder);

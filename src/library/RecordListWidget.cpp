@@ -104,6 +104,7 @@ void RecordListWidget::updateModel(int selectId)
         emit databaseCorrupted();
         return;
     }
+    noteListFault(kind.eleNameP);
     if (selectId != 0)
         tableView->selectRow(DB::findRow(model, selectId));
     // A refreshed model drops the selection without saying so.

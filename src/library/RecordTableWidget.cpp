@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QVBoxLayout>
 
@@ -35,6 +37,18 @@ void RecordTableWidget::addButton(QPushButton *button, Enabling enabling)
     buttonBox->addButton(button, QDialogButtonBox::ActionRole);
     button->setEnabled(enabling == Always);
     buttons.append({button, enabling});
+}
+
+void RecordTableWidget::noteListFault(const QString &what)
+{
+    if (!model)
+        return;
+    // A step that fails while the rows come in is kept by the query alone.
+    const QSqlError error
+            = model->lastError().isValid() ? model->lastError() : model->query().lastError();
+    if (error.isValid())
+        db->noteReadFault(QStringLiteral("The list of %1 could not be read: %2")
+                                  .arg(what, DB::reasonOf(error)));
 }
 
 void RecordTableWidget::clearModel()

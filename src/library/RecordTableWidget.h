@@ -48,6 +48,9 @@ protected:
 
     // The button goes to the row below the table, after those added before.
     void addButton(QPushButton *button, Enabling enabling);
+    // A list whose statement failed shows what it read and says so (through
+    // the library's read faults, told once the refresh is done).
+    void noteListFault(const QString &what);
     // The row of the query model behind a row of the table, through every
     // sorting proxy in between.
     int sourceRow(const QModelIndex &index) const;

@@ -1,8 +1,10 @@
 #include "editAndSaveMorphology.h"
 
+#include "DB.h"
 #include "Morphology.h"
 #include "MorphologyForm.h"
 #include "submitOrReport.h"
+#include "tellReadFaults.h"
 
 namespace KestrinLab {
 
@@ -10,7 +12,12 @@ int editAndSaveMorphology(Morphology *morphology, DB *db, QWidget *parent)
 {
     // One dialog throughout, so that it still knows the name and species the
     // morphology was stored with.
+    // A damaged file is told and closed by the list; what could not be read
+    // otherwise is told before the dialog shows it.
+    if (db->isCorrupt())
+        return 0;
     MorphologyForm form(morphology, db, parent);
+    tellReadFaults(db, parent);
     forever {
         if (form.exec() != QDialog::Accepted)
             return 0;

@@ -52,6 +52,8 @@ int AreaAction::id() const
 
 int AreaAction::submit(DB *db)
 {
+    if (kindData.refuseIfIncomplete(db))
+        return 0;
     bool ok = kindData.beginSubmit(db);
     const int fromId = m_fromAction ? m_fromAction->submit(db) : 0;
     ok = fromId > 0 && ok;

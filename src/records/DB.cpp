@@ -142,6 +142,8 @@ int DB::open(const QString &fileName, bool readOnly)
     m_corrupt = false;
     m_rollbackOnly = false;
     m_transactionDepth = 0;
+    m_readFaults.clear();
+    m_readFaultsTold = 0;
     if (!m_db.open()) {
         noteError(m_db.lastError());
         return CannotOpen;
@@ -311,6 +313,38 @@ void DB::noteError(const QSqlError &e)
         return;
     m_failedInTransaction = m_transactionDepth > 0;
     m_error = e;
+}
+
+void DB::noteReadFault(const QString &reason)
+{
+    m_readFaults << reason;
+    if (m_readFaultListener)
+        m_readFaultListener();
+}
+
+QStringList DB::readFaultsSince(int mark) const
+{
+    if (mark < 0 || mark >= m_readFaults.size())
+        return QStringList();
+    return m_readFaults.mid(mark);
+}
+
+QStringList DB::takeUntoldReadFaults()
+{
+    const QStringList untold = readFaultsSince(m_readFaultsTold);
+    m_readFaultsTold = int(m_readFaults.size());
+    return untold;
+}
+
+void DB::setReadFaultListener(const std::function<void()> &listener)
+{
+    m_readFaultListener = listener;
+}
+
+QString DB::reasonOf(const QSqlError &error)
+{
+    const QString database = error.databaseText().trimmed();
+    return database.isEmpty() ? error.text().trimmed() : database;
 }
 
 bool DB::exec(QSqlQuery &query, const QString &sql)
@@ -857,8 +891,11 @@ void DB::fetchAll(QSqlQueryModel *model)
 {
     while (model->canFetchMore())
         model->fetchMore();
+    // A step that fails while the rows come in is kept by the query alone.
     if (model->lastError().isValid())
         noteError(model->lastError());
+    else if (model->query().lastError().isValid())
+        noteError(model->query().lastError());
 }
 
 QSqlQueryModel *DB::newModel(const QString &sql)

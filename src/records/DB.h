@@ -54,6 +54,18 @@ public:
     bool isCorrupt() const;
     // Records a failure seen on a query this DB made (reading rows, say).
     void noteError(const QSqlError &error);
+
+    // Damage met while records were read (a statement that failed, a row
+    // that is missing, a value that is no id), one sentence each. Records
+    // take the faults noted during their load; whoever tells the curator
+    // takes those not told yet. The listener runs for every fault noted.
+    void noteReadFault(const QString &reason);
+    int readFaultCount() const { return int(m_readFaults.size()); }
+    QStringList readFaultsSince(int mark) const;
+    QStringList takeUntoldReadFaults();
+    void setReadFaultListener(const std::function<void()> &listener);
+    // A failed statement's reason in SQLite's words, else the driver's.
+    static QString reasonOf(const QSqlError &error);
     bool vacuum();
     // From now on a statement still running this many milliseconds later is
     // interrupted (it fails as any other); 0 lets statements run.
@@ -181,6 +193,9 @@ private:
     bool m_corrupt = false;
     QList<QPair<TransactionParticipant *, int>> m_idChanges;
     QList<std::function<void()>> commitActions;
+    QStringList m_readFaults;
+    int m_readFaultsTold = 0;
+    std::function<void()> m_readFaultListener;
 };
 
 } // namespace KestrinLab

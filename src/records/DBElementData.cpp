@@ -5,7 +5,11 @@
 #include "Log.h"
 #include "RecordsLogging.h"
 #include "Schema.h"
+#include "TypeRegistry.h"
 
+#include <limits>
+
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -19,7 +23,10 @@ DBElementData::DBElementData(const QString &tableName, int id, DB *db)
     : m_tableName(tableName)
     , m_id(id)
     , m_db(db)
-{ }
+{
+    if (m_id != 0)
+        beginRead();
+}
 
 DBElementData::DBElementData(const QString &tableName, const DBElementData &parent)
     : m_tableName(tableName)
@@ -28,6 +35,7 @@ DBElementData::DBElementData(const QString &tableName, const DBElementData &pare
     // The child reads its columns from a copy of the parent's current child
     // row; the copy shares the parent's position.
     if (parent.m_childQuery) {
+        beginRead();
         m_id = parent.m_childQuery->value(0).toInt();
         m_rowQuery = new QSqlQuery(*parent.m_childQuery);
     }
@@ -37,6 +45,7 @@ DBElementData::DBElementData(const DBElementData &other, bool copyId)
     : m_tableName(other.m_tableName)
     , m_id(copyId ? other.m_id : 0)
     , m_db(other.m_db)
+    , m_readFaults(other.readFaults())
 {
     // A copy of the same row knows what the row holds.
     if (copyId && other.m_storedValuesKnown && !other.m_idChangePending) {
@@ -65,6 +74,7 @@ DBElementData &DBElementData::operator=(const DBElementData &other)
         m_db = other.m_db;
         m_storedValues = other.m_storedValues;
         m_storedValuesKnown = other.m_storedValuesKnown && !other.m_idChangePending;
+        m_readFaults = other.readFaults();
     }
     return *this;
 }
@@ -74,8 +84,24 @@ QVariant DBElementData::value(int column)
     if (m_id == 0 || !m_db)
         return QVariant();
     if (!m_rowQuery) {
+        // A row read outside a load is a read of its own.
+        const bool alone = m_readMark < 0;
+        beginRead();
         m_rowQuery = m_db->newRowQuery(m_tableName, m_id);
-        m_rowQuery->next();
+        if (!m_rowQuery->next()) {
+            const QSqlError error = m_rowQuery->lastError();
+            if (error.isValid()) {
+                m_db->noteError(error);
+                noteReadFault(QStringLiteral("Reading row %1 of %2 failed: %3")
+                                      .arg(m_id)
+                                      .arg(m_tableName, DB::reasonOf(error)));
+            } else {
+                noteReadFault(
+                        QStringLiteral("Row %1 of %2 is missing.").arg(m_id).arg(m_tableName));
+            }
+        }
+        if (alone)
+            endRead();
     }
     if (!m_rowQuery->isValid())
         return QVariant();
@@ -89,6 +115,9 @@ QVariant DBElementData::value(const Schema::Column &column)
 
 void DBElementData::selectChildren(const QString &childTable, const QString &orderColumn)
 {
+    beginRead();
+    m_childTable = childTable;
+    m_childrenEnded = false;
     delete m_childQuery;
     m_childQuery = m_db ? m_db->newOrderedChildQuery(childTable, m_tableName, m_id, orderColumn)
                         : nullptr;
@@ -96,6 +125,9 @@ void DBElementData::selectChildren(const QString &childTable, const QString &ord
 
 void DBElementData::selectChildren(const QString &childTable)
 {
+    beginRead();
+    m_childTable = childTable;
+    m_childrenEnded = false;
     delete m_childQuery;
     m_childQuery = m_db ? m_db->newChildQuery(childTable, m_tableName, m_id) : nullptr;
 }
@@ -103,6 +135,9 @@ void DBElementData::selectChildren(const QString &childTable)
 void DBElementData::selectChildrenThrough(const QString &childTable, const QString &childColumn,
                                           const QString &joinTable)
 {
+    beginRead();
+    m_childTable = childTable;
+    m_childrenEnded = false;
     delete m_childQuery;
     m_childQuery = nullptr;
     if (!m_db)
@@ -116,7 +151,22 @@ void DBElementData::selectChildrenThrough(const QString &childTable, const QStri
 
 bool DBElementData::nextChild()
 {
-    return m_childQuery && m_childQuery->next();
+    if (!m_childQuery || m_childrenEnded)
+        return false;
+    if (m_childQuery->next())
+        return true;
+    m_childrenEnded = true;
+    // A statement that did not run, or a step that failed midway: the rows
+    // read so far are all the record has.
+    const QSqlError error = m_childQuery->lastError();
+    if (error.isValid() && m_db) {
+        m_db->noteError(error);
+        noteReadFault(QStringLiteral("Reading the %1 rows of row %2 of %3 failed: %4")
+                              .arg(m_childTable)
+                              .arg(m_id)
+                              .arg(m_tableName, DB::reasonOf(error)));
+    }
+    return false;
 }
 
 QVariant DBElementData::childValue(int column) const
@@ -137,8 +187,13 @@ void DBElementData::loadOtherRow(const QString &table, int id)
     m_otherQuery = nullptr;
     if (!m_db)
         return;
+    beginRead();
     m_otherQuery = m_db->newRowQuery(table, id);
-    m_otherQuery->next();
+    // A missing row is the caller's to judge; a failed statement is noted.
+    if (!m_otherQuery->next() && m_otherQuery->lastError().isValid())
+        noteReadFault(QStringLiteral("Reading row %1 of %2 failed: %3")
+                              .arg(id)
+                              .arg(table, DB::reasonOf(m_otherQuery->lastError())));
 }
 
 QVariant DBElementData::otherRowValue(int column) const
@@ -150,12 +205,94 @@ QVariant DBElementData::otherRowValue(int column) const
 
 void DBElementData::clearQueries()
 {
+    endRead();
     delete m_rowQuery;
     delete m_childQuery;
     delete m_otherQuery;
     m_rowQuery = nullptr;
     m_childQuery = nullptr;
     m_otherQuery = nullptr;
+}
+
+void DBElementData::beginRead()
+{
+    if (m_readMark < 0 && m_db)
+        m_readMark = m_db->readFaultCount();
+}
+
+void DBElementData::endRead()
+{
+    // What the records read inside this one's read noted is this one's too.
+    if (m_readMark >= 0 && m_db) {
+        for (const QString &fault : m_db->readFaultsSince(m_readMark)) {
+            if (!m_readFaults.contains(fault))
+                m_readFaults << fault;
+        }
+    }
+    m_readMark = -1;
+}
+
+int DBElementData::idValue(const Schema::Column &column)
+{
+    const QVariant stored = value(column);
+    if (!stored.isValid() || stored.isNull())
+        return 0;
+    bool ok = false;
+    const qlonglong id = stored.toLongLong(&ok);
+    if (ok && id >= 0 && id <= std::numeric_limits<int>::max())
+        return int(id);
+    const QString shown = stored.toString();
+    noteReadFault(QStringLiteral("Column %1 of row %2 of %3 holds \"%4\" where an id must be.")
+                          .arg(column.latin1())
+                          .arg(m_id)
+                          .arg(m_tableName,
+                               shown.size() > 40 ? shown.left(40) + QStringLiteral("...") : shown));
+    return 0;
+}
+
+void DBElementData::noteMissingLookup(const Schema::Column &column, int id,
+                                      const QString &lookupTable)
+{
+    // Lookups are those of the open library; rows read from another one (an
+    // import's source) are matched by content instead.
+    if (!m_db || TypeRegistry::instance()->database() != m_db)
+        return;
+    noteReadFault(QStringLiteral("Row %1 of %2 names %3 %4 in its column %5, which the library "
+                                 "does not hold.")
+                          .arg(m_id)
+                          .arg(m_tableName, lookupTable)
+                          .arg(id)
+                          .arg(column.latin1()));
+}
+
+void DBElementData::noteReadFault(const QString &reason)
+{
+    if (!m_readFaults.contains(reason))
+        m_readFaults << reason;
+    if (m_db)
+        m_db->noteReadFault(reason);
+}
+
+QStringList DBElementData::readFaults() const
+{
+    return m_readFaults;
+}
+
+bool DBElementData::refuseIfIncomplete(DB *db)
+{
+    const QStringList faults = readFaults();
+    if (faults.isEmpty())
+        return false;
+    QString first = faults.first();
+    if (first.endsWith(QLatin1Char('.')))
+        first.chop(1);
+    QString reason = QStringLiteral("the record was read incompletely and is not saved: ") + first;
+    if (faults.size() > 1)
+        reason += QStringLiteral(" (and %1 more)").arg(faults.size() - 1);
+    if (db)
+        db->noteError(QSqlError(QString(), reason, QSqlError::UnknownError));
+    Log::line({QStringLiteral("DBElementData:endSubmit: error: "), reason});
+    return true;
 }
 
 void DBElementData::addRemovedElement(DBElement *element)
@@ -312,6 +449,8 @@ bool DBElementData::endSubmit(bool ok)
 int DBElementData::submit(DB *db, const ParentLink &parentLink, const References &references,
                           const Values &values)
 {
+    if (refuseIfIncomplete(db))
+        return 0;
     const bool begun = beginSubmit(db);
     const bool fields = begun && submitFields(parentLink, references, values);
     if (!m_db)

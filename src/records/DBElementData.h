@@ -56,7 +56,24 @@ public:
     QVariant childValue(const Schema::Column &column) const;
     void loadOtherRow(const QString &table, int id);
     QVariant otherRowValue(int column) const;
+    // Ends a load: the faults the DB noted since the load began become the
+    // record's own.
     void clearQueries();
+
+    // A column that holds the id of another row: 0 for NULL; a value that is
+    // no id reads as 0 and is noted as a fault.
+    int idValue(const Schema::Column &column);
+    // The row names a lookup row the library does not hold.
+    void noteMissingLookup(const Schema::Column &column, int id, const QString &lookupTable);
+    void noteReadFault(const QString &reason);
+    // What went wrong while the record, its references and its children
+    // were read (known once each load ended); a copy keeps it. Such a record
+    // is not saved.
+    QStringList readFaults() const;
+    bool isIncomplete() const { return !readFaults().isEmpty(); }
+    // True when the record was read incompletely: the save is refused before
+    // any statement runs, with the reason kept as db's last error and logged.
+    bool refuseIfIncomplete(DB *db);
 
     // Children taken out since the last save
     void addRemovedElement(DBElement *element);
@@ -159,6 +176,8 @@ public:
 
 private:
     void setIdInTransaction(int id);
+    void beginRead();
+    void endRead();
 
     QString m_tableName;
     int m_id = 0;
@@ -172,6 +191,11 @@ private:
     Values m_pendingValues;
     bool m_storedValuesKnown = false;
     bool m_pendingValuesKnown = false;
+    QString m_childTable;
+    bool m_childrenEnded = false;
+    // The DB's fault count when the current load began; -1 outside a load.
+    int m_readMark = -1;
+    QStringList m_readFaults;
 };
 
 } // namespace KestrinLab

@@ -160,6 +160,8 @@ bool Experiment::removeResultSet(ResultSet *resultSet)
 
 int Experiment::submit(DB *db)
 {
+    if (m_element.refuseIfIncomplete(db))
+        return 0;
     bool ok = m_element.beginSubmit(db);
     const int publicationId = referenceId(m_publication, db);
     const int manipulationId = m_manipulation ? m_manipulation->submit(db) : 0;

@@ -21,9 +21,12 @@ ExpressionImage::ExpressionImage(ExpressionPattern *pattern, DBElementData &patt
     m_data = m_element.value(Schema::ExpressionImage::Data).toByteArray();
     m_name = m_element.value(Schema::ExpressionImage::Name).toString();
     m_republishable = m_element.value(Schema::ExpressionImage::Republishable).toInt();
-    // An id the registry does not know reads as no evidence.
-    m_evidence = TypeRegistry::instance()->evidence(
-            m_element.value(Schema::ExpressionImage::Evidence).toInt());
+    // No evidence is NULL; an id the registry does not know is damage.
+    const int evidenceId = m_element.idValue(Schema::ExpressionImage::Evidence);
+    m_evidence = TypeRegistry::instance()->evidence(evidenceId);
+    if (evidenceId > 0 && !m_evidence)
+        m_element.noteMissingLookup(Schema::ExpressionImage::Evidence, evidenceId,
+                                    Schema::Evidence::table);
     m_caption = m_element.value(Schema::ExpressionImage::Caption).toString();
     m_element.clearQueries();
 }

@@ -70,16 +70,16 @@ ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morp
 void ExpressionPattern::load(DB *db)
 {
     // A NULL reference stays without a record: saving writes NULL again.
-    const int geneId = m_element.value(Schema::ExpressionPattern::Gene).toInt();
+    const int geneId = m_element.idValue(Schema::ExpressionPattern::Gene);
     m_gene = geneId > 0 ? new Gene(geneId, db) : nullptr;
-    const int publicationId = m_element.value(Schema::ExpressionPattern::Publication).toInt();
+    const int publicationId = m_element.idValue(Schema::ExpressionPattern::Publication);
     m_publication = publicationId > 0 ? new Publication(publicationId, db) : nullptr;
     m_comment = m_element.value(Schema::ExpressionPattern::Comment).toString();
     m_drawing = m_element.value(Schema::ExpressionPattern::Drawing).toByteArray();
     m_color = QColor(m_element.value(Schema::ExpressionPattern::Color).toString());
     m_hasDrawing = true;
     if (!m_morphology) {
-        const int morphologyId = m_element.value(Schema::ExpressionPattern::Morphology).toInt();
+        const int morphologyId = m_element.idValue(Schema::ExpressionPattern::Morphology);
         if (morphologyId > 0) {
             // Without images and without its other patterns.
             m_ownedMorphology = std::make_shared<Morphology>(morphologyId, db, false);
@@ -190,6 +190,8 @@ int ExpressionPattern::submit(DB *db)
 {
     // What is saved may be rolled back with an outer transaction: from now
     // on the pattern is written whenever its morphology is.
+    if (m_element.refuseIfIncomplete(db))
+        return 0;
     m_untouched = false;
     bool ok = m_element.beginSubmit(db);
     DBElementData::Values values {{Schema::ExpressionPattern::Comment, m_comment},

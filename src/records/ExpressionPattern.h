@@ -53,6 +53,9 @@ public:
     // made through a child's own setters are not seen; whoever makes them
     // saves the pattern itself (as the pattern dialog's callers do).
     bool needsSubmit(DB *db) const override;
+    // What could not be read of the pattern, its references and children;
+    // a pattern read incompletely is not saved.
+    QStringList readFaults() const { return m_element.readFaults(); }
 
     Morphology *morphology() const { return m_morphology; }
     // The owning handle when the pattern shares ownership of its morphology.

@@ -19,7 +19,7 @@ ExpressionPatternOrgan::ExpressionPatternOrgan(ExpressionPattern *pattern,
     , m_element(Schema::ExpressionPatternOrgan::table, patternData)
 {
     const int organExpressionId
-            = m_element.value(Schema::ExpressionPatternOrgan::OrganExpression).toInt();
+            = m_element.idValue(Schema::ExpressionPatternOrgan::OrganExpression);
     if (organExpressionId > 0) {
         m_organExpression = new OrganExpression(organExpressionId, m_element.db());
         m_ownsOrganExpression = true;

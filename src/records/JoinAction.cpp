@@ -69,6 +69,8 @@ int JoinAction::id() const
 
 int JoinAction::submit(DB *db)
 {
+    if (kindData.refuseIfIncomplete(db))
+        return 0;
     bool ok = kindData.beginSubmit(db);
     // In this order, never through a hash: the ids come out the same on
     // every run.

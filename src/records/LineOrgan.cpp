@@ -32,8 +32,11 @@ LineOrgan::LineOrgan(int kindRowId, Region *region, DBElementData &regionData)
     , m_type(nullptr)
     , m_kindElement(Schema::LineOrgan::table, kindRowId, region ? region->db() : nullptr)
 {
-    m_type = TypeRegistry::instance()->lineOrganType(
-            m_kindElement.value(Schema::LineOrgan::Type).toInt());
+    const int typeId = m_kindElement.idValue(Schema::LineOrgan::Type);
+    m_type = TypeRegistry::instance()->lineOrganType(typeId);
+    if (!m_type)
+        m_kindElement.noteMissingLookup(Schema::LineOrgan::Type, typeId,
+                                        Schema::LineOrganType::table);
     const QVariant ends[4] = {m_kindElement.value(Schema::LineOrgan::VecEnd1X),
                               m_kindElement.value(Schema::LineOrgan::VecEnd1Y),
                               m_kindElement.value(Schema::LineOrgan::VecEnd2X),
@@ -67,6 +70,8 @@ int LineOrgan::submit(DB *db)
 {
     // Kind row and Organ row in one level, the kind row first.
     const QVariant type = m_type ? QVariant(m_type->id()) : QVariant(QVariant::Int);
+    if (m_kindElement.refuseIfIncomplete(db))
+        return 0;
     bool ok = m_kindElement.beginSubmit(db);
     ok = m_kindElement.submitFields(
                  {{Schema::LineOrgan::Type, type},

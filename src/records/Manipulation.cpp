@@ -185,6 +185,8 @@ void Manipulation::removeFromActions(ManipulationAction *action)
 
 int Manipulation::submit(DB *db)
 {
+    if (data.refuseIfIncomplete(db))
+        return 0;
     bool ok = data.beginSubmit(db);
     const int rootId = m_root ? m_root->submit(db) : 0;
     ok = rootId > 0 && ok;

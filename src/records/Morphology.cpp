@@ -20,11 +20,11 @@ Morphology::Morphology(int id, DB *db, bool loadImages)
     , m_patternsLoaded(false)
     , m_element(Schema::Morphology::table, id, db)
 {
-    const QVariant speciesId = m_element.value(Schema::Morphology::Species);
-    if (speciesId.isNull() || speciesId.toInt() == 0)
+    const int speciesId = m_element.idValue(Schema::Morphology::Species);
+    if (speciesId == 0)
         m_species = new Species();
     else
-        m_species = new Species(speciesId.toInt(), db);
+        m_species = new Species(speciesId, db);
     m_name = m_element.value(Schema::Morphology::Name).toString();
 
     QHash<int, Region *> regionsById;
@@ -143,6 +143,8 @@ int Morphology::submit(DB *db)
         ensureImagesLoaded();
         ensurePatternsLoaded();
     }
+    if (m_element.refuseIfIncomplete(db))
+        return 0;
     bool ok = m_element.beginSubmit(db);
     ok = m_element.submitFields({{Schema::Morphology::Species, speciesToWrite()}},
                                 {{Schema::Morphology::Name, m_name}})

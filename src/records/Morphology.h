@@ -30,6 +30,9 @@ public:
     ~Morphology() override;
 
     int id() const override;
+    // What could not be read of the morphology and what it read since
+    // (its images and patterns); a morphology read incompletely is not saved.
+    QStringList readFaults() const { return m_element.readFaults(); }
     int submit(DB *db) override;
     bool erase() override;
     DB *db() const { return m_element.db(); }

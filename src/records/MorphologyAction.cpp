@@ -65,6 +65,8 @@ int MorphologyAction::id() const
 
 int MorphologyAction::submit(DB *db)
 {
+    if (kindData.refuseIfIncomplete(db))
+        return 0;
     bool ok = kindData.beginSubmit(db);
     int morphologyId = 0;
     if (m_morphology)

@@ -62,7 +62,10 @@ Region::Region(Morphology *morphology, DBElementData &morphologyData)
     : m_morphology(morphology)
     , m_element(Schema::Region::table, morphologyData)
 {
-    m_type = TypeRegistry::instance()->regionType(m_element.value(Schema::Region::Type).toInt());
+    const int typeId = m_element.idValue(Schema::Region::Type);
+    m_type = TypeRegistry::instance()->regionType(typeId);
+    if (!m_type)
+        m_element.noteMissingLookup(Schema::Region::Type, typeId, Schema::RegionType::table);
     // Stored parameters are kept as they are, even when their count does not
     // fit the links: the adjustments fit it first.
     m_element.selectChildren(Schema::RegionParam::table, Schema::RegionParam::ParamInd);
@@ -94,6 +97,8 @@ int Region::id() const
 
 int Region::submit(DB *db)
 {
+    if (m_element.refuseIfIncomplete(db))
+        return 0;
     bool ok = m_element.beginSubmit(db);
     // The type is a lookup row: only its id is written.
     const QVariant type = m_type ? QVariant(m_type->id()) : QVariant(QVariant::Int);

@@ -20,8 +20,11 @@ RegionExpression::RegionExpression(ExpressionPattern *pattern, DBElementData &pa
     , m_element(Schema::RegionExpression::table, patternData)
 {
     m_percentage = m_element.value(Schema::RegionExpression::Percentage).toInt();
-    m_regionType = TypeRegistry::instance()->regionType(
-            m_element.value(Schema::RegionExpression::RegionType).toInt());
+    const int typeId = m_element.idValue(Schema::RegionExpression::RegionType);
+    m_regionType = TypeRegistry::instance()->regionType(typeId);
+    if (!m_regionType)
+        m_element.noteMissingLookup(Schema::RegionExpression::RegionType, typeId,
+                                    Schema::RegionType::table);
     m_element.clearQueries();
 }
 

@@ -62,6 +62,8 @@ bool ResultSet::removeResultantMorphology(ResultantMorphology *resultantMorpholo
 
 int ResultSet::submit(DB *db)
 {
+    if (m_element.refuseIfIncomplete(db))
+        return 0;
     bool ok = m_element.beginSubmit(db);
     ok = m_element.submitFields(
                  {Schema::ResultSet::Experiment, m_experiment},

@@ -68,6 +68,8 @@ void ResultantMorphology::setMorphology(Morphology *morphology)
 
 int ResultantMorphology::submit(DB *db)
 {
+    if (m_element.refuseIfIncomplete(db))
+        return 0;
     bool ok = m_element.beginSubmit(db);
     // Morphologies changed in a card's dialog are saved there; one stored in
     // this library is written by id, so its regions and patterns stay as they are.

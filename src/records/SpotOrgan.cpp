@@ -19,8 +19,11 @@ SpotOrgan::SpotOrgan(int kindRowId, Region *region, DBElementData &regionData)
     , m_type(nullptr)
     , m_kindElement(Schema::SpotOrgan::table, kindRowId, region ? region->db() : nullptr)
 {
-    m_type = TypeRegistry::instance()->spotOrganType(
-            m_kindElement.value(Schema::SpotOrgan::Type).toInt());
+    const int typeId = m_kindElement.idValue(Schema::SpotOrgan::Type);
+    m_type = TypeRegistry::instance()->spotOrganType(typeId);
+    if (!m_type)
+        m_kindElement.noteMissingLookup(Schema::SpotOrgan::Type, typeId,
+                                        Schema::SpotOrganType::table);
     const QVariant rot = m_kindElement.value(Schema::SpotOrgan::Rot);
     m_rot = rot.toDouble();
     m_storedRot = StoredNumber(rot, m_rot);
@@ -45,6 +48,8 @@ int SpotOrgan::submit(DB *db)
     // The kind row first, so that the Organ row can point to it; both in one
     // level, so that a failed Organ row takes the kind row back.
     const QVariant type = m_type ? QVariant(m_type->id()) : QVariant(QVariant::Int);
+    if (m_kindElement.refuseIfIncomplete(db))
+        return 0;
     bool ok = m_kindElement.beginSubmit(db);
     ok = m_kindElement.submitFields({{Schema::SpotOrgan::Type, type},
                                      {Schema::SpotOrgan::Rot, m_storedRot.toWrite(m_rot)}})
