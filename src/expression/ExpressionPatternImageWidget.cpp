@@ -8,6 +8,7 @@
 #include "RecordChooser.h"
 #include "Schema.h"
 #include "TypeRegistry.h"
+#include "longTexts.h"
 #include "submitOrReport.h"
 
 #include <memory>
@@ -60,7 +61,8 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
 {
     setMinimumWidth(250);
 
-    nameEdit = new QLineEdit(image->name(), this);
+    nameEdit = new QLineEdit(this);
+    setWholeText(nameEdit, image->name());
     connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
 
     captionEdit = new QPlainTextEdit(image->caption(), this);

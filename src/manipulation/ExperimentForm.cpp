@@ -12,6 +12,7 @@
 #include "PublicationForm.h"
 #include "RecordChooser.h"
 #include "ResultSetsWidget.h"
+#include "longTexts.h"
 #include "submitOrReport.h"
 
 #include <QComboBox>
@@ -61,7 +62,8 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
     }
     setWindowFlags(Qt::Window);
 
-    nameEdit = new QLineEdit(experiment->name());
+    nameEdit = new QLineEdit;
+    setWholeText(nameEdit, experiment->name());
     connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
 
     publicationCombo = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton);

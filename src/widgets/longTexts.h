@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+namespace KestrinLab {
+
+// A stored value of any length in a line edit that edits it: the whole value,
+// past the line edit's usual limit of 32767 characters, set once. A line
+// edit made with its text keeps the limit for typing and lays the text out
+// again; this one does neither.
+void setWholeText(QLineEdit *edit, const QString &text);
+
+// QInputDialog::getText for a line that may hold a stored value of any
+// length: the same dialog, its line taking the whole value.
+QString getWholeText(QWidget *parent, const QString &title, const QString &label,
+                     const QString &text, bool *ok);
+
+// A label that only shows a stored value shows it elided, as plain text, the
+// value in its tool tip.
+void setElidedText(QLabel *label, const QString &text);
+
+// The tool tip of an elided value: a tool tip is laid out whole when it
+// shows, so a value of megabytes is shown to a few thousand characters, in
+// lines.
+QString elidedToolTip(const QString &text);
+
+// A rich-text link whose target is the whole address and whose visible text
+// is the address elided; both escaped.
+QString elidedLink(const QString &address);
+
+} // namespace KestrinLab
