@@ -10,6 +10,7 @@
 #include "Experiment.h"
 #include "ExperimentForm.h"
 #include "ExpressionPattern.h"
+#include "ExpressionPatternForm.h"
 #include "ExpressionPatternWidget.h"
 #include "Gene.h"
 #include "GeneForm.h"
@@ -152,6 +153,7 @@ private slots:
     void dialogOpensOnLongValue_data();
     void dialogOpensOnLongValue();
     void askedNameKeepsLongValue();
+    void patternDialogShowsShortNames();
     void cardShowsShortTitle();
     void boxNamesRecordShort();
 };
@@ -467,6 +469,54 @@ void TestLongTexts::askedNameKeepsLongValue()
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(shown, value.size());
     QCOMPARE(name, value + QLatin1Char('2'));
+}
+
+// The pattern dialog on a gene, a morphology and an image named with 4 MB:
+// the morphology it only shows and the gene it offers are short, the image's
+// name, which it edits, is whole.
+void TestLongTexts::patternDialogShowsShortNames()
+{
+    FixtureLibrary library(
+            QStringLiteral("long.trd"),
+            patternRowsSql(1, 1)
+                    + QStringLiteral("UPDATE Gene SET Name = 'head' || %1 || '1' || %1 || 'tail';"
+                                     "UPDATE Morphology SET Name = 'head' || %1 || '1' || %1 || "
+                                     "'tail' WHERE Id = 1;"
+                                     "UPDATE ExpressionImage SET Name = 'head' || %1 || '1' || "
+                                     "%1 || 'tail';")
+                              .arg(QLatin1String(big)));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    const QString value = whole(QStringLiteral("1"));
+    ExpressionPattern pattern(1, library.db());
+    QVERIFY(pattern.morphology());
+    QCOMPARE(pattern.morphology()->name(), value);
+
+    QElapsedTimer timer;
+    timer.start();
+    ExpressionPatternForm form(&pattern, library.db());
+    form.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    QVERIFY2(timer.elapsed() < boundMs, qPrintable(QString::number(timer.elapsed())));
+
+    auto *morphology = form.findChild<QLineEdit *>(QStringLiteral("morphologyEdit"));
+    QVERIFY(morphology);
+    QVERIFY(morphology->text().size() <= shownTextLength);
+    QVERIFY(morphology->text().startsWith(QLatin1String("headggg")));
+    QVERIFY(!morphology->toolTip().isEmpty());
+    auto *gene = form.findChild<QComboBox *>(QStringLiteral("geneCombo"));
+    QVERIFY(gene);
+    QVERIFY(gene->currentText().size() <= shownTextLength);
+    QVERIFY(gene->currentText().endsWith(QLatin1String("gggtail")));
+    for (const QLabel *label : form.findChildren<QLabel *>())
+        QVERIFY(shownPart(label).size() <= 2 * shownTextLength);
+    int wholeNames = 0;
+    for (const QLineEdit *edit : form.findChildren<QLineEdit *>()) {
+        if (edit->text() == value)
+            ++wholeNames;
+    }
+    QCOMPARE(wholeNames, 1);
+    form.reject();
 }
 
 // A pattern card shows its publication's title short, as its gene.
