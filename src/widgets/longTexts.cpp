@@ -5,7 +5,6 @@
 #include <climits>
 
 #include <QInputDialog>
-#include <QLabel>
 #include <QLineEdit>
 
 namespace KestrinLab {
@@ -44,16 +43,10 @@ QString getWholeText(QWidget *parent, const QString &title, const QString &label
     return accepted ? dialog.textValue() : QString();
 }
 
-void setElidedText(QLabel *label, const QString &text)
-{
-    label->setTextFormat(Qt::PlainText);
-    const QString shown = elidedText(text);
-    label->setText(shown);
-    label->setToolTip(shown.size() < text.size() ? elidedToolTip(text) : QString());
-}
-
 QString elidedToolTip(const QString &text)
 {
+    if (text.size() <= toolTipLength)
+        return text;
     const QString kept = elidedText(text, toolTipLength);
     QString lines;
     lines.reserve(kept.size() + kept.size() / toolTipLineLength + 1);

@@ -2,7 +2,6 @@
 
 #include <QString>
 
-class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -19,13 +18,9 @@ void setWholeText(QLineEdit *edit, const QString &text);
 QString getWholeText(QWidget *parent, const QString &title, const QString &label,
                      const QString &text, bool *ok);
 
-// A label that only shows a stored value shows it elided, as plain text, the
-// value in its tool tip.
-void setElidedText(QLabel *label, const QString &text);
-
 // The tool tip of an elided value: a tool tip is laid out whole when it
-// shows, so a value of megabytes is shown to a few thousand characters, in
-// lines.
+// shows, so a value past a few thousand characters is shown elided to
+// them, in lines.
 QString elidedToolTip(const QString &text);
 
 // A rich-text link whose target is the whole address and whose visible text

@@ -30,6 +30,7 @@
 #include "TestMain.h"
 #include "askUniqueName.h"
 #include "elidedText.h"
+#include "longTexts.h"
 
 #include <memory>
 
@@ -145,6 +146,8 @@ private slots:
     void initTestCase();
     void elision_data();
     void elision();
+    void toolTip_data();
+    void toolTip();
     void listShowsShortTexts_data();
     void listShowsShortTexts();
     void chooserShowsShortTexts();
@@ -186,6 +189,37 @@ void TestLongTexts::elision()
     QFETCH(int, maxLength);
     QFETCH(QString, shown);
     QCOMPARE(elidedText(text, maxLength), shown);
+}
+
+void TestLongTexts::toolTip_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("short") << 40 << true;
+    QTest::newRow("a few thousand") << 4000 << true;
+    QTest::newRow("past them") << 4001 << false;
+    QTest::newRow("4 MB") << 4 * 1024 * 1024 << false;
+}
+
+// A tool tip is laid out whole when it shows: past a few thousand
+// characters it holds both ends of the value, in lines.
+void TestLongTexts::toolTip()
+{
+    QFETCH(int, length);
+    QFETCH(bool, whole);
+    const QString text
+            = QLatin1String("head") + QString(length - 8, QLatin1Char('g')) + QLatin1String("tail");
+    const QString tip = elidedToolTip(text);
+    if (whole) {
+        QCOMPARE(tip, text);
+        return;
+    }
+    QVERIFY(tip.size() < 4100);
+    QVERIFY(tip.startsWith(QLatin1String("headggg")));
+    QVERIFY(tip.endsWith(QLatin1String("gggtail")));
+    QVERIFY(tip.contains(QChar(0x2026)));
+    for (const QString &line : tip.split(QLatin1Char('\n')))
+        QVERIFY(line.size() <= 100);
 }
 
 void TestLongTexts::listShowsShortTexts_data()
@@ -282,6 +316,10 @@ void TestLongTexts::chooserShowsShortTexts()
     QCOMPARE(chooser->idAt(2), 1);
     QCOMPARE(chooser->currentId(), 1);
     QCOMPARE(Gene(chooser->currentId(), library.db()).name(), whole(QStringLiteral("2")));
+    // Its tool tip too keeps far from the whole value.
+    const QString tip = combo->itemData(combo->currentIndex(), Qt::ToolTipRole).toString();
+    QVERIFY(tip.size() < 4100);
+    QVERIFY(tip.startsWith(QLatin1String("headggg")));
 }
 
 void TestLongTexts::dialogKeepsLongValues_data()
