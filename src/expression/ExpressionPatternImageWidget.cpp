@@ -65,7 +65,8 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     setWholeText(nameEdit, image->name());
     connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
 
-    captionEdit = new QPlainTextEdit(image->caption(), this);
+    captionEdit = new QPlainTextEdit(this);
+    setWholeText(captionEdit, image->caption());
     connect(captionEdit, SIGNAL(textChanged()), this, SLOT(captionChanged()));
     captionEdit->setFixedHeight(60);
 

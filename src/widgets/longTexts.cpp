@@ -6,6 +6,7 @@
 
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 namespace KestrinLab {
 
@@ -13,6 +14,8 @@ namespace {
 
 constexpr int toolTipLength = 4000;
 constexpr int toolTipLineLength = 100;
+// Past this a text box stops breaking words anywhere.
+constexpr int longBoxText = 100000;
 
 } // namespace
 
@@ -23,6 +26,13 @@ void setWholeText(QLineEdit *edit, const QString &text)
     edit->setText(text);
     // Shown from its start, as a short value is.
     edit->setCursorPosition(0);
+}
+
+void setWholeText(QPlainTextEdit *edit, const QString &text)
+{
+    if (text.size() > longBoxText)
+        edit->setWordWrapMode(QTextOption::WordWrap);
+    edit->setPlainText(text);
 }
 
 QString getWholeText(QWidget *parent, const QString &title, const QString &label,

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace KestrinLab {
@@ -12,6 +13,10 @@ namespace KestrinLab {
 // edit made with its text keeps the limit for typing and lays the text out
 // again; this one does neither.
 void setWholeText(QLineEdit *edit, const QString &text);
+
+// The same for a text box. A word of megabytes broken anywhere takes minutes
+// to lay out: a long value wraps at word boundaries only.
+void setWholeText(QPlainTextEdit *edit, const QString &text);
 
 // QInputDialog::getText for a line that may hold a stored value of any
 // length: the same dialog, its line taking the whole value.

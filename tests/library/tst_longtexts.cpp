@@ -42,6 +42,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTextEdit>
@@ -511,7 +512,7 @@ void TestLongTexts::askedNameKeepsLongValue()
 
 // The pattern dialog on a gene, a morphology and an image named with 4 MB:
 // the morphology it only shows and the gene it offers are short, the image's
-// name, which it edits, is whole.
+// name and caption, which it edits, are whole.
 void TestLongTexts::patternDialogShowsShortNames()
 {
     FixtureLibrary library(
@@ -521,7 +522,8 @@ void TestLongTexts::patternDialogShowsShortNames()
                                      "UPDATE Morphology SET Name = 'head' || %1 || '1' || %1 || "
                                      "'tail' WHERE Id = 1;"
                                      "UPDATE ExpressionImage SET Name = 'head' || %1 || '1' || "
-                                     "%1 || 'tail';")
+                                     "%1 || 'tail', Caption = 'head' || %1 || '2' || %1 || "
+                                     "'tail';")
                               .arg(QLatin1String(big)));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     const QString value = whole(QStringLiteral("1"));
@@ -554,6 +556,10 @@ void TestLongTexts::patternDialogShowsShortNames()
             ++wholeNames;
     }
     QCOMPARE(wholeNames, 1);
+    // The caption, edited too, is whole.
+    const QList<QPlainTextEdit *> captions = form.findChildren<QPlainTextEdit *>();
+    QCOMPARE(captions.size(), 1);
+    QCOMPARE(captions.first()->toPlainText(), whole(QStringLiteral("2")));
     form.reject();
 }
 
