@@ -149,7 +149,7 @@ QFormLayout *ExpressionPatternForm::createReferenceRows()
 
     commentEdit = new QTextEdit(this);
     commentEdit->setObjectName(QStringLiteral("commentEdit"));
-    commentEdit->setPlainText(pattern->comment());
+    setWholeText(commentEdit, pattern->comment());
     commentEdit->setFixedHeight(40);
     connect(commentEdit, SIGNAL(textChanged()), this, SLOT(commentChanged()));
 

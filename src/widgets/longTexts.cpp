@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 
 namespace KestrinLab {
 
@@ -29,6 +30,13 @@ void setWholeText(QLineEdit *edit, const QString &text)
 }
 
 void setWholeText(QPlainTextEdit *edit, const QString &text)
+{
+    if (text.size() > longBoxText)
+        edit->setWordWrapMode(QTextOption::WordWrap);
+    edit->setPlainText(text);
+}
+
+void setWholeText(QTextEdit *edit, const QString &text)
 {
     if (text.size() > longBoxText)
         edit->setWordWrapMode(QTextOption::WordWrap);

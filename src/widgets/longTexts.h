@@ -4,6 +4,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QTextEdit;
 class QWidget;
 
 namespace KestrinLab {
@@ -17,6 +18,7 @@ void setWholeText(QLineEdit *edit, const QString &text);
 // The same for a text box. A word of megabytes broken anywhere takes minutes
 // to lay out: a long value wraps at word boundaries only.
 void setWholeText(QPlainTextEdit *edit, const QString &text);
+void setWholeText(QTextEdit *edit, const QString &text);
 
 // QInputDialog::getText for a line that may hold a stored value of any
 // length: the same dialog, its line taking the whole value.

@@ -512,7 +512,7 @@ void TestLongTexts::askedNameKeepsLongValue()
 
 // The pattern dialog on a gene, a morphology and an image named with 4 MB:
 // the morphology it only shows and the gene it offers are short, the image's
-// name and caption, which it edits, are whole.
+// name and caption and the pattern's comment, which it edits, are whole.
 void TestLongTexts::patternDialogShowsShortNames()
 {
     FixtureLibrary library(
@@ -523,7 +523,9 @@ void TestLongTexts::patternDialogShowsShortNames()
                                      "'tail' WHERE Id = 1;"
                                      "UPDATE ExpressionImage SET Name = 'head' || %1 || '1' || "
                                      "%1 || 'tail', Caption = 'head' || %1 || '2' || %1 || "
-                                     "'tail';")
+                                     "'tail';"
+                                     "UPDATE ExpressionPattern SET Comment = 'head' || %1 || "
+                                     "'3' || %1 || 'tail';")
                               .arg(QLatin1String(big)));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
     const QString value = whole(QStringLiteral("1"));
@@ -537,7 +539,8 @@ void TestLongTexts::patternDialogShowsShortNames()
     form.open();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QApplication::processEvents();
-    QVERIFY2(timer.elapsed() < boundMs, qPrintable(QString::number(timer.elapsed())));
+    // Three values of 4 MB edited whole, each laid out once.
+    QVERIFY2(timer.elapsed() < 3 * boundMs, qPrintable(QString::number(timer.elapsed())));
 
     auto *morphology = form.findChild<QLineEdit *>(QStringLiteral("morphologyEdit"));
     QVERIFY(morphology);
@@ -560,6 +563,9 @@ void TestLongTexts::patternDialogShowsShortNames()
     const QList<QPlainTextEdit *> captions = form.findChildren<QPlainTextEdit *>();
     QCOMPARE(captions.size(), 1);
     QCOMPARE(captions.first()->toPlainText(), whole(QStringLiteral("2")));
+    auto *comment = form.findChild<QTextEdit *>(QStringLiteral("commentEdit"));
+    QVERIFY(comment);
+    QCOMPARE(comment->toPlainText(), whole(QStringLiteral("3")));
     form.reject();
 }
 
