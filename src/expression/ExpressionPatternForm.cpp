@@ -21,6 +21,8 @@
 #include "Schema.h"
 #include "Species.h"
 #include "TypeRegistry.h"
+#include "elidedText.h"
+#include "longTexts.h"
 #include "serviceAddress.h"
 #include "setFocusChain.h"
 #include "submitOrReport.h"
@@ -188,8 +190,11 @@ QFormLayout *ExpressionPatternForm::createReferenceRows()
         if (morphology->species())
             morphologyText += morphology->species()->name();
     }
-    auto *morphologyEdit = new QLineEdit(morphologyText, this);
+    // Shown only: elided, whole in its tool tip.
+    auto *morphologyEdit = new QLineEdit(elidedText(morphologyText), this);
     morphologyEdit->setObjectName(QStringLiteral("morphologyEdit"));
+    if (morphologyEdit->text().size() < morphologyText.size())
+        morphologyEdit->setToolTip(elidedToolTip(morphologyText));
     morphologyEdit->setEnabled(false);
 
     createPublicationRow();
@@ -197,7 +202,7 @@ QFormLayout *ExpressionPatternForm::createReferenceRows()
 
     commentEdit = new QTextEdit(this);
     commentEdit->setObjectName(QStringLiteral("commentEdit"));
-    commentEdit->setPlainText(pattern->comment());
+    setWholeText(commentEdit, pattern->comment());
     commentEdit->setFixedHeight(40);
     // Tab leaves the comment for the next field.
     commentEdit->setTabChangesFocus(true);

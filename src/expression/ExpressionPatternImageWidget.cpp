@@ -8,6 +8,7 @@
 #include "RecordChooser.h"
 #include "Schema.h"
 #include "TypeRegistry.h"
+#include "longTexts.h"
 #include "setFocusChain.h"
 #include "submitOrReport.h"
 
@@ -61,11 +62,13 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
 {
     setMinimumWidth(250);
 
-    nameEdit = new QLineEdit(image->name(), this);
+    nameEdit = new QLineEdit(this);
+    setWholeText(nameEdit, image->name());
     nameEdit->setObjectName(QStringLiteral("imageNameEdit"));
     connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
 
-    captionEdit = new QPlainTextEdit(image->caption(), this);
+    captionEdit = new QPlainTextEdit(this);
+    setWholeText(captionEdit, image->caption());
     connect(captionEdit, SIGNAL(textChanged()), this, SLOT(captionChanged()));
     captionEdit->setFixedHeight(60);
     captionEdit->setObjectName(QStringLiteral("captionEdit"));

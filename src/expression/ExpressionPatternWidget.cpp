@@ -9,6 +9,7 @@
 #include "MorphologyItem.h"
 #include "Publication.h"
 #include "elidedText.h"
+#include "longTexts.h"
 #include "submitOrReport.h"
 
 #include <QHBoxLayout>
@@ -152,7 +153,10 @@ void ExpressionPatternWidget::showReferences()
     Publication *publication = m_pattern->publication();
     publicationLabel->setText(QStringLiteral("<a href=\"%1\">Publication</a>:")
                                       .arg(publicationAddress(publication).toHtmlEscaped()));
-    publicationEdit->setPlainText(publication ? publication->title() : QString());
+    // The card only shows the title: elided, as the gene.
+    const QString title = publication ? publication->title() : QString();
+    publicationEdit->setPlainText(elidedText(title));
+    publicationEdit->setToolTip(title.size() > shownTextLength ? elidedToolTip(title) : QString());
 }
 
 bool ExpressionPatternWidget::isAcceptable()

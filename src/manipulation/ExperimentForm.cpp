@@ -12,6 +12,7 @@
 #include "PublicationForm.h"
 #include "RecordChooser.h"
 #include "ResultSetsWidget.h"
+#include "longTexts.h"
 #include "setFocusChain.h"
 #include "submitOrReport.h"
 
@@ -62,7 +63,8 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
     }
     setWindowFlags(Qt::Window);
 
-    nameEdit = new QLineEdit(experiment->name());
+    nameEdit = new QLineEdit;
+    setWholeText(nameEdit, experiment->name());
     connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
 
     publicationCombo = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton);

@@ -15,6 +15,7 @@
 #include "MorphologyActionDesigner.h"
 #include "RemoveAction.h"
 #include "RemoveDesigner.h"
+#include "longTexts.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -40,7 +41,8 @@ ManipulationForm::ManipulationForm(Manipulation *manipulation, DB *db, QWidget *
         setWindowTitle(tr("New worm manipulation"));
     }
 
-    nameEdit = new QLineEdit(manipulation->name(), this);
+    nameEdit = new QLineEdit(this);
+    setWholeText(nameEdit, manipulation->name());
     connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
     auto *nameLabel = new QLabel(tr("Name:"), this);
     nameLabel->setBuddy(nameEdit);

@@ -1,8 +1,8 @@
 #include "askRecordName.h"
 
 #include "DB.h"
+#include "longTexts.h"
 
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -14,8 +14,7 @@ QString askRecordName(DB *db, QWidget *parent, const RecordNameQuestion &questio
     QString text = shown;
     for (;;) {
         bool ok = false;
-        text = QInputDialog::getText(parent, question.title, question.label, QLineEdit::Normal,
-                                     text, &ok);
+        text = getWholeText(parent, question.title, question.label, text, &ok);
         if (!ok || text.isEmpty())
             return QString();
         if (!db->exists(question.table, QStringLiteral("Name"), text))

@@ -2,6 +2,7 @@
 
 #include "MGLink.h"
 #include "MorphoGraphView.h"
+#include "elidedText.h"
 
 #include <QFont>
 #include <QPainter>
@@ -61,7 +62,8 @@ void MGNode::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget 
 
 void MGNode::setText(const QString &text)
 {
-    m_text = text;
+    // Drawn at every paint: a stored name of megabytes is drawn short.
+    m_text = elidedText(text);
     update();
 }
 

@@ -11,6 +11,7 @@
 #include "RecordChooser.h"
 #include "Species.h"
 #include "SpeciesForm.h"
+#include "longTexts.h"
 #include "setTabChain.h"
 #include "submitOrReport.h"
 
@@ -102,7 +103,8 @@ void MorphologyForm::createWidgets()
     connect(m_graphView, SIGNAL(signMorphologyChanged()), m_morphologyView,
             SLOT(morphologyChanged()));
 
-    m_nameEdit = new QLineEdit(morphology->name(), this);
+    m_nameEdit = new QLineEdit(this);
+    setWholeText(m_nameEdit, morphology->name());
     m_nameEdit->setObjectName(QStringLiteral("nameEdit"));
     connect(m_nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
     auto *nameLabel = new QLabel(tr("Name:"), this);

@@ -1,5 +1,7 @@
 #include "ElidedDisplayProxyModel.h"
 
+#include "longTexts.h"
+
 namespace KestrinLab {
 
 ElidedDisplayProxyModel::ElidedDisplayProxyModel(QObject *parent, int maxLength)
@@ -15,7 +17,7 @@ QVariant ElidedDisplayProxyModel::data(const QModelIndex &index, int role) const
             return own;
         const QVariant shown = QIdentityProxyModel::data(index, Qt::DisplayRole);
         if (shown.type() == QVariant::String && shown.toString().size() > m_maxLength)
-            return shown;
+            return elidedToolTip(shown.toString());
         return own;
     }
     const QVariant value = QIdentityProxyModel::data(index, role);

@@ -5,6 +5,7 @@
 #include "Evidence.h"
 #include "Schema.h"
 #include "checkRecordName.h"
+#include "longTexts.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -33,7 +34,8 @@ EvidenceForm::EvidenceForm(Evidence *evidence, DB *db, QWidget *parent)
 void EvidenceForm::createWidgets()
 {
     auto *form = new QFormLayout;
-    nameEdit = new QLineEdit(evidence->name(), this);
+    nameEdit = new QLineEdit(this);
+    setWholeText(nameEdit, evidence->name());
     connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
     form->addRow(tr("&Name:"), nameEdit);
 

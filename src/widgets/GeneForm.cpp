@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "Species.h"
 #include "checkRecordName.h"
+#include "longTexts.h"
 #include "serviceAddress.h"
 
 #include <QDialogButtonBox>
@@ -22,8 +23,8 @@ namespace {
 
 void setLink(QLabel *label, const QString &url)
 {
-    const QString escaped = url.toHtmlEscaped();
-    label->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(escaped));
+    // The link opens the whole address; the label shows it short.
+    label->setText(elidedLink(url));
 }
 
 } // namespace
@@ -64,10 +65,14 @@ void GeneForm::createWidgets()
         return label;
     };
 
-    nameEdit = new QLineEdit(gene->name(), this);
-    uniprotIdEdit = new QLineEdit(gene->uniprotId(), this);
-    smedGDEdit = new QLineEdit(gene->smedGD(), this);
-    genBankIdEdit = new QLineEdit(gene->genBankId(), this);
+    nameEdit = new QLineEdit(this);
+    setWholeText(nameEdit, gene->name());
+    uniprotIdEdit = new QLineEdit(this);
+    setWholeText(uniprotIdEdit, gene->uniprotId());
+    smedGDEdit = new QLineEdit(this);
+    setWholeText(smedGDEdit, gene->smedGD());
+    genBankIdEdit = new QLineEdit(this);
+    setWholeText(genBankIdEdit, gene->genBankId());
     uniprotLink = makeLink();
     smedGDLink = makeLink();
     genBankLink = makeLink();

@@ -5,6 +5,7 @@
 #include "Publication.h"
 #include "Schema.h"
 #include "checkRecordName.h"
+#include "longTexts.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -31,9 +32,11 @@ PublicationForm::PublicationForm(Publication *publication, DB *db, QWidget *pare
 
 void PublicationForm::createWidgets()
 {
-    titleEdit = new QLineEdit(publication->title(), this);
+    titleEdit = new QLineEdit(this);
+    setWholeText(titleEdit, publication->title());
     connect(titleEdit, SIGNAL(editingFinished()), this, SLOT(titleChanged()));
-    urlEdit = new QLineEdit(publication->url(), this);
+    urlEdit = new QLineEdit(this);
+    setWholeText(urlEdit, publication->url());
     connect(urlEdit, SIGNAL(editingFinished()), this, SLOT(urlChanged()));
 
     // Range, then connection, then value: a year above the range is written

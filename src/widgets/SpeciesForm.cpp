@@ -5,6 +5,7 @@
 #include "Schema.h"
 #include "Species.h"
 #include "checkRecordName.h"
+#include "longTexts.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -32,11 +33,14 @@ SpeciesForm::SpeciesForm(Species *species, DB *db, QWidget *parent)
 
 void SpeciesForm::createWidgets()
 {
-    nameEdit = new QLineEdit(species->name(), this);
+    nameEdit = new QLineEdit(this);
+    setWholeText(nameEdit, species->name());
     connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
-    uniprotIdEdit = new QLineEdit(species->uniprotId(), this);
+    uniprotIdEdit = new QLineEdit(this);
+    setWholeText(uniprotIdEdit, species->uniprotId());
     connect(uniprotIdEdit, SIGNAL(editingFinished()), this, SLOT(UniprotIdChanged()));
-    planMineIdEdit = new QLineEdit(species->planMineId(), this);
+    planMineIdEdit = new QLineEdit(this);
+    setWholeText(planMineIdEdit, species->planMineId());
     connect(planMineIdEdit, SIGNAL(editingFinished()), this, SLOT(PlanMineIdChanged()));
 
     auto *form = new QFormLayout;

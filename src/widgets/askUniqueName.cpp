@@ -1,8 +1,8 @@
 #include "askUniqueName.h"
 
 #include "DB.h"
+#include "longTexts.h"
 
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -18,7 +18,7 @@ void askUniqueName(DB *db, QWidget *parent, const QString &title, const QString 
     QString text = name;
     for (;;) {
         bool ok = false;
-        text = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, text, &ok);
+        text = getWholeText(parent, title, prompt, text, &ok);
         if (!ok || text.isEmpty()) {
             name.clear();
             return;

@@ -1,5 +1,7 @@
 #include "showCritical.h"
 
+#include "elidedText.h"
+
 #include <QMessageBox>
 
 namespace KestrinLab {
@@ -29,7 +31,12 @@ QString withEscapedArguments(const QString &text, const QStringList &arguments)
 void showCritical(QWidget *parent, const QString &title, const QString &text,
                   const QStringList &arguments, QMessageBox::StandardButton button)
 {
-    QMessageBox box(QMessageBox::Critical, title, withEscapedArguments(text, arguments), button,
+    // A box names a record short: laying out a name of megabytes freezes it.
+    QStringList shown;
+    shown.reserve(arguments.size());
+    for (const QString &argument : arguments)
+        shown << elidedText(argument);
+    QMessageBox box(QMessageBox::Critical, title, withEscapedArguments(text, shown), button,
                     parent);
     box.setTextFormat(Qt::RichText);
     box.exec();

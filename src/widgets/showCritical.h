@@ -12,7 +12,7 @@ namespace KestrinLab {
 // the box leads back to a dialog), modal over the parent. The
 // text is rich text; each argument is escaped and put in place of its %1,
 // %2, ..., so that outside text (names, paths, the library's reasons) shows
-// as it is and never as markup.
+// as it is and never as markup, and elided when long.
 void showCritical(QWidget *parent, const QString &title, const QString &text,
                   const QStringList &arguments = QStringList(),
                   QMessageBox::StandardButton button = QMessageBox::Cancel);

@@ -5,15 +5,32 @@
 #include "DB.h"
 #include "DataTableView.h"
 #include "DialogFields.h"
+#include "Evidence.h"
+#include "EvidenceForm.h"
+#include "Experiment.h"
+#include "ExperimentForm.h"
+#include "ExpressionPattern.h"
+#include "ExpressionPatternForm.h"
+#include "ExpressionPatternWidget.h"
 #include "Gene.h"
+#include "GeneForm.h"
 #include "GenesWidget.h"
+#include "Manipulation.h"
+#include "ManipulationForm.h"
 #include "ModalDriver.h"
+#include "Morphology.h"
+#include "MorphologyForm.h"
 #include "Publication.h"
+#include "PublicationForm.h"
 #include "PublicationsWidget.h"
 #include "RecordChooser.h"
 #include "RecordFixtures.h"
+#include "Species.h"
+#include "SpeciesForm.h"
 #include "TestMain.h"
+#include "askUniqueName.h"
 #include "elidedText.h"
+#include "longTexts.h"
 
 #include <memory>
 
@@ -22,9 +39,13 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextEdit>
 #include <QtTest>
 
 using namespace KestrinLab;
@@ -56,6 +77,66 @@ QString whole(const QString &middle)
 // whole again.
 constexpr qint64 boundMs = 5000;
 
+// What a window shows of its labels: the visible part of a link, the text of
+// any other label.
+QString shownPart(const QLabel *label)
+{
+    const QString text = label->text();
+    const int open = text.indexOf(QLatin1String("\">"));
+    if (!text.startsWith(QLatin1String("<a ")) || open < 0)
+        return text;
+    return text.mid(open + 2, text.size() - open - 2 - int(qstrlen("</a>")));
+}
+
+// A dialog of a record whose name (title) is the 4 MB value, and the save its
+// caller does on OK.
+struct OpenedDialog
+{
+    std::unique_ptr<DBElement> record;
+    std::unique_ptr<QDialog> dialog;
+};
+
+OpenedDialog makeDialog(const QString &kind, DB *db)
+{
+    OpenedDialog opened;
+    if (kind == QLatin1String("gene")) {
+        auto *gene = new Gene(1, db);
+        opened.record.reset(gene);
+        opened.dialog.reset(new GeneForm(gene, db));
+    } else if (kind == QLatin1String("species-aware gene")) {
+        auto *gene = new Gene(1, db);
+        opened.record.reset(gene);
+        static Species species;
+        species.setName(QStringLiteral("Schmidtea mediterranea"));
+        opened.dialog.reset(new GeneForm(gene, db, &species, nullptr));
+    } else if (kind == QLatin1String("publication")) {
+        auto *publication = new Publication(1, db);
+        opened.record.reset(publication);
+        opened.dialog.reset(new PublicationForm(publication, db));
+    } else if (kind == QLatin1String("species")) {
+        auto *species = new Species(100, db);
+        opened.record.reset(species);
+        opened.dialog.reset(new SpeciesForm(species, db));
+    } else if (kind == QLatin1String("assay type")) {
+        auto *evidence = new Evidence(100, db);
+        opened.record.reset(evidence);
+        opened.dialog.reset(new EvidenceForm(evidence, db));
+    } else if (kind == QLatin1String("morphology")) {
+        auto *morphology = new Morphology(100, db);
+        opened.record.reset(morphology);
+        opened.dialog.reset(new MorphologyForm(morphology, db));
+    } else if (kind == QLatin1String("manipulation")) {
+        auto *manipulation = new Manipulation(1, db);
+        opened.record.reset(manipulation);
+        opened.dialog.reset(new ManipulationForm(manipulation, db, nullptr));
+    } else if (kind == QLatin1String("experiment")) {
+        auto *experiment = new Experiment(1, db);
+        opened.record.reset(experiment);
+        opened.dialog.reset(new ExperimentForm(experiment, db));
+    }
+    return opened;
+}
+
 } // namespace
 
 class TestLongTexts : public QObject
@@ -66,11 +147,19 @@ private slots:
     void initTestCase();
     void elision_data();
     void elision();
+    void toolTip_data();
+    void toolTip();
     void listShowsShortTexts_data();
     void listShowsShortTexts();
     void chooserShowsShortTexts();
     void dialogKeepsLongValues_data();
     void dialogKeepsLongValues();
+    void dialogOpensOnLongValue_data();
+    void dialogOpensOnLongValue();
+    void askedNameKeepsLongValue();
+    void patternDialogShowsShortNames();
+    void cardShowsShortTitle();
+    void boxNamesRecordShort();
 };
 
 void TestLongTexts::initTestCase()
@@ -101,6 +190,37 @@ void TestLongTexts::elision()
     QFETCH(int, maxLength);
     QFETCH(QString, shown);
     QCOMPARE(elidedText(text, maxLength), shown);
+}
+
+void TestLongTexts::toolTip_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("short") << 40 << true;
+    QTest::newRow("a few thousand") << 4000 << true;
+    QTest::newRow("past them") << 4001 << false;
+    QTest::newRow("4 MB") << 4 * 1024 * 1024 << false;
+}
+
+// A tool tip is laid out whole when it shows: past a few thousand
+// characters it holds both ends of the value, in lines.
+void TestLongTexts::toolTip()
+{
+    QFETCH(int, length);
+    QFETCH(bool, whole);
+    const QString text
+            = QLatin1String("head") + QString(length - 8, QLatin1Char('g')) + QLatin1String("tail");
+    const QString tip = elidedToolTip(text);
+    if (whole) {
+        QCOMPARE(tip, text);
+        return;
+    }
+    QVERIFY(tip.size() < 4100);
+    QVERIFY(tip.startsWith(QLatin1String("headggg")));
+    QVERIFY(tip.endsWith(QLatin1String("gggtail")));
+    QVERIFY(tip.contains(QChar(0x2026)));
+    for (const QString &line : tip.split(QLatin1Char('\n')))
+        QVERIFY(line.size() <= 100);
 }
 
 void TestLongTexts::listShowsShortTexts_data()
@@ -197,6 +317,10 @@ void TestLongTexts::chooserShowsShortTexts()
     QCOMPARE(chooser->idAt(2), 1);
     QCOMPARE(chooser->currentId(), 1);
     QCOMPARE(Gene(chooser->currentId(), library.db()).name(), whole(QStringLiteral("2")));
+    // Its tool tip too keeps far from the whole value.
+    const QString tip = combo->itemData(combo->currentIndex(), Qt::ToolTipRole).toString();
+    QVERIFY(tip.size() < 4100);
+    QVERIFY(tip.startsWith(QLatin1String("headggg")));
 }
 
 void TestLongTexts::dialogKeepsLongValues_data()
@@ -253,6 +377,267 @@ void TestLongTexts::dialogKeepsLongValues()
                      .toString(),
              value);
     list->clearModel();
+}
+
+void TestLongTexts::dialogOpensOnLongValue_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("id");
+    QTest::newRow("gene") << QStringLiteral("gene") << QStringLiteral("Gene")
+                          << QStringLiteral("Name") << 1;
+    QTest::newRow("species-aware gene") << QStringLiteral("species-aware gene")
+                                        << QStringLiteral("Gene") << QStringLiteral("Name") << 1;
+    QTest::newRow("publication") << QStringLiteral("publication") << QStringLiteral("Publication")
+                                 << QStringLiteral("Title") << 1;
+    QTest::newRow("species") << QStringLiteral("species") << QStringLiteral("Species")
+                             << QStringLiteral("Name") << 100;
+    QTest::newRow("assay type") << QStringLiteral("assay type") << QStringLiteral("Evidence")
+                                << QStringLiteral("Name") << 100;
+    QTest::newRow("morphology") << QStringLiteral("morphology") << QStringLiteral("Morphology")
+                                << QStringLiteral("Name") << 100;
+    QTest::newRow("manipulation") << QStringLiteral("manipulation")
+                                  << QStringLiteral("Manipulation") << QStringLiteral("Name") << 1;
+    QTest::newRow("experiment") << QStringLiteral("experiment") << QStringLiteral("Experiment")
+                                << QStringLiteral("Name") << 1;
+}
+
+// A record named with 4 MB: its dialog opens in a bounded time, nothing that
+// only shows lays out the value, and one letter typed at its end is saved
+// with every other character.
+void TestLongTexts::dialogOpensOnLongValue()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(int, id);
+    const QString value = whole(QStringLiteral("1"));
+    FixtureLibrary library(
+            QStringLiteral("long.trd"),
+            QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (1, 'piwi-1');"
+                           "INSERT INTO Publication (Id, Title) VALUES (1, 'Stem cells');"
+                           "INSERT INTO Species (Id, Name) VALUES (100, 'Dugesia');"
+                           "INSERT INTO Evidence (Id, Name) VALUES (100, 'ISH');"
+                           "INSERT INTO Morphology (Id, Name, Species) VALUES (100, 'Disc', 100);"
+                           "INSERT INTO MorphologyAction (Id, Morphology) VALUES (1, 1);"
+                           "INSERT INTO ManipulationAction (Id, MorphologyAction) VALUES (1, 1);"
+                           "INSERT INTO Manipulation (Id, Name, RootAction) VALUES (1, 'Cut', 1);"
+                           "INSERT INTO Experiment (Id, Name, Manipulation, Publication) "
+                           "VALUES (1, 'Trial', 1, 1);"
+                           "INSERT INTO ResultSet (Id, Experiment, Num, RegenPeriod) "
+                           "VALUES (1, 1, 5, 3);"
+                           "INSERT INTO ResultantMorphology (Id, ResultSet, Morphology, "
+                           "Frequency) VALUES (1, 1, 1, 1);"
+                           "UPDATE %1 SET %2 = 'head' || %3 || '1' || %3 || 'tail' WHERE Id = %4;")
+                    .arg(table, column, QLatin1String(big))
+                    .arg(id));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+
+    QElapsedTimer timer;
+    timer.start();
+    OpenedDialog opened = makeDialog(kind, library.db());
+    QVERIFY(opened.dialog);
+    QDialog *form = opened.dialog.get();
+    form->open();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    QApplication::processEvents();
+    QVERIFY2(timer.elapsed() < boundMs, qPrintable(QString::number(timer.elapsed())));
+
+    QVERIFY(form->windowTitle().size() < shownTextLength);
+    for (const QLabel *label : form->findChildren<QLabel *>())
+        QVERIFY2(shownPart(label).size() <= 2 * shownTextLength, qPrintable(shownPart(label)));
+    for (const QTextEdit *edit : form->findChildren<QTextEdit *>())
+        QVERIFY(edit->toPlainText().size() <= shownTextLength);
+    // The one field of the value holds all of it.
+    QLineEdit *edit = nullptr;
+    for (QLineEdit *candidate : form->findChildren<QLineEdit *>()) {
+        if (candidate->text().size() > shownTextLength) {
+            QVERIFY2(!edit, "two fields hold the value");
+            edit = candidate;
+        }
+    }
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), value);
+    if (kind.endsWith(QLatin1String("gene"))) {
+        // The search link shows the name short but opens the whole of it.
+        auto *link = field<QLabel>(form, QStringLiteral("&UniProtSearch:"));
+        QVERIFY(link);
+        QVERIFY(shownPart(link).contains(QChar(0x2026)));
+        QVERIFY(link->text().contains(value));
+    }
+
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_X);
+    QPushButton *ok = dialogButton(form, QDialogButtonBox::Ok);
+    QVERIFY(ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QTRY_VERIFY(!form->isVisible());
+    QCOMPARE(form->result(), int(QDialog::Accepted));
+    QVERIFY(opened.record->submit(library.db()) > 0);
+    QCOMPARE(library.value(QStringLiteral("SELECT %1 FROM %2 WHERE Id = %3")
+                                   .arg(column, table)
+                                   .arg(id))
+                     .toString(),
+             value + QLatin1Char('x'));
+}
+
+// The name asked for a copy starts as the whole stored name and is taken
+// back whole.
+void TestLongTexts::askedNameKeepsLongValue()
+{
+    FixtureLibrary library(QStringLiteral("long.trd"));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    const QString value = QString(40000, QLatin1Char('n')) + QLatin1String("end");
+    int shown = -1;
+    ModalDriver driver;
+    driver.expectDialog(QStringLiteral("Copy gene"), [&](QDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>();
+        shown = edit ? edit->text().size() : -1;
+        if (edit) {
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_End);
+            QTest::keyClick(edit, Qt::Key_2);
+        }
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QString name = value;
+    askUniqueName(library.db(), nullptr, QStringLiteral("Copy gene"), QStringLiteral("Gene"),
+                  QStringLiteral("Name"), name);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(shown, value.size());
+    QCOMPARE(name, value + QLatin1Char('2'));
+}
+
+// The pattern dialog on a gene, a morphology and an image named with 4 MB:
+// the morphology it only shows and the gene it offers are short, the image's
+// name and caption and the pattern's comment, which it edits, are whole.
+void TestLongTexts::patternDialogShowsShortNames()
+{
+    FixtureLibrary library(
+            QStringLiteral("long.trd"),
+            patternRowsSql(1, 1)
+                    + QStringLiteral("UPDATE Gene SET Name = 'head' || %1 || '1' || %1 || 'tail';"
+                                     "UPDATE Morphology SET Name = 'head' || %1 || '1' || %1 || "
+                                     "'tail' WHERE Id = 1;"
+                                     "UPDATE ExpressionImage SET Name = 'head' || %1 || '1' || "
+                                     "%1 || 'tail', Caption = 'head' || %1 || '2' || %1 || "
+                                     "'tail';"
+                                     "UPDATE ExpressionPattern SET Comment = 'head' || %1 || "
+                                     "'3' || %1 || 'tail';")
+                              .arg(QLatin1String(big)));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    const QString value = whole(QStringLiteral("1"));
+    ExpressionPattern pattern(1, library.db());
+    QVERIFY(pattern.morphology());
+    QCOMPARE(pattern.morphology()->name(), value);
+
+    QElapsedTimer timer;
+    timer.start();
+    ExpressionPatternForm form(&pattern, library.db());
+    form.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QApplication::processEvents();
+    // Three values of 4 MB edited whole, each laid out once.
+    QVERIFY2(timer.elapsed() < 3 * boundMs, qPrintable(QString::number(timer.elapsed())));
+
+    auto *morphology = form.findChild<QLineEdit *>(QStringLiteral("morphologyEdit"));
+    QVERIFY(morphology);
+    QVERIFY(morphology->text().size() <= shownTextLength);
+    QVERIFY(morphology->text().startsWith(QLatin1String("headggg")));
+    QVERIFY(!morphology->toolTip().isEmpty());
+    auto *gene = form.findChild<QComboBox *>(QStringLiteral("geneCombo"));
+    QVERIFY(gene);
+    QVERIFY(gene->currentText().size() <= shownTextLength);
+    QVERIFY(gene->currentText().endsWith(QLatin1String("gggtail")));
+    for (const QLabel *label : form.findChildren<QLabel *>())
+        QVERIFY(shownPart(label).size() <= 2 * shownTextLength);
+    int wholeNames = 0;
+    for (const QLineEdit *edit : form.findChildren<QLineEdit *>()) {
+        if (edit->text() == value)
+            ++wholeNames;
+    }
+    QCOMPARE(wholeNames, 1);
+    // The caption, edited too, is whole.
+    const QList<QPlainTextEdit *> captions = form.findChildren<QPlainTextEdit *>();
+    QCOMPARE(captions.size(), 1);
+    QCOMPARE(captions.first()->toPlainText(), whole(QStringLiteral("2")));
+    auto *comment = form.findChild<QTextEdit *>(QStringLiteral("commentEdit"));
+    QVERIFY(comment);
+    QCOMPARE(comment->toPlainText(), whole(QStringLiteral("3")));
+    form.reject();
+}
+
+// A pattern card shows its publication's title short, as its gene.
+void TestLongTexts::cardShowsShortTitle()
+{
+    FixtureLibrary library(QStringLiteral("long.trd"),
+                           patternRowsSql(1, 1)
+                                   + QStringLiteral("UPDATE Publication SET Title = 'head' || %1 "
+                                                    "|| '1' || %1 || 'tail' WHERE Id = 1;")
+                                             .arg(QLatin1String(big)));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    ExpressionPattern pattern(1, library.db());
+    QVERIFY(pattern.publication());
+    QCOMPARE(pattern.publication()->title(), whole(QStringLiteral("1")));
+
+    QElapsedTimer timer;
+    timer.start();
+    ExpressionPatternWidget card(&pattern, library.db());
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    QApplication::processEvents();
+    QVERIFY2(timer.elapsed() < boundMs, qPrintable(QString::number(timer.elapsed())));
+    auto *title = card.findChild<QTextEdit *>(QStringLiteral("publicationEdit"));
+    QVERIFY(title);
+    QVERIFY(title->toPlainText().size() <= shownTextLength);
+    QVERIFY(title->toPlainText().startsWith(QLatin1String("headggg")));
+    QVERIFY(title->toPlainText().endsWith(QLatin1String("gggtail")));
+    QVERIFY(title->toolTip().size() < 10000);
+}
+
+// Deleting a gene of 4 MB that a pattern uses: the box names it short.
+void TestLongTexts::boxNamesRecordShort()
+{
+    FixtureLibrary library(QStringLiteral("long.trd"),
+                           patternRowsSql(1, 1)
+                                   + QStringLiteral("UPDATE Gene SET Name = 'head' || %1 || '1' || "
+                                                    "%1 || 'tail' WHERE Id = 1;")
+                                             .arg(QLatin1String(big)));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    GenesWidget list(library.db());
+    list.resize(700, 500);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    list.updateModel(0);
+    auto *view = list.findChild<DataTableView *>();
+    QVERIFY(view);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(view->model()->index(0, 1)).center());
+    QPushButton *remove = nullptr;
+    for (QPushButton *button : list.findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String("&Delete"))
+            remove = button;
+    }
+    QVERIFY(remove);
+
+    ModalDriver driver;
+    driver.expectMessageBox(QStringLiteral("Warning")).answer(QMessageBox::Yes);
+    driver.expectMessageBox(QStringLiteral("Gene in use")).answer(QMessageBox::Cancel);
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QVERIFY2(timer.elapsed() < boundMs, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(driver.seen().size(), 2);
+    const QString text = driver.seen().at(1).text;
+    QVERIFY2(text.size() < 2 * shownTextLength, qPrintable(text.left(400)));
+    QVERIFY(text.contains(QLatin1String("headggg")));
+    QVERIFY(text.contains(QChar(0x2026)));
+    QCOMPARE(library.value(QStringLiteral("SELECT Name FROM Gene WHERE Id = 1")).toString(),
+             whole(QStringLiteral("1")));
+    list.clearModel();
 }
 
 TARVEL_TEST_MAIN(TestLongTexts)
