@@ -29,7 +29,7 @@ DBElementData::DBElementData(const QString &tableName, const DBElementData &pare
     // row; the copy shares the parent's position.
     if (parent.m_childQuery) {
         m_id = parent.m_childQuery->value(0).toInt();
-        m_rowQuery = new QSqlQuery(*parent.m_childQuery);
+        m_rowQuery = parent.m_childQuery;
     }
 }
 
@@ -74,7 +74,7 @@ QVariant DBElementData::value(int column)
     if (m_id == 0 || !m_db)
         return QVariant();
     if (!m_rowQuery) {
-        m_rowQuery = m_db->newRowQuery(m_tableName, m_id);
+        m_rowQuery = m_db->cachedRowQuery(m_tableName, m_id);
         m_rowQuery->next();
     }
     if (!m_rowQuery->isValid())
@@ -89,29 +89,29 @@ QVariant DBElementData::value(const Schema::Column &column)
 
 void DBElementData::selectChildren(const QString &childTable, const QString &orderColumn)
 {
-    delete m_childQuery;
-    m_childQuery = m_db ? m_db->newOrderedChildQuery(childTable, m_tableName, m_id, orderColumn)
-                        : nullptr;
+    m_childQuery.reset();
+    if (m_db)
+        m_childQuery = m_db->cachedChildQuery(childTable, m_tableName, m_id, orderColumn);
 }
 
 void DBElementData::selectChildren(const QString &childTable)
 {
-    delete m_childQuery;
-    m_childQuery = m_db ? m_db->newChildQuery(childTable, m_tableName, m_id) : nullptr;
+    m_childQuery.reset();
+    if (m_db)
+        m_childQuery = m_db->cachedChildQuery(childTable, m_tableName, m_id);
 }
 
 void DBElementData::selectChildrenThrough(const QString &childTable, const QString &childColumn,
                                           const QString &joinTable)
 {
-    delete m_childQuery;
-    m_childQuery = nullptr;
+    m_childQuery.reset();
     if (!m_db)
         return;
-    m_childQuery = m_db->newQuery(
+    m_childQuery = m_db->cachedQuery(
             QStringLiteral("SELECT DISTINCT %1.* FROM %1 INNER JOIN %3 ON %1.%2 = %3.Id "
-                           "WHERE %3.%4 = %5;")
-                    .arg(childTable, childColumn, joinTable, m_tableName)
-                    .arg(m_id));
+                           "WHERE %3.%4 = ?;")
+                    .arg(childTable, childColumn, joinTable, m_tableName),
+            {m_id});
 }
 
 bool DBElementData::nextChild()
@@ -133,11 +133,10 @@ QVariant DBElementData::childValue(const Schema::Column &column) const
 
 void DBElementData::loadOtherRow(const QString &table, int id)
 {
-    delete m_otherQuery;
-    m_otherQuery = nullptr;
+    m_otherQuery.reset();
     if (!m_db)
         return;
-    m_otherQuery = m_db->newRowQuery(table, id);
+    m_otherQuery = m_db->cachedRowQuery(table, id);
     m_otherQuery->next();
 }
 
@@ -150,12 +149,9 @@ QVariant DBElementData::otherRowValue(int column) const
 
 void DBElementData::clearQueries()
 {
-    delete m_rowQuery;
-    delete m_childQuery;
-    delete m_otherQuery;
-    m_rowQuery = nullptr;
-    m_childQuery = nullptr;
-    m_otherQuery = nullptr;
+    m_rowQuery.reset();
+    m_childQuery.reset();
+    m_otherQuery.reset();
 }
 
 void DBElementData::addRemovedElement(DBElement *element)
