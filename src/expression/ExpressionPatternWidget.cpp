@@ -105,6 +105,8 @@ void ExpressionPatternWidget::createView()
                 new ExpressionPatternDrawingItem(m_pattern, m_view->morphologyItem(), false));
     placeholder->hide();
     viewLayout->addWidget(m_view, 1);
+    // Made late: it stands below the publication, left of the buttons.
+    setTabOrder(publicationEdit, m_view);
     emit viewCreated(this);
 }
 

@@ -8,6 +8,7 @@
 #include "MorphologyItem.h"
 #include "MorphologyView.h"
 #include "editAndSaveMorphology.h"
+#include "setTabChain.h"
 
 #include <cmath>
 #include <memory>
@@ -107,6 +108,8 @@ void MorphologyDistCompForm::createWidgets()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(buttonBox);
+    setTabChain(
+            {combo, editButton, copyButton, newButton, referenceView, comparisonView, buttonBox});
 
     model = db->newOrderedTableModel(QStringLiteral("Morphology"), QStringLiteral("Name"));
     // Selecting the first row loads the reference and runs the first

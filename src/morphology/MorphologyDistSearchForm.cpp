@@ -8,6 +8,7 @@
 #include "MorphologyListView.h"
 #include "MorphologyView.h"
 #include "TypeRegistry.h"
+#include "setTabChain.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -81,6 +82,8 @@ void MorphologyDistSearchForm::createWidgets()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addWidget(buttonBox);
+    // The results stand beside the graph, above the buttons.
+    setTabChain({graphView, morphologyView, resultsView, buttonBox});
 
     model = db->newOrderedTableModel(QStringLiteral("Morphology"), QStringLiteral("Name"));
 }

@@ -11,6 +11,7 @@
 #include "RecordChooser.h"
 #include "Species.h"
 #include "SpeciesForm.h"
+#include "setTabChain.h"
 #include "submitOrReport.h"
 
 #include <memory>
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -56,6 +58,10 @@ MorphologyForm::MorphologyForm(Morphology *morphology, DB *db, QWidget *parent)
     , db(db)
 {
     createWidgets();
+    orderTabs();
+    // Cards join the patterns' box while the dialog is open.
+    if (QWidget *cards = m_patternsWidget->widget())
+        cards->installEventFilter(this);
     readSettings();
 }
 
@@ -146,9 +152,11 @@ void MorphologyForm::createWidgets()
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     connect(buttonBox, SIGNAL(accepted()), this, SLOT(formAccepted()));
     connect(buttonBox, SIGNAL(rejected()), this, SLOT(reject()));
+    m_buttonBox = buttonBox;
 
     auto *newPatternButton = new QPushButton(tr("New Expression Pattern"), this);
     newPatternButton->setObjectName(QStringLiteral("newPatternButton"));
+    m_newPatternButton = newPatternButton;
     connect(newPatternButton, SIGNAL(clicked()), m_patternsWidget,
             SLOT(newExpressionPatternWidget()));
 
@@ -201,6 +209,29 @@ void MorphologyForm::createWidgets()
     layout->addSpacing(10);
     layout->addLayout(bottomRow);
     layout->setMenuBar(menuBar);
+}
+
+void MorphologyForm::orderTabs()
+{
+    setTabChain({m_nameEdit, m_speciesChooser, m_graphView, m_morphologyView, m_patternsWidget,
+                 m_imagesColumn, m_newPatternButton, m_buttonBox});
+}
+
+bool MorphologyForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // A card arrives whole once the box has its new layout.
+    if (event->type() == QEvent::ChildAdded && watched == m_patternsWidget->widget()
+        && !m_tabsQueued) {
+        m_tabsQueued = true;
+        QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_tabsQueued = false;
+                    orderTabs();
+                },
+                Qt::QueuedConnection);
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void MorphologyForm::readSettings()

@@ -5,8 +5,10 @@
 
 class QAction;
 class QComboBox;
+class QDialogButtonBox;
 class QKeyEvent;
 class QLineEdit;
+class QPushButton;
 class QVBoxLayout;
 
 namespace KestrinLab {
@@ -56,9 +58,13 @@ public slots:
 protected:
     // Escape is ignored: the dialog closes only through its buttons.
     void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createWidgets();
+    // Tab follows the screen: name, species row, graph, worm, pattern cards,
+    // then the bottom row.
+    void orderTabs();
     void addImageWidget(MorphologyImage *image);
     // The species dialog on an object it takes: saved at once and given to
     // the morphology on OK, deleted otherwise. The saved id, or 0.
@@ -77,6 +83,9 @@ private:
     int storedSpeciesId = 0;
     QVBoxLayout *imagesLayout = nullptr;
     QWidget *m_imagesColumn = nullptr;
+    QPushButton *m_newPatternButton = nullptr;
+    QDialogButtonBox *m_buttonBox = nullptr;
+    bool m_tabsQueued = false;
     QAction *m_allParametersAction = nullptr;
     QAction *m_newPatternAction = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "DialogSettings.h"
 #include "Morphology.h"
 #include "MorphologyListView.h"
+#include "setTabChain.h"
 
 #include <QDialogButtonBox>
 #include <QProgressDialog>
@@ -29,6 +30,7 @@ MorphologyListViewerForm::MorphologyListViewerForm(DB *db, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_listView);
     layout->addWidget(buttonBox);
+    setTabChain({m_listView, buttonBox});
 
     load();
     // An aborted viewer is never shown: it neither reads nor writes them.

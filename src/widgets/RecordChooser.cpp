@@ -4,6 +4,7 @@
 #include "ElidedDisplayProxyModel.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -40,6 +41,7 @@ RecordChooser::RecordChooser(Buttons buttons, QWidget *parent)
         m_copyButton = addButton(tr("Copy"), Copy);
     if (buttons.testFlag(NewButton))
         m_newButton = addButton(tr("New"), New);
+    chainRow();
 }
 
 RecordChooser::~RecordChooser()
@@ -171,6 +173,27 @@ void RecordChooser::comboIndexChanged(int index)
         return;
     m_currentId = id;
     emit currentIdChanged(id);
+}
+
+bool RecordChooser::event(QEvent *event)
+{
+    // A changed row posts a layout request before it is shown again.
+    if (event->type() == QEvent::LayoutRequest)
+        chainRow();
+    return QWidget::event(event);
+}
+
+void RecordChooser::chainRow()
+{
+    QWidget *previous = nullptr;
+    for (int i = 0; i < m_row->count(); ++i) {
+        QWidget *widget = m_row->itemAt(i)->widget();
+        if (!widget || widget->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            setTabOrder(previous, widget);
+        previous = widget;
+    }
 }
 
 QComboBox *RecordChooser::comboBox() const

@@ -66,7 +66,13 @@ signals:
     // User selection, setCurrentId, or a saved record selected after an edit.
     void currentIdChanged(int id);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
+    // Tab follows the row as laid out: the combo, then what stands beside
+    // it, also after an owner moved or added widgets in rowLayout().
+    void chainRow();
     void comboIndexChanged(int index);
     void reselect(int id);
     void dropModel();

@@ -7,13 +7,17 @@
 #include "Morphology.h"
 #include "Schema.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSqlQueryModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace KestrinLab {
 
@@ -44,14 +48,18 @@ void SelectMorphologyForm::createWidgets()
     morphologyCombo = new QComboBox(this);
     morphologyCombo->setMinimumContentsLength(5);
     morphologyCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    auto *shown = new ElidedDisplayProxyModel(model);
+    auto *shown = new ElidedDisplayProxyModel(model, shownLabelLength);
     shown->setSourceModel(model);
     morphologyCombo->setModel(shown);
     morphologyCombo->setModelColumn(1);
+    fitComboToLabels();
     const Morphology *current = pattern->morphology();
     morphologyCombo->setCurrentIndex(current ? DB::findRow(model, current->id()) : -1);
+    showWholeLabel(morphologyCombo->currentIndex());
     connect(morphologyCombo, SIGNAL(currentIndexChanged(int)), this,
             SLOT(morphologyComboChanged(int)));
+    connect(morphologyCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SelectMorphologyForm::showWholeLabel);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, SIGNAL(accepted()), this, SLOT(formAccepted()));
@@ -65,6 +73,40 @@ void SelectMorphologyForm::createWidgets()
     layout->addWidget(morphologyCombo, 0, 1);
     layout->setColumnStretch(1, 1);
     layout->addWidget(buttons, 1, 0, 1, 2);
+}
+
+void SelectMorphologyForm::fitComboToLabels()
+{
+    // Worms of one species often differ only at the end of their names: the
+    // combo and its list show every label whole, up to the shown length.
+    const QFontMetrics metrics = morphologyCombo->fontMetrics();
+    QAbstractItemModel *shown = morphologyCombo->model();
+    int widest = 0;
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        const QString label = shown->index(row, 1).data().toString();
+        widest = qMax(widest, metrics.horizontalAdvance(label));
+    }
+    if (widest == 0)
+        return;
+    QStyleOptionComboBox option;
+    option.initFrom(morphologyCombo);
+    option.editable = false;
+    option.frame = true;
+    // A few pixels for the label's own margins inside the field.
+    const QSize contents(widest + 8, metrics.height());
+    const int width
+            = morphologyCombo->style()
+                      ->sizeFromContents(QStyle::CT_ComboBox, &option, contents, morphologyCombo)
+                      .width();
+    morphologyCombo->setMinimumWidth(qMax(width, morphologyCombo->minimumSizeHint().width()));
+    QAbstractItemView *list = morphologyCombo->view();
+    const int scrollBar = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(widest + 2 * list->frameWidth() + scrollBar + 16);
+}
+
+void SelectMorphologyForm::showWholeLabel(int index)
+{
+    morphologyCombo->setToolTip(index >= 0 ? model->index(index, 1).data().toString() : QString());
 }
 
 void SelectMorphologyForm::morphologyComboChanged(int index)

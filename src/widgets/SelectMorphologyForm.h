@@ -20,6 +20,9 @@ class SelectMorphologyForm : public QDialog
     Q_OBJECT
 
 public:
+    // Longer labels (species, " - ", morphology) are shown elided.
+    static constexpr int shownLabelLength = 80;
+
     SelectMorphologyForm(ExpressionPattern *pattern, DB *db, QWidget *parent = nullptr);
     ~SelectMorphologyForm() override;
 
@@ -32,6 +35,8 @@ protected:
 
 private:
     void createWidgets();
+    void fitComboToLabels();
+    void showWholeLabel(int index);
 
     ExpressionPattern *pattern;
     DB *db;
