@@ -2,6 +2,7 @@
 
 #include "ExpressionImage.h"
 #include "ImageSaver.h"
+#include "ViewNotice.h"
 
 #include <QAction>
 #include <QGraphicsPixmapItem>
@@ -14,10 +15,16 @@ ExpressionImageWidget::ExpressionImageWidget(ExpressionImage *image, QWidget *pa
     : ZoomGraphicsView(parent, true, false)
     , image(image)
 {
-    // Decoded once: a picture that does not decode shows the record's red square.
-    picture = image->pixmap();
+    // Decoded once: a picture that is refused or does not decode shows the
+    // record's red square with the reason over it.
+    picture = image->pixmap(&m_refusal);
     scene()->addPixmap(picture)->setPos(0, 0);
     fitView();
+    if (!m_refusal.isEmpty()) {
+        auto *notice = new ViewNotice(this);
+        notice->setObjectName(QStringLiteral("pictureRefusal"));
+        notice->setNotice(m_refusal);
+    }
 
     savePictureAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/picture_save.png")),
                                     tr("Save image..."), this);

@@ -3,6 +3,7 @@
 #include "ZoomGraphicsView.h"
 
 #include <QPixmap>
+#include <QString>
 
 class QAction;
 
@@ -20,6 +21,8 @@ public:
     ExpressionImageWidget(ExpressionImage *image, QWidget *parent);
 
     QPixmap pixmap() const { return picture; }
+    // Why the picture is not shown; empty when it is.
+    QString refusal() const { return m_refusal; }
 
 signals:
     void deleted();
@@ -31,6 +34,7 @@ public slots:
 private:
     ExpressionImage *image;
     QPixmap picture;
+    QString m_refusal;
     QAction *savePictureAction;
     QAction *deleteImageAction;
 };

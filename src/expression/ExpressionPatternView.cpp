@@ -79,6 +79,8 @@ void ExpressionPatternView::updateNotice()
     else if (m_drawingItem && m_drawingItem->storedDrawingUnreadable())
         lines << tr("The stored drawing of this pattern cannot be read. "
                     "It is kept unless you paint, stamp an organ or clear.");
+    if (!organRefusal.isEmpty())
+        lines << organRefusal;
     if (m_morphologyItem && m_morphologyItem->leftOut() > 0)
         lines << tr("Parts of this worm (%1) hold values that cannot be drawn; they are left "
                     "out and their stored values are kept.")
@@ -137,9 +139,15 @@ void ExpressionPatternView::organMenuTriggered(QAction *action)
     if (index < 0 || index >= organExpressions.size())
         return;
     OrganExpression *organExpression = organExpressions.at(index);
+    // A refused organ picture stamps nothing: its red placeholder is no mask.
+    QString refusal;
+    const QPixmap organPicture = organExpression->pixmap(&refusal);
+    organRefusal = refusal.isEmpty() ? QString()
+                                     : tr("The organ picture \"%1\" is not stamped. %2")
+                                               .arg(organExpression->name(), refusal);
     if (action->isChecked()) {
-        if (m_drawingItem)
-            m_drawingItem->drawOrgan(organExpression->pixmap(), true);
+        if (m_drawingItem && refusal.isEmpty())
+            m_drawingItem->drawOrgan(organPicture, true);
         patternOrgans << pattern->addOrgan(organExpression);
     } else {
         const QString name = organExpression->name();
@@ -150,8 +158,8 @@ void ExpressionPatternView::organMenuTriggered(QAction *action)
                 patternOrgans.removeAt(i);
             }
         }
-        if (m_drawingItem)
-            m_drawingItem->drawOrgan(organExpression->pixmap(), false);
+        if (m_drawingItem && refusal.isEmpty())
+            m_drawingItem->drawOrgan(organPicture, false);
     }
     updateNotice();
 }

@@ -56,6 +56,8 @@ private:
     ExpressionPattern *pattern;
     MorphologyItem *m_morphologyItem = nullptr;
     QLabel *notice = nullptr;
+    // Why the last organ picture chosen was not stamped.
+    QString organRefusal;
 };
 
 } // namespace KestrinLab

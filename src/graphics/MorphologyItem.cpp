@@ -1,6 +1,7 @@
 #include "MorphologyItem.h"
 
 #include "DrawingGeometry.h"
+#include "LeftOutGeometry.h"
 #include "LineOrgan.h"
 #include "LineOrganType.h"
 #include "Morphology.h"
@@ -41,63 +42,6 @@ struct SidePoints
     double t1 = 0.0;
     double t2 = 0.0;
 };
-
-// No worm reaches this far; a value beyond it, or one not finite, is left
-// out of the drawing (the record keeps it).
-const double farOutside = 1e5;
-
-bool sound(double value)
-{
-    return std::isfinite(value) && std::abs(value) <= farOutside;
-}
-
-bool sound(const QPointF &point)
-{
-    return sound(point.x()) && sound(point.y());
-}
-
-bool soundLink(const RegionsLink *link)
-{
-    return link && sound(link->dist()) && sound(link->angle()) && sound(link->ratio());
-}
-
-// The region's own values: its parameters and the links its sides follow.
-bool soundValues(const Region *region)
-{
-    for (const RegionParam *param : region->params()) {
-        if (param && !sound(param->value()))
-            return false;
-    }
-    for (const RegionsLink *link : region->links()) {
-        if (!soundLink(link))
-            return false;
-    }
-    return true;
-}
-
-// An outline also reads the sides of the regions it is linked to.
-bool drawable(const Region *region)
-{
-    if (!soundValues(region))
-        return false;
-    for (const RegionsLink *link : region->links()) {
-        const Region *other = link->otherRegion(region);
-        if (other && !soundValues(other))
-            return false;
-    }
-    return true;
-}
-
-bool soundOrgan(const Organ *organ)
-{
-    if (!sound(organ->position()))
-        return false;
-    if (organ->kind() == OrganKind::LineOrgan) {
-        const auto *line = static_cast<const LineOrgan *>(organ);
-        return sound(line->end1()) && sound(line->end2());
-    }
-    return sound(static_cast<const SpotOrgan *>(organ)->rot());
-}
 
 QPointF direction(double angle)
 {
@@ -378,9 +322,9 @@ MorphologyItem::MorphologyItem(Morphology *morphology, QGraphicsItem *parent, bo
     for (Region *region : morphology->regions()) {
         if (!region || regionItems.contains(region))
             continue;
-        const bool drawn = drawable(region);
+        const bool drawn = LeftOutGeometry::drawable(region);
         if (!drawn)
-            ++m_leftOut;
+            ++m_leftOutRegions;
         QGraphicsPathItem *item = createRegionItem(region, drawn ? speciesId : -1);
         regionItems.insert(region, item);
         regionOutlines << item;
@@ -393,10 +337,10 @@ MorphologyItem::MorphologyItem(Morphology *morphology, QGraphicsItem *parent, bo
         for (Organ *organ : region->organs()) {
             if (!organ)
                 continue;
-            if (soundOrgan(organ))
+            if (LeftOutGeometry::soundOrgan(organ))
                 createOrganSymbol(organ, regionItem);
             else
-                ++m_leftOut;
+                ++m_leftOutOrgans;
         }
     }
 }

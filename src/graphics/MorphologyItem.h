@@ -33,7 +33,9 @@ public:
     // How many regions and organs were left out because a value they are
     // drawn from is not finite or lies far outside any worm. The record
     // keeps those values.
-    int leftOut() const { return m_leftOut; }
+    int leftOut() const { return m_leftOutRegions + m_leftOutOrgans; }
+    int leftOutRegions() const { return m_leftOutRegions; }
+    int leftOutOrgans() const { return m_leftOutOrgans; }
 
 private:
     QGraphicsPathItem *createRegionItem(Region *region, int speciesId);
@@ -50,7 +52,8 @@ private:
     QList<QGraphicsPathItem *> lineOrganItems;
     bool flat;
     bool organSymbols;
-    int m_leftOut = 0;
+    int m_leftOutRegions = 0;
+    int m_leftOutOrgans = 0;
 };
 
 } // namespace KestrinLab

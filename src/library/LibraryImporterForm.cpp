@@ -19,11 +19,13 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QProgressDialog>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -93,6 +95,11 @@ LibraryImporterForm::~LibraryImporterForm()
 void LibraryImporterForm::createWidgets()
 {
     m_tabs = new QTabWidget(this);
+    m_tabs->tabBar()->setObjectName(QStringLiteral("kindTabs"));
+    // The arrow keys move between the tabs; Tab goes on to the page.
+    const QList<QAbstractButton *> scrollers = m_tabs->tabBar()->findChildren<QAbstractButton *>();
+    for (QAbstractButton *scroller : scrollers)
+        scroller->setFocusPolicy(Qt::NoFocus);
     for (int kind = 0; kind < KindCount; ++kind) {
         m_pages[kind] = new TablesWidget(m_tabs);
         m_tabs->addTab(m_pages[kind], QString::fromLatin1(tabNames[kind]));

@@ -20,6 +20,8 @@ LibraryImporterForm::TablesWidget::TablesWidget(QWidget *parent)
     for (int i = 0; i < TableCount; ++i) {
         m_labels[i] = new QLabel(QString::fromLatin1(tableNames[i]), this);
         m_tables[i] = createTable(this);
+        m_tables[i]->setObjectName(QString::fromLatin1(tableNames[i]).toLower()
+                                   + QStringLiteral("Table"));
         layout->addWidget(m_labels[i], 0, i);
         layout->addWidget(m_tables[i], 1, i);
     }
@@ -29,6 +31,8 @@ QTableWidget *LibraryImporterForm::TablesWidget::createTable(QWidget *parent)
 {
     auto *table = new QTableWidget(0, 1, parent);
     table->horizontalHeader()->hide();
+    // Tab goes on to the next table; the arrows move between rows.
+    table->setTabKeyNavigation(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     return table;
 }

@@ -4,19 +4,14 @@
 #include "Drug.h"
 #include "Experiment.h"
 #include "ExperimentDrug.h"
-#include "askRecordName.h"
-#include "submitOrReport.h"
+#include "RecordRowTable.h"
+#include "nameRecord.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLocale>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QScrollBar>
 #include <QSqlQueryModel>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace KestrinLab {
 
@@ -38,43 +33,21 @@ ExperimentDrugsWidget::ExperimentDrugsWidget(Experiment *experiment, DB *db, QWi
     , db(db)
 {
     drugModel = db->newOrderedTableModel(QStringLiteral("Drug"), QStringLiteral("Name"));
-    table = new QTableWidget(0, 3);
-    table->setHorizontalHeaderLabels({tr("Name"), tr("Start (d)"), tr("End (d)")});
+    rows = new RecordRowTable(this, {tr("Name"), tr("Start (d)"), tr("End (d)")},
+                              QStringLiteral("drug"));
+    table = rows->table();
     for (ExperimentDrug *record : experiment->drugs())
         addRow(record, true);
-    table->setSortingEnabled(true);
-    table->resizeColumnsToContents();
-    table->setColumnWidth(0, 120);
-    table->setColumnWidth(1, 50);
-    table->setColumnWidth(2, 50);
-    table->setMinimumSize(50, 100);
-    table->setMaximumSize(table->verticalScrollBar()->sizeHint().width()
-                                  + table->verticalHeader()->sizeHint().width()
-                                  + table->columnWidth(0) + table->columnWidth(1)
-                                  + table->columnWidth(2),
-                          1000);
-    table->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
+    rows->finishRows({120, 50, 50});
     connect(table, SIGNAL(itemChanged(QTableWidgetItem *)), this,
             SLOT(itemChanged(QTableWidgetItem *)));
+    rows->connectButtons(this, SLOT(addDrug()), SLOT(removeDrug()), SLOT(editDrug()),
+                         SLOT(newDrug()));
+}
 
-    addButton = new QPushButton(tr("Add"));
-    removeButton = new QPushButton(tr("Remove"));
-    editButton = new QPushButton(tr("Edit"));
-    newButton = new QPushButton(tr("New"));
-    connect(addButton, SIGNAL(clicked()), this, SLOT(addDrug()));
-    connect(removeButton, SIGNAL(clicked()), this, SLOT(removeDrug()));
-    connect(editButton, SIGNAL(clicked()), this, SLOT(editDrug()));
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newDrug()));
-
-    auto *buttons = new QVBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(addButton);
-    buttons->addWidget(removeButton);
-    buttons->addWidget(editButton);
-    buttons->addWidget(newButton);
-    auto *layout = new QHBoxLayout(this);
-    layout->addWidget(table, 1);
-    layout->addLayout(buttons);
+QList<QWidget *> ExperimentDrugsWidget::focusOrder() const
+{
+    return rows->focusOrder();
 }
 
 ExperimentDrugsWidget::~ExperimentDrugsWidget()
@@ -99,10 +72,12 @@ double ExperimentDrugsWidget::daysFromText(const QVariant &value)
 QComboBox *ExperimentDrugsWidget::newRowCombo(ExperimentDrug *record)
 {
     auto *combo = new QComboBox;
+    combo->setObjectName(QStringLiteral("drugCombo"));
     combo->setModel(drugModel);
     combo->setModelColumn(1);
     combo->setCurrentIndex(DB::findRow(drugModel, record->drug() ? record->drug()->id() : 0));
     comboDrugs.insert(combo, record);
+    rows->watchCombo(combo);
     connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(comboChanged(int)));
     return combo;
 }
@@ -130,6 +105,7 @@ void ExperimentDrugsWidget::addRow(ExperimentDrug *record, bool withDays)
     table->setCellWidget(row, 0, newRowCombo(record));
     fillingRow = false;
     table->setSortingEnabled(sorting);
+    rows->updateFocusChain();
 }
 
 ExperimentDrug *ExperimentDrugsWidget::recordOfRow(int row) const
@@ -202,15 +178,10 @@ void ExperimentDrugsWidget::removeDrug()
 
 void ExperimentDrugsWidget::newDrug()
 {
-    const QString name = askRecordName(db, this, drugQuestion(tr("New drug")), QString());
-    if (name.isEmpty())
+    Drug *drug
+            = newNamedRecord<Drug>(db, this, drugQuestion(tr("New drug")), QStringLiteral("drug"));
+    if (!drug)
         return;
-    auto *drug = new Drug;
-    drug->setName(name);
-    if (submitOrReport(drug, db, QStringLiteral("drug"), this) <= 0) {
-        delete drug;
-        return;
-    }
     refreshCombos();
     addRowFor(drug);
 }
@@ -221,16 +192,9 @@ void ExperimentDrugsWidget::editDrug()
     ExperimentDrug *record = row >= 0 ? recordOfRow(row) : nullptr;
     if (!record || !record->drug())
         return;
-    Drug *drug = record->drug();
-    const QString name = askRecordName(db, this, drugQuestion(tr("Edit drug")), drug->name());
-    if (name.isEmpty())
-        return;
-    const QString previous = drug->name();
-    drug->setName(name);
-    // A refused rename leaves the drug as the library has it.
-    if (submitOrReport(drug, db, QStringLiteral("drug"), this) <= 0)
-        drug->setName(previous);
-    refreshCombos();
+    if (renameRecord(record->drug(), db, this, drugQuestion(tr("Edit drug")),
+                     QStringLiteral("drug")))
+        refreshCombos();
 }
 
 void ExperimentDrugsWidget::refreshCombos()

@@ -4,7 +4,6 @@
 #include <QHash>
 
 class QComboBox;
-class QPushButton;
 class QSqlQueryModel;
 class QTableWidget;
 class QTableWidgetItem;
@@ -12,6 +11,7 @@ class QTableWidgetItem;
 namespace KestrinLab {
 
 class DB;
+class RecordRowTable;
 class Drug;
 class Experiment;
 class ExperimentDrug;
@@ -28,6 +28,9 @@ public:
     ~ExperimentDrugsWidget() override;
 
     QTableWidget *tableWidget() const { return table; }
+    // The table, the combos of its rows from the top, then the buttons: the
+    // order Tab visits them.
+    QList<QWidget *> focusOrder() const;
     // The record a row shows, whatever order the table is sorted in.
     ExperimentDrug *recordOfRow(int row) const;
 
@@ -53,14 +56,11 @@ private:
     DB *db;
     QSqlQueryModel *drugModel = nullptr;
     QTableWidget *table = nullptr;
+    RecordRowTable *rows = nullptr;
     QHash<QComboBox *, ExperimentDrug *> comboDrugs;
     QHash<QTableWidgetItem *, ExperimentDrug *> itemDrugs;
     bool updatingCombos = false;
     bool fillingRow = false;
-    QPushButton *addButton = nullptr;
-    QPushButton *removeButton = nullptr;
-    QPushButton *editButton = nullptr;
-    QPushButton *newButton = nullptr;
 };
 
 } // namespace KestrinLab

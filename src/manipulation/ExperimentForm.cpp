@@ -12,6 +12,7 @@
 #include "PublicationForm.h"
 #include "RecordChooser.h"
 #include "ResultSetsWidget.h"
+#include "setFocusChain.h"
 #include "submitOrReport.h"
 
 #include <QComboBox>
@@ -71,6 +72,7 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
     });
     connect(publicationCombo, SIGNAL(currentIdChanged(int)), this, SLOT(publicationChosen(int)));
     publicationCombo->setCurrentId(experiment->publication() ? experiment->publication()->id() : 0);
+    publicationChooser()->setObjectName(QStringLiteral("publicationCombo"));
     publicationCombo->button(RecordChooser::EditButton)
             ->setObjectName(QStringLiteral("editPublicationButton"));
     publicationCombo->button(RecordChooser::NewButton)
@@ -88,6 +90,8 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
         return runManipulationForm(action, id);
     });
     connect(manipulationCombo, SIGNAL(currentIdChanged(int)), this, SLOT(manipulationChosen(int)));
+    manipulationChooser()->setObjectName(QStringLiteral("manipulationCombo"));
+    manipulationView->setObjectName(QStringLiteral("manipulationPreview"));
     if (experiment->manipulation()) {
         manipulationCombo->setCurrentId(experiment->manipulation()->id());
         manipulationView->setManipulation(experiment->manipulation());
@@ -144,6 +148,18 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
     layout->addLayout(top, 1);
     layout->addWidget(resultSetsWidget, 10);
     layout->addWidget(buttonBox);
+
+    // Down the left column, then the manipulation beside it, then the
+    // result sets under both.
+    QList<QWidget *> order {nameEdit, publicationChooser(),
+                            publicationCombo->button(RecordChooser::EditButton),
+                            publicationCombo->button(RecordChooser::NewButton)};
+    order << drugsWidget->focusOrder() << genesWidget->focusOrder();
+    order << manipulationChooser() << manipulationView << editManipulationButton
+          << copyManipulationButton << newManipulationButton;
+    order << resultSetsWidget->focusOrder();
+    order << buttonBox->button(QDialogButtonBox::Ok) << buttonBox->button(QDialogButtonBox::Cancel);
+    setFocusChain(order);
 
     DialogSettings::read(this, QLatin1String(settingsGroup), QSize(1000, 800));
 }

@@ -4,18 +4,13 @@
 #include "Experiment.h"
 #include "ExperimentGene.h"
 #include "Gene.h"
-#include "askRecordName.h"
-#include "submitOrReport.h"
+#include "RecordRowTable.h"
+#include "nameRecord.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QScrollBar>
 #include <QSqlQueryModel>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace KestrinLab {
 
@@ -37,38 +32,18 @@ ExperimentGenesWidget::ExperimentGenesWidget(Experiment *experiment, DB *db, QWi
     , db(db)
 {
     geneModel = db->newOrderedTableModel(QStringLiteral("Gene"), QStringLiteral("Name"));
-    table = new QTableWidget(0, 1);
-    table->setHorizontalHeaderLabels({tr("Name")});
+    rows = new RecordRowTable(this, {tr("Name")}, QStringLiteral("gene"));
+    table = rows->table();
     for (ExperimentGene *record : experiment->genes())
         addRow(record);
-    table->setSortingEnabled(true);
-    table->resizeColumnsToContents();
-    table->setColumnWidth(0, 120);
-    table->setMinimumSize(50, 100);
-    table->setMaximumSize(table->verticalScrollBar()->sizeHint().width()
-                                  + table->verticalHeader()->sizeHint().width()
-                                  + table->columnWidth(0),
-                          1000);
-    table->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
+    rows->finishRows({120});
+    rows->connectButtons(this, SLOT(addGene()), SLOT(removeGene()), SLOT(editGene()),
+                         SLOT(newGene()));
+}
 
-    addButton = new QPushButton(tr("Add"));
-    removeButton = new QPushButton(tr("Remove"));
-    editButton = new QPushButton(tr("Edit"));
-    newButton = new QPushButton(tr("New"));
-    connect(addButton, SIGNAL(clicked()), this, SLOT(addGene()));
-    connect(removeButton, SIGNAL(clicked()), this, SLOT(removeGene()));
-    connect(editButton, SIGNAL(clicked()), this, SLOT(editGene()));
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newGene()));
-
-    auto *buttons = new QVBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(addButton);
-    buttons->addWidget(removeButton);
-    buttons->addWidget(editButton);
-    buttons->addWidget(newButton);
-    auto *layout = new QHBoxLayout(this);
-    layout->addWidget(table, 1);
-    layout->addLayout(buttons);
+QList<QWidget *> ExperimentGenesWidget::focusOrder() const
+{
+    return rows->focusOrder();
 }
 
 ExperimentGenesWidget::~ExperimentGenesWidget()
@@ -81,10 +56,12 @@ ExperimentGenesWidget::~ExperimentGenesWidget()
 void ExperimentGenesWidget::addRow(ExperimentGene *record)
 {
     auto *combo = new QComboBox;
+    combo->setObjectName(QStringLiteral("geneCombo"));
     combo->setModel(geneModel);
     combo->setModelColumn(1);
     combo->setCurrentIndex(DB::findRow(geneModel, record->gene() ? record->gene()->id() : 0));
     comboGenes.insert(combo, record);
+    rows->watchCombo(combo);
     connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(comboChanged(int)));
     const bool sorting = table->isSortingEnabled();
     table->setSortingEnabled(false);
@@ -92,6 +69,7 @@ void ExperimentGenesWidget::addRow(ExperimentGene *record)
     table->insertRow(row);
     table->setCellWidget(row, 0, combo);
     table->setSortingEnabled(sorting);
+    rows->updateFocusChain();
 }
 
 ExperimentGene *ExperimentGenesWidget::recordOfRow(int row) const
@@ -146,15 +124,10 @@ void ExperimentGenesWidget::removeGene()
 
 void ExperimentGenesWidget::newGene()
 {
-    const QString name = askRecordName(db, this, geneQuestion(tr("New Gene")), QString());
-    if (name.isEmpty())
+    Gene *gene
+            = newNamedRecord<Gene>(db, this, geneQuestion(tr("New Gene")), QStringLiteral("gene"));
+    if (!gene)
         return;
-    auto *gene = new Gene;
-    gene->setName(name);
-    if (submitOrReport(gene, db, QStringLiteral("gene"), this) <= 0) {
-        delete gene;
-        return;
-    }
     refreshCombos();
     addRowFor(gene);
 }
@@ -165,15 +138,9 @@ void ExperimentGenesWidget::editGene()
     ExperimentGene *record = row >= 0 ? recordOfRow(row) : nullptr;
     if (!record || !record->gene())
         return;
-    Gene *gene = record->gene();
-    const QString name = askRecordName(db, this, geneQuestion(tr("Edit Gene")), gene->name());
-    if (name.isEmpty())
-        return;
-    const QString previous = gene->name();
-    gene->setName(name);
-    if (submitOrReport(gene, db, QStringLiteral("gene"), this) <= 0)
-        gene->setName(previous);
-    refreshCombos();
+    if (renameRecord(record->gene(), db, this, geneQuestion(tr("Edit Gene")),
+                     QStringLiteral("gene")))
+        refreshCombos();
 }
 
 void ExperimentGenesWidget::refreshCombos()

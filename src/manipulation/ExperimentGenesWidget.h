@@ -4,13 +4,13 @@
 #include <QHash>
 
 class QComboBox;
-class QPushButton;
 class QSqlQueryModel;
 class QTableWidget;
 
 namespace KestrinLab {
 
 class DB;
+class RecordRowTable;
 class Experiment;
 class ExperimentGene;
 class Gene;
@@ -26,6 +26,9 @@ public:
     ~ExperimentGenesWidget() override;
 
     QTableWidget *tableWidget() const { return table; }
+    // The table, the combos of its rows from the top, then the buttons: the
+    // order Tab visits them.
+    QList<QWidget *> focusOrder() const;
     ExperimentGene *recordOfRow(int row) const;
 
 public slots:
@@ -44,12 +47,9 @@ private:
     DB *db;
     QSqlQueryModel *geneModel = nullptr;
     QTableWidget *table = nullptr;
+    RecordRowTable *rows = nullptr;
     QHash<QComboBox *, ExperimentGene *> comboGenes;
     bool updatingCombos = false;
-    QPushButton *addButton = nullptr;
-    QPushButton *removeButton = nullptr;
-    QPushButton *editButton = nullptr;
-    QPushButton *newButton = nullptr;
 };
 
 } // namespace KestrinLab

@@ -63,6 +63,7 @@ ManipulationForm::ManipulationForm(Manipulation *manipulation, DB *db, QWidget *
     irradiationDesigner = new IrradiationDesigner(this);
 
     auto *graphLabel = new QLabel(tr("Manipulation:"), this);
+    graphLabel->setBuddy(graphView);
     resultPanel = panel(new QLabel(tr("Resultant piece:"), this), resultView);
     morphologyPanel = panel(new QLabel(tr("Morphology selector:"), this), morphologyDesigner);
     removePanel = panel(new QLabel(tr("Remove action:"), this), removeDesigner);
@@ -122,8 +123,9 @@ ManipulationForm::~ManipulationForm()
     disconnect(graphView, nullptr, resultView, nullptr);
 }
 
-QWidget *ManipulationForm::panel(QWidget *label, QWidget *content)
+QWidget *ManipulationForm::panel(QLabel *label, QWidget *content)
 {
+    label->setBuddy(content);
     auto *widget = new QWidget(this);
     auto *box = new QVBoxLayout(widget);
     box->setContentsMargins(0, 0, 0, 0);

@@ -55,7 +55,7 @@ public slots:
     void formAccepted();
 
 private:
-    QWidget *panel(QWidget *label, QWidget *content);
+    QWidget *panel(QLabel *label, QWidget *content);
 
     Manipulation *manipulation;
     DB *db;

@@ -29,10 +29,12 @@ MorphologyActionDesigner::MorphologyActionDesigner(DB *db, QWidget *parent)
         morphologyCombo->setModel(morphologyModel);
         morphologyCombo->setModelColumn(1);
     }
+    morphologyCombo->setObjectName(QStringLiteral("morphologyCombo"));
     editButton = new QPushButton(tr("Edit"), this);
     copyButton = new QPushButton(tr("Copy"), this);
     newButton = new QPushButton(tr("New"), this);
     morphologyView = new MorphologyView(this);
+    morphologyView->setObjectName(QStringLiteral("morphologyView"));
 
     auto *buttons = new QHBoxLayout();
     buttons->addWidget(editButton);

@@ -6,6 +6,7 @@
 #include "ResultantMorphologyWidget.h"
 #include "SpinBoxNoWheel.h"
 #include "TypeRegistry.h"
+#include "setFocusChain.h"
 
 #include <algorithm>
 
@@ -45,9 +46,9 @@ ResultSetWidget::ResultSetWidget(ResultSet *resultSet, int index, DB *db, QWidge
 
     addMorphologyButton = new QPushButton(tr("Add morph."));
     connect(addMorphologyButton, SIGNAL(clicked()), this, SLOT(addResultantMorphology()));
-    auto *removeButton = new QPushButton(tr("Remove"));
-    auto *copyButton = new QPushButton(tr("Copy"));
-    auto *newButton = new QPushButton(tr("New"));
+    removeButton = new QPushButton(tr("Remove"));
+    copyButton = new QPushButton(tr("Copy"));
+    newButton = new QPushButton(tr("New"));
     connect(removeButton, SIGNAL(clicked()), this, SLOT(removeResultSet()));
     connect(copyButton, SIGNAL(clicked()), this, SLOT(copyResultSet()));
     connect(newButton, SIGNAL(clicked()), this, SIGNAL(newResultSet()));
@@ -120,6 +121,17 @@ void ResultSetWidget::layoutCards()
     for (ResultantMorphologyWidget *card : qAsConst(cards))
         row->addWidget(card);
     row->addStretch();
+    // A new card joins the window's Tab chain at its end.
+    setFocusChain(focusOrder());
+}
+
+QList<QWidget *> ResultSetWidget::focusOrder() const
+{
+    QList<QWidget *> order {numBox,       periodBox,  addMorphologyButton,
+                            removeButton, copyButton, newButton};
+    for (const ResultantMorphologyWidget *card : cards)
+        order << card->focusOrder();
+    return order;
 }
 
 void ResultSetWidget::morphologyHasChanged(int morphologyId)

@@ -34,6 +34,8 @@ public:
     SpinBoxNoWheel *numEdit() const { return numBox; }
     DoubleSpinBoxNoWheel *periodEdit() const { return periodBox; }
     QPushButton *addButton() const { return addMorphologyButton; }
+    // Its fields, buttons and cards in the order Tab visits them.
+    QList<QWidget *> focusOrder() const;
 
 signals:
     void morphologyChanged(int morphologyId);
@@ -59,6 +61,9 @@ private:
     SpinBoxNoWheel *numBox = nullptr;
     DoubleSpinBoxNoWheel *periodBox = nullptr;
     QPushButton *addMorphologyButton = nullptr;
+    QPushButton *removeButton = nullptr;
+    QPushButton *copyButton = nullptr;
+    QPushButton *newButton = nullptr;
     QFrame *cardFrame = nullptr;
     QList<ResultantMorphologyWidget *> cards;
     bool forwarding = false;

@@ -3,6 +3,7 @@
 #include "Experiment.h"
 #include "ResultSet.h"
 #include "ResultSetWidget.h"
+#include "setFocusChain.h"
 
 #include <algorithm>
 
@@ -31,6 +32,8 @@ ResultSetsWidget::ResultSetsWidget(Experiment *experiment, DB *db, QWidget *pare
     setWidget(container);
     setWidgetResizable(true);
     setFrameStyle(0);
+    // Tab goes to the sets' fields, which scroll into sight.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void ResultSetsWidget::addSetWidget(ResultSet *resultSet)
@@ -62,6 +65,15 @@ void ResultSetsWidget::updateResultsWidgets()
         column->addWidget(setWidgets.at(i));
         setWidgets.at(i)->setIndex(setWidgets.size() == 1 ? -1 : i);
     }
+    setFocusChain(focusOrder());
+}
+
+QList<QWidget *> ResultSetsWidget::focusOrder() const
+{
+    QList<QWidget *> order;
+    for (const ResultSetWidget *setWidget : setWidgets)
+        order << setWidget->focusOrder();
+    return order;
 }
 
 void ResultSetsWidget::scrollToBottom()

@@ -21,6 +21,8 @@ public:
     // Shows the warning of the first set or pair of sets that cannot be saved.
     bool isAcceptable();
     QList<ResultSetWidget *> setWidgetList() const { return setWidgets; }
+    // The sets' fields in the order Tab visits them, top set first.
+    QList<QWidget *> focusOrder() const;
 
 signals:
     void morphologyChanged(int morphologyId);

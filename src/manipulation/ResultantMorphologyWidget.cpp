@@ -41,14 +41,16 @@ ResultantMorphologyWidget::ResultantMorphologyWidget(ResultantMorphology *result
     connect(morphologyCombo, SIGNAL(currentIndexChanged(int)), this,
             SLOT(morphologyComboBoxChanged(int)));
 
+    morphologyCombo->setObjectName(QStringLiteral("cardMorphologyCombo"));
     morphologyView = new MorphologyView;
+    morphologyView->setObjectName(QStringLiteral("cardMorphologyView"));
     morphologyView->setMinimumHeight(100);
     showRecordMorphology();
 
-    auto *editButton = new QPushButton(tr("Edit"));
-    auto *copyButton = new QPushButton(tr("Copy"));
-    auto *newButton = new QPushButton(tr("New"));
-    auto *removeButton = new QPushButton(tr("Remove"));
+    editButton = new QPushButton(tr("Edit"));
+    copyButton = new QPushButton(tr("Copy"));
+    newButton = new QPushButton(tr("New"));
+    removeButton = new QPushButton(tr("Remove"));
     connect(editButton, SIGNAL(clicked()), this, SLOT(editMorphology()));
     connect(copyButton, SIGNAL(clicked()), this, SLOT(copyMorphology()));
     connect(newButton, SIGNAL(clicked()), this, SLOT(newMorphology()));
@@ -84,6 +86,12 @@ ResultantMorphologyWidget::~ResultantMorphologyWidget()
     // The combo goes before its model.
     delete morphologyCombo;
     delete morphologyModel;
+}
+
+QList<QWidget *> ResultantMorphologyWidget::focusOrder() const
+{
+    return {morphologyCombo, morphologyView, editButton,  copyButton,
+            newButton,       frequencyBox,   removeButton};
 }
 
 void ResultantMorphologyWidget::showRecordMorphology()

@@ -30,6 +30,8 @@ public:
     ComboBoxNoWheel *combo() const { return morphologyCombo; }
     MorphologyView *view() const { return morphologyView; }
     DoubleSpinBoxNoWheel *frequencyEdit() const { return frequencyBox; }
+    // Its fields and buttons in the order Tab visits them.
+    QList<QWidget *> focusOrder() const;
 
 signals:
     void morphologyChanged(int morphologyId);
@@ -55,6 +57,10 @@ private:
     ComboBoxNoWheel *morphologyCombo = nullptr;
     MorphologyView *morphologyView = nullptr;
     DoubleSpinBoxNoWheel *frequencyBox = nullptr;
+    QPushButton *editButton = nullptr;
+    QPushButton *copyButton = nullptr;
+    QPushButton *newButton = nullptr;
+    QPushButton *removeButton = nullptr;
     bool updatingCombo = false;
 };
 

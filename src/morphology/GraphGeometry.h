@@ -62,6 +62,30 @@ inline double finiteOr(double v, double fallback)
     return std::isfinite(v) ? v : fallback;
 }
 
+// No worm reaches this far: a stored value beyond it (or no number at all)
+// puts no item far out of every view.
+constexpr double farOutside = 1e5;
+
+inline bool isSound(double v)
+{
+    return std::isfinite(v) && std::abs(v) <= farOutside;
+}
+
+inline bool isSound(const QPointF &p)
+{
+    return isSound(p.x()) && isSound(p.y());
+}
+
+inline QPointF soundOr(const QPointF &p, const QPointF &fallback)
+{
+    return isSound(p) ? p : fallback;
+}
+
+inline double soundOr(double v, double fallback)
+{
+    return isSound(v) ? v : fallback;
+}
+
 } // namespace GraphGeometry
 
 } // namespace KestrinLab

@@ -29,7 +29,7 @@ MGLineOrganEnd::MGLineOrganEnd(MGLineOrgan *organNode, int endIndex)
 void MGLineOrganEnd::updatePosition()
 {
     const LineOrgan *organ = m_organNode->lineOrgan();
-    const QPointF e = finiteOr(m_endIndex == 1 ? organ->end1() : organ->end2(), QPointF());
+    const QPointF e = soundOr(m_endIndex == 1 ? organ->end1() : organ->end2(), QPointF());
     if (length(e) > 0)
         m_position = e + lineOrganEndDistance * unit(e);
     else

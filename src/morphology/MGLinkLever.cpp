@@ -30,10 +30,17 @@ MGLinkLever::MGLinkLever(MGLink *linkItem, RegionsLink *regionsLink)
 void MGLinkLever::updatePosition()
 {
     const QPointF c = m_linkItem->fromNode()->scenePos();
-    const QPointF along
-            = m_regionsLink->ratio() * m_regionsLink->dist() * direction(m_regionsLink->ang());
+    const double ratio = m_regionsLink->ratio();
+    const double dist = m_regionsLink->dist();
+    const double ang = m_regionsLink->ang();
+    // A link whose numbers reach no worm shows its lever halfway between its
+    // nodes, where it can be dragged to set a ratio.
+    const QPointF halfway = (c + m_linkItem->toNode()->scenePos()) / 2;
+    const QPointF at = isSound(ratio) && isSound(dist) && isSound(ang)
+            ? c + ratio * dist * direction(ang)
+            : halfway;
     m_positioning = true;
-    setPos(finiteOr(c + along, c));
+    setPos(soundOr(at, soundOr(halfway, QPointF())));
     m_positioning = false;
 }
 

@@ -28,7 +28,7 @@ bool MGOrgan::isOrganNode(const QGraphicsItem *item)
 void MGOrgan::updatePosition()
 {
     m_positioning = true;
-    const QPointF v = GraphGeometry::finiteOr(m_organ->position(), QPointF());
+    const QPointF v = GraphGeometry::soundOr(m_organ->position(), QPointF());
     if (GraphGeometry::length(v) > 0)
         setPos(v + GraphGeometry::organDistance * GraphGeometry::unit(v));
     else

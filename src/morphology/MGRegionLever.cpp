@@ -47,14 +47,14 @@ double MGRegionLever::leverAngle() const
         const int i = m_index % n;
         a = midAngle(links.at(i)->angleFrom(m_region), links.at((i + 1) % n)->angleFrom(m_region));
     }
-    return finiteOr(a, m_index * M_PI / 2);
+    return soundOr(a, m_index * M_PI / 2);
 }
 
 void MGRegionLever::updatePosition()
 {
     m_angle = leverAngle();
     m_value = m_region->paramValue(m_index);
-    const double shown = finiteOr(std::max(m_value, 0.0), 0.0);
+    const double shown = soundOr(std::max(m_value, 0.0), 0.0);
     const QPointF at = (regionLeverBase + shown) * direction(m_angle);
     m_positioning = true;
     setPos(at);

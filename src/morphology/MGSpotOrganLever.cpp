@@ -24,7 +24,7 @@ MGSpotOrganLever::MGSpotOrganLever(MGSpotOrgan *organNode)
 void MGSpotOrganLever::updatePosition()
 {
     m_positioning = true;
-    const double rot = GraphGeometry::finiteOr(m_organ->rot(), 0.0);
+    const double rot = GraphGeometry::soundOr(m_organ->rot(), 0.0);
     setPos(GraphGeometry::organRadius * GraphGeometry::direction(rot));
     m_positioning = false;
 }

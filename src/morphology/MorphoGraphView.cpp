@@ -1,6 +1,7 @@
 #include "MorphoGraphView.h"
 
 #include "GraphGeometry.h"
+#include "LeftOutGeometry.h"
 #include "LineOrgan.h"
 #include "LineOrganType.h"
 #include "MGLineOrgan.h"
@@ -17,6 +18,7 @@
 #include "SpotOrganType.h"
 #include "TypeIds.h"
 #include "TypeRegistry.h"
+#include "ViewNotice.h"
 
 #include <QAction>
 #include <QGraphicsScene>
@@ -101,6 +103,11 @@ MorphoGraphView::MorphoGraphView(Morphology *morphology, QWidget *parent)
     m_fadeTimer->setInterval(10);
     connect(m_fadeTimer, SIGNAL(timeout()), this, SLOT(updateOrgansVis()));
 
+    m_notice = new ViewNotice(this);
+    m_notice->setObjectName(QStringLiteral("geometryNotice"));
+    // Edits may mend or break values: the notice follows every change.
+    connect(this, SIGNAL(signMorphologyChanged()), this, SLOT(updateNotice()));
+
     buildMenus();
     rebuild();
 }
@@ -159,6 +166,7 @@ void MorphoGraphView::clear()
 {
     clearScene();
     m_morphology = nullptr;
+    updateNotice();
 }
 
 void MorphoGraphView::setMorphology(Morphology *m)
@@ -204,6 +212,24 @@ void MorphoGraphView::rebuild()
         }
     }
     m_rebuilding = false;
+    updateNotice();
+}
+
+void MorphoGraphView::updateNotice()
+{
+    const LeftOutGeometry leftOut = LeftOutGeometry::of(m_morphology);
+    if (leftOut.isEmpty()) {
+        m_notice->setNotice(QString());
+        return;
+    }
+    const QString text = leftOut.total() == 1
+            ? tr("%1 holds values that are not finite or lie far outside any worm: the worm "
+                 "leaves it out and the graph shows it at a safe place. The stored values are "
+                 "kept unless you edit them.")
+            : tr("%1 hold values that are not finite or lie far outside any worm: the worm "
+                 "leaves them out and the graph shows them at a safe place. The stored values "
+                 "are kept unless you edit them.");
+    m_notice->setNotice(text.arg(leftOut.parts()));
 }
 
 MGRegion *MorphoGraphView::addRegionNode(Region *region)

@@ -18,6 +18,7 @@ class Organ;
 class Region;
 class RegionType;
 class SpotOrganType;
+class ViewNotice;
 
 // The graph editor of a morphology: a node per region and organ, lines for
 // the links, levers for the numbers of the body plan, and a context menu to
@@ -41,6 +42,8 @@ public:
     double organOpacity() const { return m_organOpacity; }
     // The menu of the last right click.
     QMenu *contextMenu() const { return m_contextMenu; }
+    // Says how many parts hold values that no worm reaches.
+    ViewNotice *geometryNotice() const { return m_notice; }
 
     // Told by the graph items.
     void graphItemEdited(QGraphicsItem *item);
@@ -66,6 +69,9 @@ public slots:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+
+private slots:
+    void updateNotice();
 
 private:
     void buildMenus();
@@ -98,6 +104,7 @@ private:
     QAction *m_connectRegionsAction;
     QAction *m_deleteSelectionAction;
     QAction *m_separatorAction;
+    ViewNotice *m_notice;
 };
 
 } // namespace KestrinLab

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QString>
 
 namespace KestrinLab {
 
@@ -18,6 +19,8 @@ public:
 
     MorphologyImage *image() const { return m_image; }
     const QPixmap &fullPixmap() const { return m_fullPixmap; }
+    // Why the picture is not shown; empty when it is.
+    QString refusal() const { return m_refusal; }
 
 signals:
     void deleted();
@@ -31,6 +34,7 @@ protected:
 
 private:
     MorphologyImage *m_image;
+    QString m_refusal;
     QPixmap m_fullPixmap;
 };
 

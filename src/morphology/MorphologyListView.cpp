@@ -83,13 +83,22 @@ void MorphologyListView::setMorphologyList(QList<Morphology *> morphologies)
         qreal x = r.width() + gap + b.width();
         const int nImages = morphology->nImages();
         for (int k = 0; k < nImages && h >= 1; ++k) {
-            const QPixmap pixmap
-                    = morphology->image(k)->pixmap().scaledToHeight(int(h), Qt::FastTransformation);
+            QString refusal;
+            const QPixmap pixmap = morphology->image(k)->pixmap(&refusal).scaledToHeight(
+                    int(h), Qt::FastTransformation);
             auto *picture = scene()->addPixmap(pixmap);
             // Drawn upwards from its position, so it stands in the row.
             picture->setOffset(0, -pixmap.height());
             picture->setTransform(QTransform::fromScale(1, -1));
             picture->setPos(x + gap, y - h);
+            if (!refusal.isEmpty()) {
+                // The red placeholder says why, upright like the picture.
+                auto *reason = new QGraphicsTextItem(refusal, picture);
+                reason->setDefaultTextColor(Qt::white);
+                reason->setTextWidth(pixmap.width());
+                reason->setPos(0, -pixmap.height());
+                reason->setToolTip(refusal);
+            }
             x += gap + pixmap.width();
         }
         y -= h + 60;

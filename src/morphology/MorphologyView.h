@@ -6,6 +6,7 @@ namespace KestrinLab {
 
 class Morphology;
 class MorphologyItem;
+class ViewNotice;
 
 // Shows one worm. The morphology is not owned: its owner calls clear() or
 // setMorphology() with another one before deleting it.
@@ -22,6 +23,8 @@ public:
     MorphologyItem *item() const { return m_item; }
     bool isFlat() const { return flat; }
     bool showsOrganSymbols() const { return organSymbols; }
+    // Says how many parts of the worm are left out of the drawing.
+    ViewNotice *geometryNotice() const { return m_notice; }
 
 public slots:
     void clear();
@@ -32,11 +35,13 @@ public slots:
 
 private:
     void draw(bool withFlags);
+    void updateNotice();
 
     Morphology *m_morphology = nullptr;
     MorphologyItem *m_item = nullptr;
     bool flat = false;
     bool organSymbols = false;
+    ViewNotice *m_notice;
 };
 
 } // namespace KestrinLab

@@ -4,7 +4,7 @@
 #include "ExpressionPattern.h"
 #include "Schema.h"
 #include "TypeRegistry.h"
-#include "readImageWithin.h"
+#include "decodePicture.h"
 
 namespace KestrinLab {
 
@@ -71,17 +71,11 @@ void ExpressionImage::detach()
     pattern->removeExpressionImage(this);
 }
 
-QPixmap ExpressionImage::pixmap() const
+QPixmap ExpressionImage::pixmap(QString *reason) const
 {
     // A picture that declares more pixels than the budget is not decoded;
     // the bytes stay as stored.
-    const QImage decoded = m_data.isEmpty() ? QImage() : readImageWithin(m_data, nullptr);
-    if (decoded.isNull()) {
-        QPixmap picture(100, 100);
-        picture.fill(Qt::red);
-        return picture;
-    }
-    return QPixmap::fromImage(decoded);
+    return decodePicture(m_data, reason);
 }
 
 bool ExpressionImage::operator==(const ExpressionImage &other) const

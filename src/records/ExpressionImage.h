@@ -30,8 +30,10 @@ public:
     bool erase() override;
     void detach();
 
-    // The decoded image; a red 100 x 100 square when it cannot be decoded.
-    QPixmap pixmap() const;
+    // The decoded picture; a red 100 x 100 square when it is refused or
+    // cannot be decoded, with the sentence that says why in `reason` (empty
+    // for a picture that decodes).
+    QPixmap pixmap(QString *reason = nullptr) const;
 
     ExpressionPattern *pattern() const { return m_pattern; }
     void setPattern(ExpressionPattern *pattern) { m_pattern = pattern; }

@@ -34,10 +34,16 @@ LineOrgan::LineOrgan(int kindRowId, Region *region, DBElementData &regionData)
 {
     m_type = TypeRegistry::instance()->lineOrganType(
             m_kindElement.value(Schema::LineOrgan::Type).toInt());
-    m_end1 = QPointF(m_kindElement.value(Schema::LineOrgan::VecEnd1X).toDouble(),
-                     m_kindElement.value(Schema::LineOrgan::VecEnd1Y).toDouble());
-    m_end2 = QPointF(m_kindElement.value(Schema::LineOrgan::VecEnd2X).toDouble(),
-                     m_kindElement.value(Schema::LineOrgan::VecEnd2Y).toDouble());
+    const QVariant ends[4] = {m_kindElement.value(Schema::LineOrgan::VecEnd1X),
+                              m_kindElement.value(Schema::LineOrgan::VecEnd1Y),
+                              m_kindElement.value(Schema::LineOrgan::VecEnd2X),
+                              m_kindElement.value(Schema::LineOrgan::VecEnd2Y)};
+    m_end1 = QPointF(ends[0].toDouble(), ends[1].toDouble());
+    m_end2 = QPointF(ends[2].toDouble(), ends[3].toDouble());
+    m_storedEnds[0] = StoredNumber(ends[0], m_end1.x());
+    m_storedEnds[1] = StoredNumber(ends[1], m_end1.y());
+    m_storedEnds[2] = StoredNumber(ends[2], m_end2.x());
+    m_storedEnds[3] = StoredNumber(ends[3], m_end2.y());
     m_kindElement.clearQueries();
 }
 
@@ -47,7 +53,10 @@ LineOrgan::LineOrgan(const LineOrgan &other, Region *region, bool copyId)
     , m_end1(other.m_end1)
     , m_end2(other.m_end2)
     , m_kindElement(other.m_kindElement, copyId)
-{ }
+{
+    for (int i = 0; i < 4; ++i)
+        m_storedEnds[i] = other.m_storedEnds[i];
+}
 
 int LineOrgan::id() const
 {
@@ -59,11 +68,12 @@ int LineOrgan::submit(DB *db)
     // Kind row and Organ row in one level, the kind row first.
     const QVariant type = m_type ? QVariant(m_type->id()) : QVariant(QVariant::Int);
     bool ok = m_kindElement.beginSubmit(db);
-    ok = m_kindElement.submitFields({{Schema::LineOrgan::Type, type},
-                                     {Schema::LineOrgan::VecEnd1X, m_end1.x()},
-                                     {Schema::LineOrgan::VecEnd1Y, m_end1.y()},
-                                     {Schema::LineOrgan::VecEnd2X, m_end2.x()},
-                                     {Schema::LineOrgan::VecEnd2Y, m_end2.y()}})
+    ok = m_kindElement.submitFields(
+                 {{Schema::LineOrgan::Type, type},
+                  {Schema::LineOrgan::VecEnd1X, m_storedEnds[0].toWrite(m_end1.x())},
+                  {Schema::LineOrgan::VecEnd1Y, m_storedEnds[1].toWrite(m_end1.y())},
+                  {Schema::LineOrgan::VecEnd2X, m_storedEnds[2].toWrite(m_end2.x())},
+                  {Schema::LineOrgan::VecEnd2Y, m_storedEnds[3].toWrite(m_end2.y())}})
             && ok;
     const int organRowId = submitOrgan(db, OrganKind::LineOrgan, m_kindElement.id());
     if (!m_kindElement.endSubmit(ok && organRowId > 0))

@@ -36,6 +36,8 @@ private:
     LineOrganType *m_type;
     QPointF m_end1;
     QPointF m_end2;
+    // The end vectors as the row holds them: end 1 x, y, end 2 x, y.
+    StoredNumber m_storedEnds[4];
     DBElementData m_kindElement;
 };
 

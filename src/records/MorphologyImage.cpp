@@ -2,7 +2,7 @@
 
 #include "Morphology.h"
 #include "Schema.h"
-#include "readImageWithin.h"
+#include "decodePicture.h"
 
 namespace KestrinLab {
 
@@ -42,17 +42,11 @@ bool MorphologyImage::erase()
     return m_element.erase();
 }
 
-QPixmap MorphologyImage::pixmap() const
+QPixmap MorphologyImage::pixmap(QString *reason) const
 {
     // A picture that declares more pixels than the budget is not decoded;
     // the bytes stay as stored.
-    const QImage decoded = m_data.isEmpty() ? QImage() : readImageWithin(m_data, nullptr);
-    if (decoded.isNull()) {
-        QPixmap picture(100, 100);
-        picture.fill(Qt::red);
-        return picture;
-    }
-    return QPixmap::fromImage(decoded);
+    return decodePicture(m_data, reason);
 }
 
 void MorphologyImage::detach()

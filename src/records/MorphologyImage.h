@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QPixmap>
+#include <QString>
 
 namespace KestrinLab {
 
@@ -24,8 +25,10 @@ public:
     int submit(DB *db) override;
     bool erase() override;
 
-    // The decoded picture; a red 100 x 100 square when it cannot be decoded.
-    QPixmap pixmap() const;
+    // The decoded picture; a red 100 x 100 square when it is refused or
+    // cannot be decoded, with the sentence that says why in `reason` (empty
+    // for a picture that decodes).
+    QPixmap pixmap(QString *reason = nullptr) const;
     void detach();
 
     QByteArray data() const { return m_data; }

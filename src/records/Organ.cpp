@@ -17,14 +17,19 @@ Organ::Organ(Region *region, DBElementData &regionData)
     : m_region(region)
     , m_element(Schema::Organ::table, regionData)
 {
-    m_position = QPointF(m_element.value(Schema::Organ::VecX).toDouble(),
-                         m_element.value(Schema::Organ::VecY).toDouble());
+    const QVariant x = m_element.value(Schema::Organ::VecX);
+    const QVariant y = m_element.value(Schema::Organ::VecY);
+    m_position = QPointF(x.toDouble(), y.toDouble());
+    m_storedX = StoredNumber(x, m_position.x());
+    m_storedY = StoredNumber(y, m_position.y());
     m_element.clearQueries();
 }
 
 Organ::Organ(const Organ &other, Region *region, bool copyId)
     : m_region(region)
     , m_position(other.m_position)
+    , m_storedX(other.m_storedX)
+    , m_storedY(other.m_storedY)
     , m_element(other.m_element, copyId)
 { }
 
@@ -50,8 +55,8 @@ int Organ::submitOrgan(DB *db, int kind, int kindRowId)
 {
     const QVariant none(QVariant::Int);
     return m_element.submit(db, {Schema::Organ::Region, m_region},
-                            {{Schema::Organ::VecX, m_position.x()},
-                             {Schema::Organ::VecY, m_position.y()},
+                            {{Schema::Organ::VecX, m_storedX.toWrite(m_position.x())},
+                             {Schema::Organ::VecY, m_storedY.toWrite(m_position.y())},
                              {Schema::Organ::SpotOrgan,
                               kind == int(OrganKind::SpotOrgan) ? QVariant(kindRowId) : none},
                              {Schema::Organ::LineOrgan,

@@ -2,6 +2,7 @@
 
 #include "DBElement.h"
 #include "DBElementData.h"
+#include "StoredNumber.h"
 
 #include <QPointF>
 #include <QString>
@@ -60,6 +61,9 @@ protected:
 private:
     Region *m_region;
     QPointF m_position;
+    // VecX and VecY as the row holds them.
+    StoredNumber m_storedX;
+    StoredNumber m_storedY;
     DBElementData m_element;
 };
 

@@ -1,7 +1,7 @@
 #include "OrganExpression.h"
 
 #include "Schema.h"
-#include "readImageWithin.h"
+#include "decodePicture.h"
 
 namespace KestrinLab {
 
@@ -33,17 +33,11 @@ bool OrganExpression::erase()
     return m_element.erase();
 }
 
-QPixmap OrganExpression::pixmap() const
+QPixmap OrganExpression::pixmap(QString *reason) const
 {
     // A picture that declares more pixels than the budget is not decoded;
     // the bytes stay as stored.
-    const QImage decoded = m_data.isEmpty() ? QImage() : readImageWithin(m_data, nullptr);
-    if (decoded.isNull()) {
-        QPixmap picture(100, 100);
-        picture.fill(Qt::red);
-        return picture;
-    }
-    return QPixmap::fromImage(decoded);
+    return decodePicture(m_data, reason);
 }
 
 } // namespace KestrinLab

@@ -25,8 +25,10 @@ public:
 
     QString name() const { return m_name; }
     QByteArray data() const { return m_data; }
-    // The decoded picture; a red 100 x 100 square when it cannot be decoded.
-    QPixmap pixmap() const;
+    // The decoded picture; a red 100 x 100 square when it is refused or
+    // cannot be decoded, with the sentence that says why in `reason` (empty
+    // for a picture that decodes).
+    QPixmap pixmap(QString *reason = nullptr) const;
 
 private:
     QString m_name;

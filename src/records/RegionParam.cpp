@@ -23,7 +23,9 @@ RegionParam::RegionParam(Region *region, DBElementData &regionData)
     , m_element(Schema::RegionParam::table, regionData)
 {
     m_paramInd = m_element.value(Schema::RegionParam::ParamInd).toInt();
-    m_value = m_element.value(Schema::RegionParam::Value).toDouble();
+    const QVariant stored = m_element.value(Schema::RegionParam::Value);
+    m_value = stored.toDouble();
+    m_storedValue = StoredNumber(stored, m_value);
     m_element.clearQueries();
 }
 
@@ -31,6 +33,7 @@ RegionParam::RegionParam(const RegionParam &other, Region *region, bool copyId)
     : m_region(region)
     , m_paramInd(other.m_paramInd)
     , m_value(other.m_value)
+    , m_storedValue(other.m_storedValue)
     , m_element(other.m_element, copyId)
 { }
 
@@ -41,9 +44,9 @@ int RegionParam::id() const
 
 int RegionParam::submit(DB *db)
 {
-    return m_element.submit(
-            db, {Schema::RegionParam::Region, m_region},
-            {{Schema::RegionParam::ParamInd, m_paramInd}, {Schema::RegionParam::Value, m_value}});
+    return m_element.submit(db, {Schema::RegionParam::Region, m_region},
+                            {{Schema::RegionParam::ParamInd, m_paramInd},
+                             {Schema::RegionParam::Value, m_storedValue.toWrite(m_value)}});
 }
 
 bool RegionParam::erase()

@@ -2,6 +2,7 @@
 
 #include "DBElement.h"
 #include "DBElementData.h"
+#include "StoredNumber.h"
 
 namespace KestrinLab {
 
@@ -35,6 +36,7 @@ private:
     Region *m_region;
     int m_paramInd = 0;
     double m_value = defaultValue;
+    StoredNumber m_storedValue;
     DBElementData m_element;
 };
 

@@ -30,6 +30,9 @@ RegionsLink::RegionsLink(const RegionsLink &other, Morphology *morphology, Regio
     , m_dist(other.m_dist)
     , m_ang(other.m_ang)
     , m_ratio(other.m_ratio)
+    , m_storedDist(other.m_storedDist)
+    , m_storedRatio(other.m_storedRatio)
+    , m_storedAng(other.m_storedAng)
     , m_element(other.m_element, copyId)
 {
     if (m_fromRegion)
@@ -45,11 +48,17 @@ RegionsLink::RegionsLink(Morphology *morphology, DBElementData &morphologyData,
 {
     m_fromRegion = regions.value(m_element.value(Schema::RegionsLink::FromRegion).toInt(), nullptr);
     m_toRegion = regions.value(m_element.value(Schema::RegionsLink::ToRegion).toInt(), nullptr);
-    m_dist = m_element.value(Schema::RegionsLink::Dist).toDouble();
-    m_ratio = m_element.value(Schema::RegionsLink::Ratio).toDouble();
+    const QVariant dist = m_element.value(Schema::RegionsLink::Dist);
+    const QVariant ratio = m_element.value(Schema::RegionsLink::Ratio);
+    const QVariant ang = m_element.value(Schema::RegionsLink::Ang);
+    m_dist = dist.toDouble();
+    m_ratio = ratio.toDouble();
     // Kept as stored unless it lies outside [0, 2 pi), which would break
     // the angle order around the regions.
-    m_ang = normalizedAngle(m_element.value(Schema::RegionsLink::Ang).toDouble());
+    m_ang = normalizedAngle(ang.toDouble());
+    m_storedDist = StoredNumber(dist, m_dist);
+    m_storedRatio = StoredNumber(ratio, m_ratio);
+    m_storedAng = StoredNumber(ang, m_ang);
     m_element.clearQueries();
     if (isSound()) {
         m_fromRegion->insertLink(this, false);
@@ -73,9 +82,9 @@ int RegionsLink::submit(DB *db)
             db,
             {{Schema::RegionsLink::FromRegion, m_fromRegion ? m_fromRegion->id() : 0},
              {Schema::RegionsLink::ToRegion, m_toRegion ? m_toRegion->id() : 0},
-             {Schema::RegionsLink::Dist, m_dist},
-             {Schema::RegionsLink::Ratio, m_ratio},
-             {Schema::RegionsLink::Ang, m_ang}});
+             {Schema::RegionsLink::Dist, m_storedDist.toWrite(m_dist)},
+             {Schema::RegionsLink::Ratio, m_storedRatio.toWrite(m_ratio)},
+             {Schema::RegionsLink::Ang, m_storedAng.toWrite(m_ang)}});
 }
 
 bool RegionsLink::erase()

@@ -2,6 +2,7 @@
 
 #include "DBElement.h"
 #include "DBElementData.h"
+#include "StoredNumber.h"
 
 #include <QHash>
 
@@ -63,6 +64,10 @@ private:
     double m_dist = 0.0;
     double m_ang = 0.0;
     double m_ratio = 0.5;
+    // Dist, Ratio and Ang as the row holds them.
+    StoredNumber m_storedDist;
+    StoredNumber m_storedRatio;
+    StoredNumber m_storedAng;
     DBElementData m_element;
 };
 

@@ -21,7 +21,9 @@ SpotOrgan::SpotOrgan(int kindRowId, Region *region, DBElementData &regionData)
 {
     m_type = TypeRegistry::instance()->spotOrganType(
             m_kindElement.value(Schema::SpotOrgan::Type).toInt());
-    m_rot = m_kindElement.value(Schema::SpotOrgan::Rot).toDouble();
+    const QVariant rot = m_kindElement.value(Schema::SpotOrgan::Rot);
+    m_rot = rot.toDouble();
+    m_storedRot = StoredNumber(rot, m_rot);
     m_kindElement.clearQueries();
 }
 
@@ -29,6 +31,7 @@ SpotOrgan::SpotOrgan(const SpotOrgan &other, Region *region, bool copyId)
     : Organ(other, region, copyId)
     , m_type(other.m_type)
     , m_rot(other.m_rot)
+    , m_storedRot(other.m_storedRot)
     , m_kindElement(other.m_kindElement, copyId)
 { }
 
@@ -43,8 +46,8 @@ int SpotOrgan::submit(DB *db)
     // level, so that a failed Organ row takes the kind row back.
     const QVariant type = m_type ? QVariant(m_type->id()) : QVariant(QVariant::Int);
     bool ok = m_kindElement.beginSubmit(db);
-    ok = m_kindElement.submitFields(
-                 {{Schema::SpotOrgan::Type, type}, {Schema::SpotOrgan::Rot, m_rot}})
+    ok = m_kindElement.submitFields({{Schema::SpotOrgan::Type, type},
+                                     {Schema::SpotOrgan::Rot, m_storedRot.toWrite(m_rot)}})
             && ok;
     const int organRowId = submitOrgan(db, OrganKind::SpotOrgan, m_kindElement.id());
     if (!m_kindElement.endSubmit(ok && organRowId > 0))

@@ -31,6 +31,7 @@ public:
 private:
     SpotOrganType *m_type;
     double m_rot = 0.0;
+    StoredNumber m_storedRot;
     DBElementData m_kindElement;
 };
 

@@ -25,16 +25,15 @@ QImage readImageWithin(const QByteArray &bytes, QString *reason, qint64 budget)
     const QSize size = reader.size();
     if (!size.isValid()) {
         if (reason)
-            *reason = QCoreApplication::translate("readImageWithin",
-                                                  "the picture cannot be read (%1)")
+            *reason = QCoreApplication::translate("readImageWithin", "it cannot be read: %1")
                               .arg(reader.errorString());
         return QImage();
     }
     if (!fitsPixelBudget(size.width(), size.height(), budget)) {
         if (reason)
             *reason = QCoreApplication::translate("readImageWithin",
-                                                  "the picture declares %1 x %2 pixels, more "
-                                                  "than can be shown")
+                                                  "it declares %1 x %2 pixels, more than this "
+                                                  "program reads")
                               .arg(size.width())
                               .arg(size.height());
         return QImage();
@@ -42,8 +41,7 @@ QImage readImageWithin(const QByteArray &bytes, QString *reason, qint64 budget)
     QImage image;
     if (!reader.read(&image)) {
         if (reason)
-            *reason = QCoreApplication::translate("readImageWithin",
-                                                  "the picture cannot be read (%1)")
+            *reason = QCoreApplication::translate("readImageWithin", "it cannot be read: %1")
                               .arg(reader.errorString());
         return QImage();
     }

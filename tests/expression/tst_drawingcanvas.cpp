@@ -175,6 +175,7 @@ private slots:
     void eraser_data();
     void eraser();
     void organStamp();
+    void refusedOrganPictureStampsNothing();
     void uncheckingRemovesEveryEntryOfTheOrgan();
     void unreadableDrawing_data();
     void unreadableDrawing();
@@ -506,6 +507,45 @@ void TestDrawingCanvas::organStamp()
     // Stamping is an undo step.
     click(&editor.undoButton);
     QCOMPARE(editor.mask(), blankMask(canvasSize));
+}
+
+void TestDrawingCanvas::refusedOrganPictureStampsNothing()
+{
+    // The library's last organ picture declares a picture of gigabytes.
+    const QByteArray bomb = TestLibrary::pngDeclaring(100000, 100000);
+    FixtureLibrary library(QStringLiteral("organbomb.trd"),
+                           QStringLiteral("UPDATE OrganExpression SET Data = %1 WHERE Id = "
+                                          "(SELECT MAX(Id) FROM OrganExpression);")
+                                   .arg(hex(bomb)));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    const QList<OrganExpression *> organs = TypeRegistry::instance()->organExpressions();
+    QVERIFY(!organs.isEmpty());
+    const int index = organs.size() - 1;
+    Morphology worm(1, library.db(), false);
+    ExpressionPattern pattern(&worm);
+    Editor editor(&pattern);
+    QVERIFY(!editor.view.drawingNotice()->isVisible());
+
+    QToolBar toolBar;
+    QAction *action = toolBar.addAction(organs.at(index)->name());
+    action->setCheckable(true);
+    action->setData(index);
+    QObject::connect(&toolBar, SIGNAL(actionTriggered(QAction *)), &editor.view,
+                     SLOT(organMenuTriggered(QAction *)));
+    toolBar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&toolBar));
+    const QImage before = editor.mask();
+    click(toolBar.widgetForAction(action));
+
+    // The organ is noted; its placeholder is no mask, so nothing is painted.
+    QCOMPARE(pattern.organs().size(), 1);
+    QCOMPARE(editor.mask(), before);
+    QVERIFY(editor.view.drawingNotice()->isVisible());
+    QCOMPARE(editor.view.drawingNotice()->text(),
+             QStringLiteral("The organ picture \"%1\" is not stamped. Picture not shown: it "
+                            "declares 100000 x 100000 pixels, more than this program reads")
+                     .arg(organs.at(index)->name()));
+    QCOMPARE(organs.at(index)->data(), bomb);
 }
 
 void TestDrawingCanvas::uncheckingRemovesEveryEntryOfTheOrgan()

@@ -6,8 +6,10 @@
 #include "ExpressionPatternImageWidget.h"
 #include "ModalDriver.h"
 #include "RecordFixtures.h"
+#include "TestLibrary.h"
 #include "TestMain.h"
 #include "TypeRegistry.h"
+#include "ViewNotice.h"
 
 #include <memory>
 
@@ -182,6 +184,8 @@ private slots:
     void savedPatternHoldsCard();
     void pictureMenuSavesOwnSize();
     void deleteImageLeavesPattern();
+    void refusedPictureSaysWhy_data();
+    void refusedPictureSaysWhy();
 };
 
 void TestPatternImages::cardShowsRecord_data()
@@ -833,6 +837,62 @@ void TestPatternImages::deleteImageLeavesPattern()
     QCOMPARE(image->pattern(), static_cast<ExpressionPattern *>(nullptr));
     QVERIFY(pattern.submit(library.db()) > 0);
     QCOMPARE(library.count(QStringLiteral("ExpressionImage")), 1);
+}
+
+void TestPatternImages::refusedPictureSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("declares 100000 x 100000")
+            << TestLibrary::pngDeclaring(100000, 100000)
+            << "Picture not shown: it declares 100000 x 100000 pixels, more than this program "
+               "reads";
+    QTest::newRow("not a picture")
+            << QByteArray("no picture at all") << "Picture not shown: it cannot be read: ";
+    QTest::newRow("no bytes") << QByteArray() << "Picture not shown: it holds no bytes";
+}
+
+void TestPatternImages::refusedPictureSaysWhy()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+
+    FixtureLibrary library(
+            QStringLiteral("a.trd"),
+            imageRowsSql()
+                    + QStringLiteral(
+                              "UPDATE ExpressionImage SET Data = %1 WHERE ExpressionPattern=1;")
+                              .arg(bytes.isEmpty() ? QStringLiteral("X''") : hex(bytes)));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    ExpressionPattern pattern(1, library.db());
+    ExpressionImage *image = pattern.images().first();
+    QCOMPARE(image->data(), bytes);
+
+    QElapsedTimer clock;
+    clock.start();
+    ShownCard shown(image, library.db());
+    QVERIFY(shown.complete());
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    ExpressionImageWidget *view = shown.view();
+    QVERIFY(view);
+    QVERIFY(allRed(view->pixmap()));
+    // Over the red square, the reason.
+    auto *notice = view->findChild<ViewNotice *>(QStringLiteral("pictureRefusal"));
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QVERIFY2(notice->text().startsWith(reason), qPrintable(notice->text()));
+    QVERIFY(notice->text().size() >= reason.size());
+    QVERIFY(notice->geometry().intersects(view->rect()));
+
+    // Another field edited and the pattern saved: the picture's bytes stay.
+    typeCaption(shown.caption, QStringLiteral("kept as stored"));
+    QVERIFY(pattern.submit(library.db()) > 0);
+    const QList<Row> rows = library.rows(
+            QStringLiteral("SELECT Caption, Data FROM ExpressionImage WHERE ExpressionPattern=1"));
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().at(0).toString(), QStringLiteral("kept as stored"));
+    QCOMPARE(rows.first().at(1).toByteArray(), bytes);
 }
 
 TARVEL_TEST_MAIN(TestPatternImages)

@@ -1,4 +1,5 @@
 #include "DB.h"
+#include "FocusChain.h"
 #include "LibraryImporterForm.h"
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -250,6 +252,8 @@ private slots:
     void importThroughWindowRefreshesTab();
     void hostileSourceLeavesLibrary_data();
     void hostileSourceLeavesLibrary();
+    void focusChain_data();
+    void focusChain();
 
 private:
     // A pair made by "New database" and filled through SQLite.
@@ -900,6 +904,49 @@ void TestLibraryImporter::hostileSourceLeavesLibrary()
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(TestLibrary::bytes(m_target), before);
     QVERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
+}
+
+void TestLibraryImporter::focusChain_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList forward {"kindTabs", "modifiedTable", "newTable", "deletedTable",
+                               "OK",       "Cancel"};
+    QTest::newRow("Tab from the tabs")
+            << int(LibraryImporterForm::Genes) << "kindTabs" << false << forward;
+    QTest::newRow("Tab on another page")
+            << int(LibraryImporterForm::ExpressionPatterns) << "kindTabs" << false << forward;
+    QTest::newRow("Tab leaves a filled table")
+            << int(LibraryImporterForm::Genes) << "newTable" << false
+            << QStringList {"newTable", "deletedTable", "OK",
+                            "Cancel",   "kindTabs",     "modifiedTable"};
+    QTest::newRow("Shift+Tab from the tabs")
+            << int(LibraryImporterForm::Genes) << "kindTabs" << true
+            << QStringList {"kindTabs",     "Cancel",   "OK",
+                            "deletedTable", "newTable", "modifiedTable"};
+}
+
+void TestLibraryImporter::focusChain()
+{
+    QFETCH(int, page);
+    QFETCH(QString, first);
+    QFETCH(bool, backwards);
+    QFETCH(QStringList, expected);
+    QVERIFY(makePair(m_target, m_source, QString::fromLatin1(targetRows),
+                     QString::fromLatin1(sourceRows)));
+    QVERIFY(openPair(m_target, m_source));
+    std::unique_ptr<LibraryImporterForm> importer = startImporter();
+    importer->tabs()->setCurrentIndex(page);
+    // Every page has its tables under the same names: the shown page's.
+    QWidget *start = first == QLatin1String("kindTabs")
+            ? importer->findChild<QWidget *>(first)
+            : importer->page(LibraryImporterForm::Kind(page))->findChild<QWidget *>(first);
+    QVERIFY(start);
+    const QStringList chain = backwards ? KestrinLab::Testing::backtabChain(importer.get(), start)
+                                        : KestrinLab::Testing::tabChain(importer.get(), start);
+    QCOMPARE(chain, expected);
 }
 
 TARVEL_TEST_MAIN(TestLibraryImporter)

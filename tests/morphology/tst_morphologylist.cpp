@@ -8,6 +8,7 @@
 #include "MorphologyListViewerForm.h"
 #include "RecordFixtures.h"
 #include "RegionsLink.h"
+#include "TestLibrary.h"
 #include "TestMain.h"
 
 #include <memory>
@@ -61,6 +62,7 @@ private slots:
     void takenGraphsStayInert();
     void viewerShowsEveryMorphology();
     void abortStopsTheLoading();
+    void refusedPictureSaysWhy();
 
 private:
     std::unique_ptr<FixtureLibrary> library;
@@ -242,6 +244,32 @@ void TestMorphologyList::abortStopsTheLoading()
         if (auto *progress = qobject_cast<QProgressDialog *>(widget))
             QVERIFY(!progress->isVisible());
     }
+}
+
+void TestMorphologyList::refusedPictureSaysWhy()
+{
+    FixtureLibrary bombed(QStringLiteral("bombed.trd"),
+                          QStringLiteral("INSERT INTO MorphologyImage (Morphology, Data) VALUES "
+                                         "(1, %1);")
+                                  .arg(hex(TestLibrary::pngDeclaring(100000, 100000))));
+    QVERIFY2(bombed.error().isEmpty(), qPrintable(bombed.error()));
+    Morphology morphology(1, bombed.db());
+    MorphologyListView view;
+    view.resize(600, 400);
+    view.setMorphologyList({&morphology});
+
+    const QList<QGraphicsPixmapItem *> pictures = itemsOf<QGraphicsPixmapItem>(view.scene());
+    QCOMPARE(pictures.size(), 1);
+    QGraphicsTextItem *reason = nullptr;
+    for (QGraphicsItem *child : pictures.first()->childItems())
+        reason = reason ? reason : dynamic_cast<QGraphicsTextItem *>(child);
+    QVERIFY(reason);
+    QCOMPARE(reason->toPlainText(),
+             QStringLiteral("Picture not shown: it declares 100000 x 100000 pixels, more than "
+                            "this program reads"));
+    // Over the placeholder and upright in the y-up view.
+    QVERIFY(pictures.first()->sceneBoundingRect().contains(reason->sceneBoundingRect().topLeft()));
+    QCOMPARE(reason->sceneTransform().m22(), -1.0);
 }
 
 TARVEL_TEST_MAIN(TestMorphologyList)
