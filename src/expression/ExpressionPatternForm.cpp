@@ -23,10 +23,12 @@
 #include "TypeRegistry.h"
 #include "serviceAddress.h"
 #include "submitOrReport.h"
+#include "tabOrder.h"
 
 #include <memory>
 
 #include <QAction>
+#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -40,10 +42,12 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSplitter>
 #include <QSqlError>
@@ -112,6 +116,12 @@ ExpressionPatternForm::ExpressionPatternForm(ExpressionPattern *pattern, bool ad
         QTimer::singleShot(0, this, SLOT(addExpImage()));
 }
 
+ExpressionPatternForm::~ExpressionPatternForm()
+{
+    // The children go after this class's members.
+    disconnect(stripFocus);
+}
+
 void ExpressionPatternForm::createWidgets()
 {
     setWindowFlags(Qt::Window);
@@ -124,6 +134,49 @@ void ExpressionPatternForm::createWidgets()
     QGroupBox *patternGroup = createPenTools();
     QHBoxLayout *bottom = createButtons();
     layOutScreens(references, patternGroup, imagesGroup, organsGroup, bottom);
+    orderFocus();
+    // Tab into a strip from outside it shows the field it reached.
+    stripFocus = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        for (QScrollArea *strip : qAsConst(scrolledStrips)) {
+            if (strip && now && strip->widget() && strip->widget()->isAncestorOf(now))
+                strip->ensureWidgetVisible(now, 0, 0);
+        }
+    });
+}
+
+// Tab goes down the screen and, within a row, from left to right; the
+// widgets were made in another order.
+void ExpressionPatternForm::orderFocus()
+{
+    QList<QWidget *> order;
+    for (RecordChooser *chooser : {publicationChooser, geneChooser}) {
+        if (!chooser)
+            continue;
+        order << chooser->comboBox() << chooser->button(RecordChooser::EditButton)
+              << chooser->button(RecordChooser::NewButton);
+    }
+    order << commentEdit << penWidgets;
+    if (organToolBar) {
+        const QList<QAction *> actions = organToolBar->actions();
+        for (QAction *action : actions) {
+            if (!action->isSeparator())
+                order << organToolBar->widgetForAction(action);
+        }
+    }
+    for (ExpressionPatternImageWidget *card : qAsConst(imageWidgets))
+        order << card->focusOrder();
+    if (ontologyWidgets)
+        order << ontologyWidgets->focusOrder();
+    order << addImageButton << colorButton;
+    if (buttonBox && buttonBox->layout()) {
+        // The box lays its buttons out in the platform's order.
+        QLayout *boxLayout = buttonBox->layout();
+        for (int i = 0; i < boxLayout->count(); ++i) {
+            if (QWidget *button = boxLayout->itemAt(i)->widget())
+                order << button;
+        }
+    }
+    chainTabOrder(order);
 }
 
 // The morphology, publication, gene and comment rows above the drawing.
@@ -146,6 +199,8 @@ QFormLayout *ExpressionPatternForm::createReferenceRows()
     commentEdit->setObjectName(QStringLiteral("commentEdit"));
     commentEdit->setPlainText(pattern->comment());
     commentEdit->setFixedHeight(40);
+    // Tab leaves the comment for the next field.
+    commentEdit->setTabChangesFocus(true);
     connect(commentEdit, SIGNAL(textChanged()), this, SLOT(commentChanged()));
 
     auto *form = new QFormLayout;
@@ -233,7 +288,7 @@ void ExpressionPatternForm::createViews()
 
 QGroupBox *ExpressionPatternForm::createOrganToolBar()
 {
-    auto *organToolBar = new QToolBar(this);
+    organToolBar = new QToolBar(this);
     organToolBar->setObjectName(QStringLiteral("organToolBar"));
     organToolBar->setOrientation(Qt::Horizontal);
     organToolBar->addSeparator();
@@ -251,6 +306,10 @@ QGroupBox *ExpressionPatternForm::createOrganToolBar()
             }
         }
         organToolBar->addAction(action);
+        // A tool bar's buttons take no focus of their own; these are
+        // reached by Tab and pressed with Space.
+        if (QWidget *button = organToolBar->widgetForAction(action))
+            button->setFocusPolicy(Qt::TabFocus);
         organToolBar->addSeparator();
     }
     organToolBar->setIconSize(QSize(30, 80));
@@ -259,9 +318,28 @@ QGroupBox *ExpressionPatternForm::createOrganToolBar()
     connect(organToolBar, SIGNAL(actionTriggered(QAction *)), ontologyWidgets,
             SLOT(organMenuTriggered(QAction *)));
 
+    // The whole bar in a strip that scrolls: a tool bar narrower than its
+    // buttons would hide some behind its extension menu, out of Tab's reach.
+    auto *organsArea = new QScrollArea(this);
+    organsArea->setObjectName(QStringLiteral("organsArea"));
+    organsArea->setFrameShape(QFrame::NoFrame);
+    organsArea->setFocusPolicy(Qt::NoFocus);
+    organsArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    organsArea->setWidget(organToolBar);
+    // The strip takes the width it is given; the bar's own width would widen
+    // the dialog.
+    organsArea->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    organsArea->setMinimumHeight(organToolBar->sizeHint().height()
+                                 + organsArea->horizontalScrollBar()->sizeHint().height());
+    scrolledStrips << organsArea;
+
     auto *organsGroup = new QGroupBox(tr("Organs"), this);
     auto *organsLayout = new QVBoxLayout(organsGroup);
-    organsLayout->addWidget(organToolBar);
+    // The strip's scroll bar takes the place of the margins above and below
+    // it, so the images above keep their height.
+    const QMargins margins = organsLayout->contentsMargins();
+    organsLayout->setContentsMargins(margins.left(), 0, margins.right(), 0);
+    organsLayout->addWidget(organsArea);
     return organsGroup;
 }
 
@@ -282,6 +360,9 @@ QGroupBox *ExpressionPatternForm::createImageStrip()
     imagesArea->setWidgetResizable(true);
     imagesArea->setMinimumWidth(250);
     imagesArea->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the cards' fields, and the area scrolls to show them.
+    imagesArea->setFocusPolicy(Qt::NoFocus);
+    scrolledStrips << imagesArea;
     imagesArea->setWidget(imagesFrame);
     updateImagesLayout();
     auto *imagesGroup = new QGroupBox(tr("Expression Images"), this);
@@ -327,6 +408,7 @@ QGroupBox *ExpressionPatternForm::createPenTools()
     drawingItem = new ExpressionPatternDrawingItem(pattern, view->morphologyItem(), sizeSlider,
                                                    opacitySlider, eraseButton, true);
     view->setDrawingItem(drawingItem);
+    penWidgets = {view, sizeSlider, opacitySlider, eraseButton, clearButton, undoButton};
 
     auto *penTools = new QVBoxLayout;
     penTools->addWidget(sizeLabel);
@@ -347,14 +429,14 @@ QGroupBox *ExpressionPatternForm::createPenTools()
 
 QHBoxLayout *ExpressionPatternForm::createButtons()
 {
-    auto *colorButton = new QPushButton(tr("Change Expression Color"), this);
+    colorButton = new QPushButton(tr("Change Expression Color"), this);
     colorButton->setObjectName(QStringLiteral("colorButton"));
     connect(colorButton, SIGNAL(clicked()), this, SLOT(selectColorButtonClicked()));
-    auto *addImageButton = new QPushButton(tr("Add Image"), this);
+    addImageButton = new QPushButton(tr("Add Image"), this);
     addImageButton->setObjectName(QStringLiteral("addImageButton"));
     addImageButton->setToolTip(tr("Add an image from a publication"));
     connect(addImageButton, SIGNAL(clicked()), this, SLOT(addExpImage()));
-    auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     connect(buttonBox, SIGNAL(accepted()), this, SLOT(formAccepted()));
     connect(buttonBox, SIGNAL(rejected()), this, SLOT(reject()));
@@ -410,6 +492,7 @@ void ExpressionPatternForm::updateImagesLayout()
     }
     imagesArea->setVisible(!imageWidgets.isEmpty());
     ontologyWidgets->setImageWidgets(imageWidgets);
+    orderFocus();
 }
 
 void ExpressionPatternForm::updateGeneLinks()

@@ -6,13 +6,17 @@
 #include <QString>
 
 class QAction;
+class QDialogButtonBox;
 class QFormLayout;
 class QGroupBox;
 class QHBoxLayout;
 class QKeyEvent;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QTextEdit;
+class QToolBar;
+class QWidget;
 
 namespace KestrinLab {
 
@@ -43,6 +47,7 @@ public:
     // dialog runs.
     ExpressionPatternForm(ExpressionPattern *pattern, bool addImage, DB *db,
                           QWidget *parent = nullptr);
+    ~ExpressionPatternForm() override;
 
 public slots:
     void formAccepted();
@@ -77,6 +82,7 @@ private:
     void layOutScreens(QFormLayout *references, QGroupBox *patternGroup, QGroupBox *imagesGroup,
                        QGroupBox *organsGroup, QHBoxLayout *bottom);
     void updateImagesLayout();
+    void orderFocus();
     void updateGeneLinks();
     void updatePublicationLink();
     ExpressionPatternImageWidget *addImageWidget(ExpressionImage *image);
@@ -107,6 +113,15 @@ private:
     QLabel *genbankLabel = nullptr;
     QTextEdit *commentEdit = nullptr;
     OntologyWidgets *ontologyWidgets = nullptr;
+    // The view and its pen tools, in screen order.
+    QList<QWidget *> penWidgets;
+    QToolBar *organToolBar = nullptr;
+    QPushButton *addImageButton = nullptr;
+    QPushButton *colorButton = nullptr;
+    QDialogButtonBox *buttonBox = nullptr;
+    // The organ bar's and the images' scroll areas.
+    QList<QScrollArea *> scrolledStrips;
+    QMetaObject::Connection stripFocus;
 };
 
 } // namespace KestrinLab

@@ -9,6 +9,7 @@
 #include "Schema.h"
 #include "TypeRegistry.h"
 #include "submitOrReport.h"
+#include "tabOrder.h"
 
 #include <memory>
 #include <vector>
@@ -61,26 +62,34 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     setMinimumWidth(250);
 
     nameEdit = new QLineEdit(image->name(), this);
+    nameEdit->setObjectName(QStringLiteral("imageNameEdit"));
     connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
 
     captionEdit = new QPlainTextEdit(image->caption(), this);
     connect(captionEdit, SIGNAL(textChanged()), this, SLOT(captionChanged()));
     captionEdit->setFixedHeight(60);
+    captionEdit->setObjectName(QStringLiteral("captionEdit"));
+    // A caption is one run of words (its white space is simplified), so Tab
+    // is free to go on to the next field.
+    captionEdit->setTabChangesFocus(true);
 
     republishCheck = new QCheckBox(this);
+    republishCheck->setObjectName(QStringLiteral("republishCheck"));
     republishCheck->setTristate(true);
     republishCheck->setCheckState(republishState(image->republishable()));
     connect(republishCheck, SIGNAL(stateChanged(int)), this, SLOT(republishChanged(int)));
 
-    auto *editImageButton = new QPushButton(tr("Edit Image"), this);
+    editImageButton = new QPushButton(tr("Edit Image"), this);
     connect(editImageButton, SIGNAL(clicked()), this, SLOT(newImage()));
-    auto *removeButton = new QPushButton(tr("Remove"), this);
+    removeButton = new QPushButton(tr("Remove"), this);
     connect(removeButton, SIGNAL(clicked()), this, SLOT(removeWidget()));
 
     imageView = new ExpressionImageWidget(image, this);
+    imageView->setObjectName(QStringLiteral("imageView"));
 
     evidenceChooser = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton, this);
     evidenceChooser->setSource(db, Schema::Evidence::table, Schema::Evidence::Name);
+    evidenceChooser->comboBox()->setObjectName(QStringLiteral("evidenceCombo"));
     evidenceChooser->setCurrentId(image->evidence() ? image->evidence()->id() : 0);
     evidenceChooser->comboBox()->view()->setMinimumWidth(400);
     evidenceChooser->setEditor([this](RecordChooser::Action action, int id) {
@@ -98,7 +107,6 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     // New before Edit on the card.
     evidenceChooser->rowLayout()->removeWidget(newEvidenceButton);
     evidenceChooser->rowLayout()->insertWidget(1, newEvidenceButton);
-    setTabOrder(newEvidenceButton, editEvidenceButton);
 
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -121,6 +129,20 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     layout->addLayout(form, 0);
     layout->addLayout(imageLayout, 1);
     layout->addLayout(buttonRow, 0);
+    chainTabOrder(focusOrder());
+}
+
+QList<QWidget *> ExpressionPatternImageWidget::focusOrder() const
+{
+    return {nameEdit,
+            captionEdit,
+            republishCheck,
+            evidenceChooser->comboBox(),
+            evidenceChooser->button(RecordChooser::NewButton),
+            evidenceChooser->button(RecordChooser::EditButton),
+            imageView,
+            editImageButton,
+            removeButton};
 }
 
 QString ExpressionPatternImageWidget::captionText() const
@@ -220,7 +242,10 @@ void ExpressionPatternImageWidget::newImage()
     imageLayout->removeWidget(imageView);
     delete imageView;
     imageView = new ExpressionImageWidget(image, this);
+    imageView->setObjectName(QStringLiteral("imageView"));
     imageLayout->addWidget(imageView, 1);
+    // The new view takes the old one's place in the focus chain.
+    chainTabOrder(focusOrder());
 }
 
 void ExpressionPatternImageWidget::removeWidget()

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QList>
 #include <QString>
 
 class QCheckBox;
 class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace KestrinLab {
 
@@ -28,6 +30,8 @@ public:
 
     bool isAcceptable();
     QString captionText() const;
+    // The card's fields and buttons in screen order, as Tab visits them.
+    QList<QWidget *> focusOrder() const;
 
 signals:
     void removeMe(ExpressionPatternImageWidget *card);
@@ -56,6 +60,8 @@ private:
     RecordChooser *evidenceChooser = nullptr;
     QHBoxLayout *imageLayout = nullptr;
     ExpressionImageWidget *imageView = nullptr;
+    QPushButton *editImageButton = nullptr;
+    QPushButton *removeButton = nullptr;
 };
 
 } // namespace KestrinLab

@@ -5,7 +5,9 @@
 #include <functional>
 
 #include <QFile>
+#include <QHelpEvent>
 #include <QMessageBox>
+#include <QToolTip>
 
 namespace KestrinLab {
 
@@ -39,7 +41,52 @@ OntologyTree::OntologyTree(QWidget *parent)
 {
     buildTree();
     setMinimumWidth(250);
-    setColumnWidth(0, 500);
+    setColumnWidth(0, shortestLabelWidth);
+    // Labels too long for the widest column keep both their ends.
+    setTextElideMode(Qt::ElideMiddle);
+    connect(this, &QTreeView::expanded, this, &OntologyTree::fitLabels);
+    connect(this, &QTreeView::collapsed, this, &OntologyTree::fitLabels);
+}
+
+void OntologyTree::fitLabels()
+{
+    if (searching)
+        return;
+    const int wanted = qBound(shortestLabelWidth, sizeHintForColumn(0), widestLabelWidth);
+    if (wanted != columnWidth(0))
+        setColumnWidth(0, wanted);
+}
+
+bool OntologyTree::labelCut(const QModelIndex &index) const
+{
+    const QRect shown = visualRect(index);
+    if (!index.isValid() || shown.isEmpty())
+        return false;
+    QStyleOptionViewItem option = viewOptions();
+    option.rect = shown;
+    const int needed = itemDelegate(index)->sizeHint(option, index).width();
+    // Elided in its column, or running past either side of the view.
+    const QRect inView = shown.intersected(viewport()->rect());
+    return needed > shown.width() || shown.left() < 0 || needed > inView.width();
+}
+
+bool OntologyTree::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // A label not seen whole shows whole in the tool tip, above the
+        // definition.
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (labelCut(index)) {
+            QString text = index.data(Qt::DisplayRole).toString();
+            const QString definition = index.data(Qt::ToolTipRole).toString();
+            if (!definition.isEmpty())
+                text += QStringLiteral("\n\n") + definition;
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+            return true;
+        }
+    }
+    return QTreeWidget::viewportEvent(event);
 }
 
 OntologyTree::~OntologyTree()
@@ -259,6 +306,8 @@ void OntologyTree::readTermParents()
 
 void OntologyTree::searchTerm(const QString &text)
 {
+    // The column is fitted once, to what the search opened.
+    searching = true;
     closeAll();
     for (QTreeWidgetItem *item : qAsConst(foundItems))
         item->setSelected(false);
@@ -269,6 +318,8 @@ void OntologyTree::searchTerm(const QString &text)
             shown->setExpanded(true);
         item->setSelected(true);
     }
+    searching = false;
+    fitLabels();
 }
 
 void OntologyTree::closeAll()

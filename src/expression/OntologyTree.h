@@ -34,11 +34,23 @@ public:
     // parses the resource again. No tree may be showing them.
     static void releaseTermIndex();
 
+    // The column's width at first and at the most.
+    static constexpr int shortestLabelWidth = 500;
+    static constexpr int widestLabelWidth = 900;
+
 public slots:
     void closeAll();
     void close(QTreeWidgetItem *item);
 
+protected:
+    bool viewportEvent(QEvent *event) override;
+
 private:
+    // The column grows with the labels that expanding shows, from its first
+    // width up to a limit; beyond it labels are elided in the middle.
+    void fitLabels();
+    bool labelCut(const QModelIndex &index) const;
+
     void readTermInfo(OntologyTreeItem *item);
     void readTermParents();
     QString readRestriction();
@@ -47,6 +59,7 @@ private:
 
     QXmlStreamReader reader;
     QList<QTreeWidgetItem *> foundItems;
+    bool searching = false;
 };
 
 } // namespace KestrinLab

@@ -10,6 +10,7 @@
 #include "OntologyTree.h"
 #include "OntologyTreeItem.h"
 #include "RegionExpressionWidget.h"
+#include "tabOrder.h"
 
 #include <QAction>
 #include <QEvent>
@@ -75,9 +76,13 @@ OntologyWidgets::~OntologyWidgets()
 void OntologyWidgets::createWidgets()
 {
     tree = new OntologyTree(this);
+    tree->setObjectName(QStringLiteral("ontologyTree"));
     selectedList = new QListWidget(this);
+    selectedList->setObjectName(QStringLiteral("selectedList"));
     suggestList = new QListWidget(this);
+    suggestList->setObjectName(QStringLiteral("suggestList"));
     dorsoVentralList = new QListWidget(this);
+    dorsoVentralList->setObjectName(QStringLiteral("dorsoVentralList"));
     dorsoVentralList->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
 
     connect(tree, SIGNAL(itemCollapsed(QTreeWidgetItem *)), tree, SLOT(close(QTreeWidgetItem *)));
@@ -96,16 +101,17 @@ void OntologyWidgets::createWidgets()
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(new QLabel(tr("Search Ontology: "), this));
     searchEdit = new QLineEdit(this);
+    searchEdit->setObjectName(QStringLiteral("searchEdit"));
     searchRow->addWidget(searchEdit);
-    auto *searchButton = new QPushButton(tr("Search"), this);
+    searchButton = new QPushButton(tr("Search"), this);
     searchRow->addWidget(searchButton);
     connect(searchButton, SIGNAL(clicked()), this, SLOT(searchTree()));
     searchEdit->installEventFilter(this);
 
-    auto *scanCaptionButton = new QPushButton(tr("Scan Caption"), this);
+    scanCaptionButton = new QPushButton(tr("Scan Caption"), this);
     scanCaptionButton->setToolTip(tr("Scan image captions for ontology terms"));
     connect(scanCaptionButton, SIGNAL(clicked()), this, SLOT(scanCaptionButtonClicked()));
-    auto *scanExpButton = new QPushButton(tr("Scan Expression"), this);
+    scanExpButton = new QPushButton(tr("Scan Expression"), this);
     scanExpButton->setToolTip(tr("Scan expression pattern drawing for ontology terms"));
     connect(scanExpButton, SIGNAL(clicked()), this, SLOT(scanExpButtonClicked()));
 
@@ -138,6 +144,13 @@ void OntologyWidgets::createWidgets()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(searchRow);
     layout->addLayout(grid);
+    chainTabOrder(focusOrder());
+}
+
+QList<QWidget *> OntologyWidgets::focusOrder() const
+{
+    return {searchEdit,       searchButton,      tree,          selectedList,
+            dorsoVentralList, scanCaptionButton, scanExpButton, suggestList};
 }
 
 void OntologyWidgets::setImageWidgets(const QList<ExpressionPatternImageWidget *> &widgets)

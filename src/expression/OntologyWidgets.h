@@ -9,6 +9,7 @@ class QEvent;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
+class QPushButton;
 class QTreeWidgetItem;
 
 namespace KestrinLab {
@@ -37,6 +38,9 @@ public:
     void setImageWidgets(const QList<ExpressionPatternImageWidget *> &widgets);
     void scanExpression(Morphology *morphology, ExpressionPatternView *view);
     void saveRegionExpression();
+    // The search row, the tree and the lists in screen order, as Tab visits
+    // them.
+    QList<QWidget *> focusOrder() const;
 
 signals:
     void scanMe();
@@ -75,6 +79,9 @@ private:
     QListWidget *suggestList = nullptr;
     QListWidget *dorsoVentralList = nullptr;
     QLineEdit *searchEdit = nullptr;
+    QPushButton *searchButton = nullptr;
+    QPushButton *scanCaptionButton = nullptr;
+    QPushButton *scanExpButton = nullptr;
     RegionExpressionWidget *regionWidget = nullptr;
     // Items taken out of a list inside its own change signal; freed once
     // the signal has returned.

@@ -95,6 +95,12 @@ ModalDriver::Expectation &ModalDriver::Expectation::typeText(const QString &text
     return *this;
 }
 
+ModalDriver::Expectation &ModalDriver::Expectation::patience(int ms)
+{
+    patienceMs = ms;
+    return *this;
+}
+
 ModalDriver::ModalDriver(QObject *parent)
     : QObject(parent)
 {
@@ -195,7 +201,7 @@ void ModalDriver::poll()
         return;
 
     if (widget == m_current || m_answered.contains(widget)) {
-        if (m_sinceAnswer.elapsed() > stuckAfterMs) {
+        if (m_sinceAnswer.elapsed() > qMax(stuckAfterMs, m_patienceMs)) {
             fail(QStringLiteral("\"%1\" stayed open after it was answered")
                          .arg(widget->windowTitle()));
             m_current.clear();
@@ -219,6 +225,7 @@ void ModalDriver::poll()
     }
     const Expectation expected = m_queue.front();
     m_queue.pop_front();
+    m_patienceMs = expected.patienceMs;
 
     if (!isKind(widget, expected)) {
         fail(QStringLiteral("expected %1 \"%2\", got: ").arg(kindName(expected), expected.title)

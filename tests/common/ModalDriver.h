@@ -81,6 +81,9 @@ public:
         Expectation &label(const QString &label);
         Expectation &shows(const QString &text);
         Expectation &typeText(const QString &text);
+        // How long the answer may keep the dialog open (an answer that types
+        // with the X server's keyboard takes its time); 3 s when not given.
+        Expectation &patience(int ms);
 
     private:
         friend class ModalDriver;
@@ -104,6 +107,7 @@ public:
         QString typed;
         bool accept = false;
         std::function<void(QDialog *)> act;
+        int patienceMs = 0;
     };
 
     explicit ModalDriver(QObject *parent = nullptr);
@@ -157,6 +161,7 @@ private:
     // they close (a file dialog after its own overwrite question, say).
     QList<QPointer<QWidget>> m_answered;
     QElapsedTimer m_sinceAnswer;
+    int m_patienceMs = 0;
 };
 
 } // namespace Testing

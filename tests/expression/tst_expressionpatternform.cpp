@@ -1,8 +1,8 @@
 // The expression pattern dialog driven through its own widgets: what it
 // refuses and in which order, the drawing stored on acceptance only, images
 // added from files, genes and publications chosen, created and saved from
-// inside it, the links to outside databases, the organ tool bar and the
-// dialog's settings.
+// inside it, the links to outside databases, the organ tool bar, the
+// dialog's settings, and the way Tab goes through it.
 
 #define QTEST_QPA_MOUSE_HANDLING
 
@@ -17,6 +17,7 @@
 #include "ExpressionPatternImageWidget.h"
 #include "ExpressionPatternOrgan.h"
 #include "ExpressionPatternView.h"
+#include "FocusChain.h"
 #include "Gene.h"
 #include "ModalDriver.h"
 #include "Morphology.h"
@@ -28,15 +29,18 @@
 #include "TestMain.h"
 #include "TypeRegistry.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,6 +48,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -185,6 +190,56 @@ QImage iconImage(const QIcon &icon)
     return icon.pixmap(QSize(30, 80)).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
+// The organs of a new library, as the tool bar shows them.
+const QStringList newLibraryOrgans = {"Brain",
+                                      "Eye",
+                                      "Definitive Pharynx",
+                                      "Ventral Nerve Cord",
+                                      "Neoblast",
+                                      "Digestive System",
+                                      "Anterior Primary Gut Branch",
+                                      "Left Posterior Primary Gut Branch",
+                                      "Right Posterior Primary Gut Branch",
+                                      "Parenchymal Compartment",
+                                      "Auricles",
+                                      "Anterior Sensory Cells",
+                                      "Ovary",
+                                      "Testis",
+                                      "Protonephridia"};
+
+// The pattern dialog's fields from top to bottom, left to right, with one
+// card per image.
+QStringList screenOrder(int cards)
+{
+    QStringList order
+            = {"publicationCombo", "editPublicationButton", "newPublicationButton", "geneCombo",
+               "editGeneButton",   "newGeneButton",         "commentEdit",          "patternView",
+               "sizeSlider",       "opacitySlider",         "eraseButton",          "clearButton",
+               "undoButton"};
+    order << newLibraryOrgans;
+    for (int card = 0; card < cards; ++card)
+        order << QStringList {"imageNameEdit", "captionEdit", "republishCheck",
+                              "evidenceCombo", "New...",      "Edit...",
+                              "imageView",     "Edit Image",  "Remove"};
+    order << QStringList {
+            "searchEdit",   "Search",          "ontologyTree", "selectedList",   "dorsoVentralList",
+            "Scan Caption", "Scan Expression", "suggestList",  "addImageButton", "colorButton",
+            "OK",           "Cancel"};
+    return order;
+}
+
+// A pattern of the morphology with the given number of images, each with a
+// caption.
+void addImages(ExpressionPattern *pattern, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        auto *image = new ExpressionImage(pattern, pngBytes(Qt::blue));
+        image->setName(QStringLiteral("figure %1").arg(i + 1));
+        image->setCaption(QStringLiteral("caption %1").arg(i + 1));
+        pattern->addExpressionImage(image);
+    }
+}
+
 QStringList column(const FixtureLibrary &library, const QString &sql)
 {
     QStringList texts;
@@ -226,6 +281,12 @@ private slots:
     void settings();
     void failedReferenceSave_data();
     void failedReferenceSave();
+    void focusChain_data();
+    void focusChain();
+    void spacePressesOrgan_data();
+    void spacePressesOrgan();
+    void tabLeavesText_data();
+    void tabLeavesText();
 };
 
 void TestExpressionPatternForm::initTestCase()
@@ -1015,6 +1076,189 @@ void TestExpressionPatternForm::failedReferenceSave()
              QStringLiteral("now stored"));
     QCOMPARE((isGene ? shown.geneCombo() : shown.publicationCombo())->currentText(),
              QStringLiteral("now stored"));
+}
+
+void TestExpressionPatternForm::focusChain_data()
+{
+    QTest::addColumn<int>("images");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<bool>("wide");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QStringList>("chain");
+
+    QStringList back = screenOrder(1);
+    std::reverse(back.begin(), back.end());
+    // Back from the first field: Cancel comes next.
+    back.prepend(back.takeLast());
+
+    QTest::newRow("Tab, no image") << 0 << false << true << QString() << screenOrder(0);
+    QTest::newRow("Tab, two images") << 2 << false << true << QString() << screenOrder(2);
+    QTest::newRow("Shift+Tab, one image") << 1 << true << true << QString() << back;
+    // Too narrow for the whole organ bar: every organ is still reached.
+    QTest::newRow("Tab, one image, first size")
+            << 1 << false << false << QString() << screenOrder(1);
+    // Cards and pictures made after the dialog take their places too.
+    QTest::newRow("Tab, image added") << 1 << false << true << "Add Image" << screenOrder(2);
+    QTest::newRow("Tab, picture replaced") << 1 << false << true << "Edit Image" << screenOrder(1);
+}
+
+void TestExpressionPatternForm::focusChain()
+{
+    QFETCH(int, images);
+    QFETCH(bool, backwards);
+    QFETCH(bool, wide);
+    QFETCH(QString, picture);
+    QFETCH(QStringList, chain);
+
+    FixtureLibrary library(QStringLiteral("focus.trd"), patternRowsSql(1, 0));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    Morphology worm(1, library.db(), false);
+    ExpressionPattern pattern(&worm);
+    addImages(&pattern, images);
+    QCOMPARE(TypeRegistry::instance()->organExpressions().size(), newLibraryOrgans.size());
+
+    ExpressionPatternForm form(&pattern, library.db());
+    // Wide enough for the whole organ bar, or as the dialog first opens.
+    if (wide)
+        form.resize(1500, 900);
+    if (!picture.isEmpty()) {
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("later.png"));
+        QVERIFY(writeFile(path, pngBytes(Qt::green)));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QPushButton *button = nullptr;
+        for (QPushButton *candidate : form.findChildren<QPushButton *>()) {
+            if (candidate->text() == picture)
+                button = candidate;
+        }
+        QVERIFY(button);
+        ModalDriver driver;
+        driver.expectFileDialog(QStringLiteral("Add image")).typePath(path);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+        QCOMPARE(pattern.images().last()->data(), pngBytes(Qt::green));
+    }
+    auto *first = form.findChild<QComboBox *>(QStringLiteral("publicationCombo"));
+    QVERIFY(first);
+    const QStringList walked
+            = backwards ? backtabChain(&form, first, 120) : tabChain(&form, first, 120);
+    QCOMPARE(walked, chain);
+}
+
+void TestExpressionPatternForm::spacePressesOrgan_data()
+{
+    QTest::addColumn<QString>("organ");
+    QTest::addColumn<QString>("term");
+
+    QTest::newRow("first organ, with a term") << "Brain"
+                                              << "brain";
+    QTest::newRow("organ without a term") << "Neoblast" << QString();
+    QTest::newRow("last organ") << "Protonephridia"
+                                << "protonephridia";
+}
+
+void TestExpressionPatternForm::spacePressesOrgan()
+{
+    QFETCH(QString, organ);
+    QFETCH(QString, term);
+
+    FixtureLibrary library(QStringLiteral("space.trd"), patternRowsSql(1, 0));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    Morphology worm(1, library.db(), false);
+    ExpressionPattern pattern(&worm);
+    ExpressionPatternForm form(&pattern, library.db());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    // From the last pen tool, Tab by Tab to the organ.
+    auto *undo = form.findChild<QPushButton *>(QStringLiteral("undoButton"));
+    QVERIFY(undo);
+    undo->setFocus(Qt::OtherFocusReason);
+    const int steps = newLibraryOrgans.indexOf(organ) + 1;
+    QVERIFY(steps > 0);
+    for (int step = 0; step < steps; ++step)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto *button = qobject_cast<QToolButton *>(QApplication::focusWidget());
+    QVERIFY2(button, qPrintable(focusName(QApplication::focusWidget())));
+    QCOMPARE(button->text(), organ);
+    QVERIFY(!button->defaultAction()->isChecked());
+    // The organ strip scrolled to show it.
+    auto *strip = form.findChild<QScrollArea *>(QStringLiteral("organsArea"));
+    QVERIFY(strip);
+    const QRect onStrip(button->mapTo(strip->viewport(), QPoint()), button->size());
+    QVERIFY2(strip->viewport()->rect().contains(onStrip), qPrintable(organ));
+
+    QTest::keyClick(button, Qt::Key_Space);
+    QVERIFY(button->defaultAction()->isChecked());
+    QCOMPARE(pattern.organs().size(), 1);
+    QCOMPARE(pattern.organs().first()->organExpression()->name(), organ);
+    QStringList terms;
+    for (AnnotatedOntologyTerm *annotated : pattern.annotatedTerms())
+        terms << annotated->termName();
+    QCOMPARE(terms, term.isEmpty() ? QStringList() : QStringList {term});
+    QCOMPARE(QApplication::focusWidget(), button);
+
+    // Space again takes it back, as a second click does.
+    QTest::keyClick(button, Qt::Key_Space);
+    QVERIFY(!button->defaultAction()->isChecked());
+    QVERIFY(pattern.organs().isEmpty());
+    QVERIFY(pattern.annotatedTerms().isEmpty());
+}
+
+void TestExpressionPatternForm::tabLeavesText_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("previous");
+
+    QTest::newRow("comment") << "commentEdit"
+                             << "patternView"
+                             << "newGeneButton";
+    QTest::newRow("caption") << "captionEdit"
+                             << "republishCheck"
+                             << "imageNameEdit";
+}
+
+void TestExpressionPatternForm::tabLeavesText()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, next);
+    QFETCH(QString, previous);
+
+    FixtureLibrary library(QStringLiteral("tabtext.trd"), patternRowsSql(1, 0));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    Morphology worm(1, library.db(), false);
+    ExpressionPattern pattern(&worm);
+    addImages(&pattern, 1);
+    pattern.images().first()->setCaption(QString());
+    ExpressionPatternForm form(&pattern, library.db());
+    form.resize(1500, 900);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    auto *edit = form.findChild<QWidget *>(field);
+    QVERIFY(edit);
+    edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(edit, QStringLiteral("dorsal stripe"));
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(focusName(QApplication::focusWidget()), next);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_Backtab);
+    QCOMPARE(focusName(QApplication::focusWidget()), previous);
+
+    // Neither Tab went into the text.
+    if (auto *comment = qobject_cast<QTextEdit *>(edit)) {
+        QCOMPARE(comment->toPlainText(), QStringLiteral("dorsal stripe"));
+        QCOMPARE(pattern.comment(), QStringLiteral("dorsal stripe"));
+    } else {
+        auto *caption = qobject_cast<QPlainTextEdit *>(edit);
+        QVERIFY(caption);
+        QCOMPARE(caption->toPlainText(), QStringLiteral("dorsal stripe"));
+        QCOMPARE(pattern.images().first()->caption(), QStringLiteral("dorsal stripe"));
+    }
 }
 
 TARVEL_TEST_MAIN(TestExpressionPatternForm)

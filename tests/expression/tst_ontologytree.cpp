@@ -4,9 +4,13 @@
 
 #include <memory>
 
+#include <QApplication>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QMultiHash>
+#include <QStyle>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace KestrinLab;
@@ -125,6 +129,9 @@ private slots:
     void twoTreesAlive_data();
     void twoTreesAlive();
     void releasedIndexIsParsedAgain();
+
+    void labelWidth_data();
+    void labelWidth();
 
 private:
     bool englishCollation() const;
@@ -577,6 +584,89 @@ void TestOntologyTree::releasedIndexIsParsedAgain()
     OntologyTree again;
     QCOMPARE(OntologyTree::termIndex.size(), size);
     QCOMPARE(dump(&again), first);
+}
+
+void TestOntologyTree::labelWidth_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("treeWidth");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("grows");
+    QTest::addColumn<bool>("seenWhole");
+
+    const QString longer = QStringLiteral("anterior region of the ventral nerve cord of the "
+                                          "fully regenerated worm");
+    QTest::newRow("short label") << "qq" << 400 << true << false << true;
+    // The single column fills a wide view anyway.
+    QTest::newRow("long label, wide view") << longer << 1300 << true << false << true;
+    QTest::newRow("long label, narrow view") << longer << 400 << true << true << false;
+    QTest::newRow("beyond the widest column")
+            << QString(QStringLiteral("m").repeated(300)) << 400 << false << true << false;
+}
+
+void TestOntologyTree::labelWidth()
+{
+    QFETCH(QString, label);
+    QFETCH(int, treeWidth);
+    QFETCH(bool, whole);
+    QFETCH(bool, grows);
+    QFETCH(bool, seenWhole);
+
+    OntologyTree tree;
+    tree.resize(treeWidth, 600);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    const int firstWidth = qMax(OntologyTree::shortestLabelWidth, tree.viewport()->width());
+    QCOMPARE(tree.columnWidth(0), firstWidth);
+
+    // The deepest term with a definition carries the label.
+    OntologyTreeItem *deepest = nullptr;
+    int depth = -1;
+    for (OntologyTreeItem *item : qAsConst(OntologyTree::termIndex)) {
+        if (item->treeWidget() != &tree || item->toolTip(0).isEmpty())
+            continue;
+        int d = 0;
+        for (QTreeWidgetItem *above = item->parent(); above; above = above->parent())
+            ++d;
+        if (d > depth) {
+            depth = d;
+            deepest = item;
+        }
+    }
+    QVERIFY(deepest && depth >= 2);
+    deepest->setText(0, label);
+    tree.searchTerm(label);
+    QVERIFY(deepest->isSelected());
+    tree.scrollToItem(deepest);
+    QApplication::processEvents();
+
+    const QRect shown = tree.visualItemRect(deepest);
+    const int indicator = tree.style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    const int needed = tree.fontMetrics().horizontalAdvance(label) + indicator;
+    QCOMPARE(shown.width() >= needed, whole);
+    QCOMPARE(tree.columnWidth(0) > firstWidth, grows);
+    QVERIFY(tree.columnWidth(0) <= qMax(OntologyTree::widestLabelWidth, firstWidth));
+    if (!whole) {
+        QCOMPARE(tree.columnWidth(0), OntologyTree::widestLabelWidth);
+        QCOMPARE(tree.textElideMode(), Qt::ElideMiddle);
+    }
+
+    // The tool tip: the definition, after the whole label when that is not
+    // seen whole.
+    const QString definition = deepest->toolTip(0);
+    const QString expected = seenWhole ? definition : label + QStringLiteral("\n\n") + definition;
+    QPoint inside = shown.center();
+    inside.setX(qBound(0, inside.x(), tree.viewport()->width() - 1));
+    QHelpEvent help(QEvent::ToolTip, inside, tree.viewport()->mapToGlobal(inside));
+    QApplication::sendEvent(tree.viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), expected);
+    QToolTip::hideText();
+
+    // Folded again, the column is as narrow as at first.
+    tree.closeAll();
+    QTRY_COMPARE(tree.columnWidth(0),
+                 qMax(OntologyTree::shortestLabelWidth, tree.viewport()->width()));
 }
 
 TARVEL_TEST_MAIN(TestOntologyTree)

@@ -326,6 +326,9 @@ void TestDialogFocus::morphologyLabels()
     // the combo's tool tip holds all of it.
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_End);
+    // The chosen morphology is the caller's to free.
+    const std::unique_ptr<Morphology> chosen(pattern.morphology());
+    QVERIFY(chosen);
     QCOMPARE(combo->currentIndex(), row);
     QCOMPARE(combo->currentText(), shown);
     QCOMPARE(combo->toolTip(), whole);
