@@ -712,14 +712,13 @@ int LibraryImporterForm::morphologyInTarget(int sourceId)
     // A morphology new to the target brings its own patterns.
     QList<int> patterns;
     {
-        QSqlQuery query(m_source->database());
-        query.prepare(QStringLiteral(
-                "SELECT Id FROM ExpressionPattern WHERE Morphology = ? ORDER BY Id"));
-        query.addBindValue(sourceId);
-        if (!query.exec())
+        const DB::SharedQuery query = m_source->cachedQuery(
+                QStringLiteral("SELECT Id FROM ExpressionPattern WHERE Morphology = ? ORDER BY Id"),
+                {sourceId});
+        if (!query->isActive())
             return fail(withFailureReason(tr("The library to import cannot be read"), m_source));
-        while (query.next())
-            patterns << query.value(0).toInt();
+        while (query->next())
+            patterns << query->value(0).toInt();
     }
     for (int patternId : qAsConst(patterns)) {
         if (patternInTarget(patternId) <= 0)
@@ -775,21 +774,21 @@ std::unique_ptr<ExpressionPattern> LibraryImporterForm::patternForTarget(int sou
 {
     QVariant morphology, gene, publication;
     {
-        QSqlQuery query(m_source->database());
-        query.prepare(QStringLiteral(
-                "SELECT Morphology, Gene, Publication FROM ExpressionPattern WHERE Id = ?"));
-        query.addBindValue(sourceId);
-        if (!query.exec()) {
+        const DB::SharedQuery query = m_source->cachedQuery(
+                QStringLiteral(
+                        "SELECT Morphology, Gene, Publication FROM ExpressionPattern WHERE Id = ?"),
+                {sourceId});
+        if (!query->isActive()) {
             fail(withFailureReason(tr("The library to import cannot be read"), m_source));
             return nullptr;
         }
-        if (!query.next()) {
+        if (!query->next()) {
             sourceRowExists(Schema::ExpressionPattern::table, sourceId, tr("pattern"));
             return nullptr;
         }
-        morphology = query.value(0);
-        gene = query.value(1);
-        publication = query.value(2);
+        morphology = query->value(0);
+        gene = query->value(1);
+        publication = query->value(2);
     }
     // What it refers to is in the target first, in this order.
     int publicationId = 0, geneId = 0, morphologyId = 0;
@@ -841,14 +840,11 @@ Publication *LibraryImporterForm::targetPublication(int targetId)
 QHash<int, int> LibraryImporterForm::imageEvidenceIds(int sourcePatternId)
 {
     QHash<int, int> evidence;
-    QSqlQuery query(m_source->database());
-    query.prepare(
-            QStringLiteral("SELECT Id, Evidence FROM ExpressionImage WHERE ExpressionPattern = ?"));
-    query.addBindValue(sourcePatternId);
-    if (query.exec()) {
-        while (query.next())
-            evidence.insert(query.value(0).toInt(), query.value(1).toInt());
-    }
+    const DB::SharedQuery query = m_source->cachedQuery(
+            QStringLiteral("SELECT Id, Evidence FROM ExpressionImage WHERE ExpressionPattern = ?"),
+            {sourcePatternId});
+    while (query->next())
+        evidence.insert(query->value(0).toInt(), query->value(1).toInt());
     return evidence;
 }
 

@@ -111,7 +111,23 @@ QStringList columnsInOrder(const QString &table, const QHash<QString, QVariant> 
     return columns;
 }
 
+// Holders that keep a statement for long (records read lazily) would
+// otherwise grow the cache without end; past this their statements are
+// prepared for them alone.
+constexpr int maxStatementsPerText = 16;
+
 } // namespace
+
+// One prepared statement of the cache, busy while it is handed out.
+struct DB::CachedStatement
+{
+    explicit CachedStatement(const QSqlDatabase &db)
+        : query(db)
+    { }
+    QSqlQuery query;
+    bool prepared = false;
+    bool busy = false;
+};
 
 DB::DB() = default;
 
@@ -198,6 +214,8 @@ void DB::close()
     if (sqlite3 *handle = sqliteHandle(m_db))
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
     m_deadline = 0;
+    // Statements still handed out stay their holders' until let go.
+    m_statements.clear();
     const QString name = m_db.connectionName();
     m_db = QSqlDatabase();
     m_transactionDepth = 0;
@@ -673,17 +691,15 @@ DB::ChangeStamp DB::changeStamp()
 
 bool DB::exists(const QString &table, const QString &column, const QVariant &value)
 {
-    QSqlQuery query(m_db);
-    bool ok;
     if (value.isNull()) {
-        ok = exec(query,
-                  QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS null").arg(table, column));
-    } else {
-        query.prepare(QStringLiteral("SELECT COUNT(%2) FROM %1 WHERE %2=?").arg(table, column));
-        query.addBindValue(value);
-        ok = exec(query);
+        QSqlQuery query(m_db);
+        return exec(query,
+                    QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 IS null").arg(table, column))
+                && query.next() && query.value(0).toInt() > 0;
     }
-    return ok && query.next() && query.value(0).toInt() > 0;
+    const SharedQuery query = cachedQuery(
+            QStringLiteral("SELECT COUNT(%2) FROM %1 WHERE %2=?").arg(table, column), {value});
+    return query->isActive() && query->next() && query->value(0).toInt() > 0;
 }
 
 bool DB::existsPair(const QString &table, const QString &column1, const QVariant &value1,
@@ -693,30 +709,31 @@ bool DB::existsPair(const QString &table, const QString &column1, const QVariant
         return value.isNull() ? QStringLiteral("%1 IS null").arg(column)
                               : QStringLiteral("%1=?").arg(column);
     };
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ").arg(table)
-                  + condition(column1, value1) + QStringLiteral(" AND ")
-                  + condition(column2, value2));
+    QVariantList bound;
     if (!value1.isNull())
-        query.addBindValue(value1);
+        bound << value1;
     if (!value2.isNull())
-        query.addBindValue(value2);
-    return exec(query) && query.next() && query.value(0).toInt() > 0;
+        bound << value2;
+    const SharedQuery query = cachedQuery(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ").arg(table) + condition(column1, value1)
+                    + QStringLiteral(" AND ") + condition(column2, value2),
+            bound);
+    return query->isActive() && query->next() && query->value(0).toInt() > 0;
 }
 
 int DB::findId(const QString &table, const QString &column, const QVariant &value)
 {
-    QSqlQuery query(m_db);
-    bool ok;
     if (value.isNull()) {
-        ok = exec(query,
-                  QStringLiteral("SELECT %1.Id FROM %1 WHERE %2 IS null").arg(table, column));
-    } else {
-        query.prepare(QStringLiteral("SELECT %1.Id FROM %1 WHERE %2=?").arg(table, column));
-        query.addBindValue(value);
-        ok = exec(query);
+        QSqlQuery query(m_db);
+        return exec(query,
+                    QStringLiteral("SELECT %1.Id FROM %1 WHERE %2 IS null").arg(table, column))
+                        && query.next()
+                ? query.value(0).toInt()
+                : 0;
     }
-    return ok && query.next() ? query.value(0).toInt() : 0;
+    const SharedQuery query = cachedQuery(
+            QStringLiteral("SELECT %1.Id FROM %1 WHERE %2=?").arg(table, column), {value});
+    return query->isActive() && query->next() ? query->value(0).toInt() : 0;
 }
 
 int DB::count(const QString &table)
@@ -738,27 +755,24 @@ bool DB::tableExists(const QString &name)
 
 int DB::insertRow(const QString &table, const QHash<QString, QVariant> &values)
 {
-    QSqlQuery query(m_db);
-    bool ok;
     if (values.isEmpty()) {
-        ok = exec(query,
-                  QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES"));
-    } else {
-        const QStringList columns = columnsInOrder(table, values);
-        QStringList marks;
-        QVariantList bound;
-        for (const QString &column : columns) {
-            marks << QStringLiteral("?");
-            bound << values.value(column);
-        }
-        query.prepare(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
-                      + columns.join(QStringLiteral(", ")) + QStringLiteral(")VALUES(")
-                      + marks.join(QStringLiteral(", ")) + QStringLiteral(")"));
-        for (const QVariant &value : qAsConst(bound))
-            query.addBindValue(value);
-        ok = exec(query);
+        const SharedQuery query = cachedQuery(
+                QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES"), {});
+        return query->isActive() ? query->lastInsertId().toInt() : 0;
     }
-    return ok ? query.lastInsertId().toInt() : 0;
+    const QStringList columns = columnsInOrder(table, values);
+    QStringList marks;
+    QVariantList bound;
+    for (const QString &column : columns) {
+        marks << QStringLiteral("?");
+        bound << values.value(column);
+    }
+    const SharedQuery query
+            = cachedQuery(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+                                  + columns.join(QStringLiteral(", ")) + QStringLiteral(")VALUES(")
+                                  + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
+                          bound);
+    return query->isActive() ? query->lastInsertId().toInt() : 0;
 }
 
 bool DB::updateRow(const QString &table, int id, const QHash<QString, QVariant> &values)
@@ -771,19 +785,15 @@ bool DB::updateRow(const QString &table, int id, const QHash<QString, QVariant> 
         assignments << column + QStringLiteral("=?");
         bound << values.value(column);
     }
-    QSqlQuery query(m_db);
-    if (!query.prepare(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
-                       + assignments.join(QStringLiteral(", "))
-                       + QStringLiteral(" WHERE Id=%1").arg(id))) {
-        noteError(query.lastError());
-        return false;
-    }
-    for (const QVariant &value : qAsConst(bound))
-        query.addBindValue(value);
-    if (!exec(query))
+    bound << id;
+    const SharedQuery query = cachedQuery(
+            QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ")
+                    + assignments.join(QStringLiteral(", ")) + QStringLiteral(" WHERE Id=?"),
+            bound);
+    if (!query->isActive())
         return false;
     // Updating a row that is not there must not pass for a save.
-    if (query.numRowsAffected() == 0) {
+    if (query->numRowsAffected() == 0) {
         m_error = QSqlError(QStringLiteral("no row with Id %1 in %2").arg(id).arg(table), QString(),
                             QSqlError::StatementError);
         return false;
@@ -793,8 +803,7 @@ bool DB::updateRow(const QString &table, int id, const QHash<QString, QVariant> 
 
 bool DB::removeRow(const QString &table, int id)
 {
-    QSqlQuery query(m_db);
-    return exec(query, QStringLiteral("DELETE FROM %1 WHERE Id=%2").arg(table).arg(id));
+    return cachedQuery(QStringLiteral("DELETE FROM %1 WHERE Id=?").arg(table), {id})->isActive();
 }
 
 bool DB::clearTables(const QStringList &tables)
@@ -989,6 +998,70 @@ void DB::refreshModel(QSqlQueryModel *model)
     exec(query);
     model->setQuery(query);
     fetchAll(model);
+}
+
+// Prepared statements
+
+DB::SharedQuery DB::preparedStatement(const QString &sql, bool *prepared)
+{
+    QVector<std::shared_ptr<CachedStatement>> &pool = m_statements[sql];
+    std::shared_ptr<CachedStatement> statement;
+    for (const std::shared_ptr<CachedStatement> &candidate : qAsConst(pool)) {
+        if (!candidate->busy) {
+            statement = candidate;
+            break;
+        }
+    }
+    if (!statement) {
+        statement = std::make_shared<CachedStatement>(m_db);
+        // Rows are read once, in order: none is kept behind the current one.
+        statement->query.setForwardOnly(true);
+        statement->prepared = statement->query.prepare(sql);
+        if (!statement->prepared) {
+            noteError(statement->query.lastError());
+            if (pool.isEmpty())
+                m_statements.remove(sql);
+        } else if (pool.size() < maxStatementsPerText) {
+            pool.append(statement);
+        }
+    }
+    *prepared = statement->prepared;
+    statement->busy = true;
+    // Let go by its last holder: finished, so it holds no read and takes
+    // its next values afresh.
+    return SharedQuery(&statement->query, [statement](QSqlQuery *query) {
+        query->finish();
+        statement->busy = false;
+    });
+}
+
+DB::SharedQuery DB::cachedQuery(const QString &sql, const QVariantList &values)
+{
+    bool prepared = false;
+    SharedQuery query = preparedStatement(sql, &prepared);
+    // The reason it could not be prepared stays the one told.
+    if (!prepared)
+        return query;
+    for (int i = 0; i < values.size(); ++i)
+        query->bindValue(i, values.at(i));
+    exec(*query);
+    return query;
+}
+
+DB::SharedQuery DB::cachedRowQuery(const QString &table, int id)
+{
+    return cachedQuery(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE Id = ?"),
+                       {id});
+}
+
+DB::SharedQuery DB::cachedChildQuery(const QString &childTable, const QString &parentColumn,
+                                     int parentId, const QString &orderColumn)
+{
+    QString sql = QStringLiteral("SELECT * FROM ") + childTable + QStringLiteral(" WHERE ")
+            + childTable + QStringLiteral(".") + parentColumn + QStringLiteral(" = ?");
+    if (!orderColumn.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orderColumn;
+    return cachedQuery(sql, {parentId});
 }
 
 // Model row lookups

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <QHash>
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 class QSqlQuery;
 class QSqlQueryModel;
@@ -176,7 +178,22 @@ public:
     bool exec(QSqlQuery &query, const QString &sql);
     bool exec(QSqlQuery &query);
 
+    // Statements prepared once per connection and text, then bound and run
+    // again for each use: a record's row, its child rows, the inserts and
+    // updates of the saves. The query handed out is its holder's (and of
+    // the copies of the pointer) until the last of them lets it go; a use
+    // of the same text meanwhile gets a statement of its own. Closing or
+    // changing the library empties the cache.
+    using SharedQuery = std::shared_ptr<QSqlQuery>;
+    SharedQuery cachedQuery(const QString &sql, const QVariantList &values);
+    SharedQuery cachedRowQuery(const QString &table, int id);
+    SharedQuery cachedChildQuery(const QString &childTable, const QString &parentColumn,
+                                 int parentId, const QString &orderColumn = QString());
+
 private:
+    struct CachedStatement;
+    SharedQuery preparedStatement(const QString &sql, bool *prepared);
+
     void fetchAll(QSqlQueryModel *model);
     bool finishTransaction(bool commit);
     void settleIdChanges(bool undone);
@@ -196,6 +213,7 @@ private:
     QStringList m_readFaults;
     int m_readFaultsTold = 0;
     std::function<void()> m_readFaultListener;
+    QHash<QString, QVector<std::shared_ptr<CachedStatement>>> m_statements;
 };
 
 } // namespace KestrinLab

@@ -37,7 +37,7 @@ DBElementData::DBElementData(const QString &tableName, const DBElementData &pare
     if (parent.m_childQuery) {
         beginRead();
         m_id = parent.m_childQuery->value(0).toInt();
-        m_rowQuery = new QSqlQuery(*parent.m_childQuery);
+        m_rowQuery = parent.m_childQuery;
     }
 }
 
@@ -87,7 +87,7 @@ QVariant DBElementData::value(int column)
         // A row read outside a load is a read of its own.
         const bool alone = m_readMark < 0;
         beginRead();
-        m_rowQuery = m_db->newRowQuery(m_tableName, m_id);
+        m_rowQuery = m_db->cachedRowQuery(m_tableName, m_id);
         if (!m_rowQuery->next()) {
             const QSqlError error = m_rowQuery->lastError();
             if (error.isValid()) {
@@ -118,9 +118,9 @@ void DBElementData::selectChildren(const QString &childTable, const QString &ord
     beginRead();
     m_childTable = childTable;
     m_childrenEnded = false;
-    delete m_childQuery;
-    m_childQuery = m_db ? m_db->newOrderedChildQuery(childTable, m_tableName, m_id, orderColumn)
-                        : nullptr;
+    m_childQuery.reset();
+    if (m_db)
+        m_childQuery = m_db->cachedChildQuery(childTable, m_tableName, m_id, orderColumn);
 }
 
 void DBElementData::selectChildren(const QString &childTable)
@@ -128,8 +128,9 @@ void DBElementData::selectChildren(const QString &childTable)
     beginRead();
     m_childTable = childTable;
     m_childrenEnded = false;
-    delete m_childQuery;
-    m_childQuery = m_db ? m_db->newChildQuery(childTable, m_tableName, m_id) : nullptr;
+    m_childQuery.reset();
+    if (m_db)
+        m_childQuery = m_db->cachedChildQuery(childTable, m_tableName, m_id);
 }
 
 void DBElementData::selectChildrenThrough(const QString &childTable, const QString &childColumn,
@@ -138,15 +139,14 @@ void DBElementData::selectChildrenThrough(const QString &childTable, const QStri
     beginRead();
     m_childTable = childTable;
     m_childrenEnded = false;
-    delete m_childQuery;
-    m_childQuery = nullptr;
+    m_childQuery.reset();
     if (!m_db)
         return;
-    m_childQuery = m_db->newQuery(
+    m_childQuery = m_db->cachedQuery(
             QStringLiteral("SELECT DISTINCT %1.* FROM %1 INNER JOIN %3 ON %1.%2 = %3.Id "
-                           "WHERE %3.%4 = %5;")
-                    .arg(childTable, childColumn, joinTable, m_tableName)
-                    .arg(m_id));
+                           "WHERE %3.%4 = ?;")
+                    .arg(childTable, childColumn, joinTable, m_tableName),
+            {m_id});
 }
 
 bool DBElementData::nextChild()
@@ -183,12 +183,11 @@ QVariant DBElementData::childValue(const Schema::Column &column) const
 
 void DBElementData::loadOtherRow(const QString &table, int id)
 {
-    delete m_otherQuery;
-    m_otherQuery = nullptr;
+    m_otherQuery.reset();
     if (!m_db)
         return;
     beginRead();
-    m_otherQuery = m_db->newRowQuery(table, id);
+    m_otherQuery = m_db->cachedRowQuery(table, id);
     // A missing row is the caller's to judge; a failed statement is noted.
     if (!m_otherQuery->next() && m_otherQuery->lastError().isValid())
         noteReadFault(QStringLiteral("Reading row %1 of %2 failed: %3")
@@ -206,12 +205,9 @@ QVariant DBElementData::otherRowValue(int column) const
 void DBElementData::clearQueries()
 {
     endRead();
-    delete m_rowQuery;
-    delete m_childQuery;
-    delete m_otherQuery;
-    m_rowQuery = nullptr;
-    m_childQuery = nullptr;
-    m_otherQuery = nullptr;
+    m_rowQuery.reset();
+    m_childQuery.reset();
+    m_otherQuery.reset();
 }
 
 void DBElementData::beginRead()

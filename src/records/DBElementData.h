@@ -182,9 +182,11 @@ private:
     QString m_tableName;
     int m_id = 0;
     DB *m_db = nullptr;
-    QSqlQuery *m_rowQuery = nullptr;
-    QSqlQuery *m_childQuery = nullptr;
-    QSqlQuery *m_otherQuery = nullptr;
+    // Statements of the DB's cache: a child reads its columns through its
+    // parent's child query, which stays in use while either holds it.
+    DB::SharedQuery m_rowQuery;
+    DB::SharedQuery m_childQuery;
+    DB::SharedQuery m_otherQuery;
     QList<DBElement *> m_removedElements;
     bool m_idChangePending = false;
     Values m_storedValues;

@@ -397,11 +397,12 @@ void TestDistanceDialogs::comparatorEditRunsAgain()
 
 void TestDistanceDialogs::abortEndsTheFirstComparison()
 {
-    // Enough morphologies for the progress window to come up.
+    // Enough morphologies for the progress window to come up: their loads
+    // take well over its half second.
     QVERIFY(library->exec(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000)"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80000)"
             " INSERT INTO Morphology (Id, Name, Species) SELECT 1000 + i, 'Worm ' || i, 1 FROM n;"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000)"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80000)"
             " INSERT INTO Region (Morphology, Type) SELECT 1000 + i, 2 FROM n;")));
     QWidget window;
     window.show();
@@ -419,7 +420,7 @@ void TestDistanceDialogs::abortEndsTheFirstComparison()
     MorphologyDistCompForm form(library->db(), &window);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY(form.aborted);
-    QVERIFY(form.compared().size() < 6003);
+    QVERIFY(form.compared().size() < 80003);
     QVERIFY(form.comparisonScene()->items().isEmpty());
     QVERIFY(!form.isVisible());
     for (QWidget *widget : QApplication::topLevelWidgets()) {

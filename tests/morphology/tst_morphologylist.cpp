@@ -215,11 +215,12 @@ void TestMorphologyList::viewerShowsEveryMorphology()
 
 void TestMorphologyList::abortStopsTheLoading()
 {
-    // Enough morphologies for the progress window to come up.
+    // Enough morphologies for the progress window to come up: their loads
+    // take well over its half second.
     QVERIFY(library->exec(QStringLiteral(
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80000)"
             " INSERT INTO Morphology (Id, Name, Species) SELECT 1000 + i, 'Worm ' || i, 1 FROM n;"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80000)"
             " INSERT INTO Region (Morphology, Type) SELECT 1000 + i, 2 FROM n;")));
     QWidget window;
     window.show();
@@ -237,7 +238,7 @@ void TestMorphologyList::abortStopsTheLoading()
     MorphologyListViewerForm viewer(library->db(), &window);
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QVERIFY(viewer.aborted);
-    QVERIFY(viewer.morphologies().size() < 20003);
+    QVERIFY(viewer.morphologies().size() < 80003);
     QVERIFY(viewer.listView()->morphologies().isEmpty());
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         if (auto *progress = qobject_cast<QProgressDialog *>(widget))
