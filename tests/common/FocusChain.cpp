@@ -38,6 +38,16 @@ QString focusName(const QWidget *widget)
     return QString::fromLatin1(widget->metaObject()->className());
 }
 
+QWidget *focusableNamed(QWidget *window, const QString &name)
+{
+    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
+    for (QWidget *widget : widgets) {
+        if (widget->focusPolicy() != Qt::NoFocus && focusName(widget) == name)
+            return widget;
+    }
+    return nullptr;
+}
+
 static QStringList chain(QWidget *window, QWidget *first, int maxSteps, Qt::Key key)
 {
     QStringList names;

@@ -12,6 +12,10 @@ namespace Testing {
 // buddy it is, else its accessible name, else its class.
 QString focusName(const QWidget *widget);
 
+// The widget of `window` that takes the focus and that focusName calls
+// `name`; null when there is none.
+QWidget *focusableNamed(QWidget *window, const QString &name);
+
 // Shows `window` (if it is not shown), makes it active, gives `first` the
 // focus and presses Tab until the focus comes back to `first`, to a widget
 // outside the window, or `maxSteps` presses were made. Gives the names of

@@ -28,16 +28,6 @@ using namespace KestrinLab::Testing;
 
 namespace {
 
-QWidget *named(QWidget *window, const QString &name)
-{
-    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
-    for (QWidget *widget : widgets) {
-        if (widget->focusPolicy() != Qt::NoFocus && focusName(widget) == name)
-            return widget;
-    }
-    return nullptr;
-}
-
 QStringList rotated(const QStringList &chain, const QString &start)
 {
     const int at = chain.indexOf(start);
@@ -178,7 +168,7 @@ void TestMorphologyFocus::chains()
         QTRY_VERIFY(card->findChild<QWidget *>(QStringLiteral("cardView")));
     QCoreApplication::sendPostedEvents();
 
-    QWidget *first = named(form.get(), start);
+    QWidget *first = focusableNamed(form.get(), start);
     QVERIFY2(first, qPrintable(start));
     QCOMPARE(tabChain(form.get(), first), rotated(order, start));
     QCOMPARE(backtabChain(form.get(), first), reversedFrom(order, start));

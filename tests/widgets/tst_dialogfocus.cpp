@@ -39,17 +39,6 @@ using namespace KestrinLab::Testing;
 
 namespace {
 
-// The widget of the window that focusName calls so.
-QWidget *named(QWidget *window, const QString &name)
-{
-    const QList<QWidget *> widgets = window->findChildren<QWidget *>();
-    for (QWidget *widget : widgets) {
-        if (widget->focusPolicy() != Qt::NoFocus && focusName(widget) == name)
-            return widget;
-    }
-    return nullptr;
-}
-
 // The part of the combo where its current text is drawn.
 int textFieldWidth(QComboBox *combo)
 {
@@ -189,7 +178,7 @@ void TestDialogFocus::recordDialogs()
         form.reset(new SelectMorphologyForm(pattern.get(), db));
     }
 
-    QWidget *first = named(form.get(), start);
+    QWidget *first = focusableNamed(form.get(), start);
     QVERIFY2(first, qPrintable(start));
     QCOMPARE(tabChain(form.get(), first), tab);
     QCOMPARE(backtabChain(form.get(), first), backtab);
