@@ -253,6 +253,9 @@ void DBElementData::noteMissingLookup(const Schema::Column &column, int id,
     // import's source) are matched by content instead.
     if (!m_db || TypeRegistry::instance()->database() != m_db)
         return;
+    // NULL names no row, and a value that is no id was noted as such.
+    if (id <= 0)
+        return;
     noteReadFault(QStringLiteral("Row %1 of %2 names %3 %4 in its column %5, which the library "
                                  "does not hold.")
                           .arg(m_id)

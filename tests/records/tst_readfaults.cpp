@@ -55,6 +55,9 @@ void TestReadFaults::damagedRecord_data()
     QTest::newRow("text where the gene id must be")
             << "UPDATE ExpressionPattern SET Gene = 'wnt' WHERE Id = 1;" << pattern
             << "Column Gene of row 1 of ExpressionPattern holds \"wnt\" where an id must be.";
+    // The column may hold NULL: a region expression without a type.
+    QTest::newRow("region expression without a region type")
+            << "UPDATE RegionExpression SET RegionType = NULL;" << pattern << QString();
     QTest::newRow("region expression names no region type")
             << "UPDATE RegionExpression SET RegionType = 42;" << pattern
             << "names RegionType 42 in its column RegionType";
@@ -114,6 +117,9 @@ void TestReadFaults::damagedRecord()
         return;
     }
     QVERIFY2(faults.join(QLatin1Char('\n')).contains(reason),
+             qPrintable(faults.join(QLatin1Char('\n'))));
+    // One damage, one sentence: a value that is no id names no row 0.
+    QVERIFY2(!faults.join(QLatin1Char('\n')).contains(QStringLiteral(" 0 in its column")),
              qPrintable(faults.join(QLatin1Char('\n'))));
     // The same words reach whoever tells the curator.
     QVERIFY(db.takeUntoldReadFaults().join(QLatin1Char('\n')).contains(reason));
