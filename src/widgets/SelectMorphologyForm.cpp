@@ -6,6 +6,7 @@
 #include "ExpressionPattern.h"
 #include "Morphology.h"
 #include "Schema.h"
+#include "longTexts.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -106,7 +107,10 @@ void SelectMorphologyForm::fitComboToLabels()
 
 void SelectMorphologyForm::showWholeLabel(int index)
 {
-    morphologyCombo->setToolTip(index >= 0 ? model->index(index, 1).data().toString() : QString());
+    // A tool tip is laid out whole when it shows: a label of megabytes is
+    // shown as far as a tool tip can.
+    morphologyCombo->setToolTip(index >= 0 ? elidedToolTip(model->index(index, 1).data().toString())
+                                           : QString());
 }
 
 void SelectMorphologyForm::morphologyComboChanged(int index)

@@ -25,6 +25,7 @@
 #include "PublicationsWidget.h"
 #include "RecordChooser.h"
 #include "RecordFixtures.h"
+#include "SelectMorphologyForm.h"
 #include "Species.h"
 #include "SpeciesForm.h"
 #include "TestMain.h"
@@ -159,6 +160,7 @@ private slots:
     void askedNameKeepsLongValue();
     void patternDialogShowsShortNames();
     void cardShowsShortTitle();
+    void morphologyChoiceTipIsShort();
     void boxNamesRecordShort();
 };
 
@@ -595,6 +597,39 @@ void TestLongTexts::cardShowsShortTitle()
     QVERIFY(title->toPlainText().startsWith(QLatin1String("headggg")));
     QVERIFY(title->toPlainText().endsWith(QLatin1String("gggtail")));
     QVERIFY(title->toolTip().size() < 10000);
+}
+
+// The morphology chosen for a new pattern shows its whole label in its tool
+// tip, as far as a tool tip can show it.
+void TestLongTexts::morphologyChoiceTipIsShort()
+{
+    FixtureLibrary library(QStringLiteral("long.trd"),
+                           patternRowsSql(1, 1)
+                                   + QStringLiteral("UPDATE Morphology SET Name = 'head' || %1 "
+                                                    "|| '1' || %1 || 'tail' WHERE Id = 1;")
+                                             .arg(QLatin1String(big)));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    ExpressionPattern pattern(1, library.db());
+    QVERIFY(pattern.morphology());
+
+    SelectMorphologyForm form(&pattern, library.db());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *combo = form.findChild<QComboBox *>();
+    QVERIFY(combo);
+    QVERIFY(combo->currentIndex() >= 0);
+    QElapsedTimer timer;
+    timer.start();
+    const QPoint inside = combo->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, inside, combo->mapToGlobal(inside));
+    QApplication::sendEvent(combo, &hover);
+    QApplication::processEvents();
+    QVERIFY2(timer.elapsed() < boundMs, qPrintable(QString::number(timer.elapsed())));
+    const QString tip = combo->toolTip();
+    QVERIFY(tip.size() < 10000);
+    QVERIFY(tip.contains(QLatin1String("headggg")));
+    QVERIFY(tip.endsWith(QLatin1String("gggtail")));
+    form.reject();
 }
 
 // Deleting a gene of 4 MB that a pattern uses: the box names it short.
