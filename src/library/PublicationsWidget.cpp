@@ -116,8 +116,9 @@ void PublicationsWidget::tableClicked()
     const QModelIndex current = tableView->currentIndex();
     if (!isAddress(current))
         return;
-    // A stored address is outside input: only web pages are opened.
-    const QString address = current.data().toString().trimmed();
+    // A stored address is outside input: only web pages are opened. The
+    // list shows a long one elided; the whole is opened.
+    const QString address = currentValue(urlColumn).toString().trimmed();
     if (isWebAddress(address))
         QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }

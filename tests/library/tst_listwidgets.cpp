@@ -152,6 +152,7 @@ private slots:
     void contextMenuSearches();
     void damagedTableIsReported();
     void publicationAddressOpens();
+    void longAddressOpensWhole();
 
 private:
     RecordListWidget *showList(const QString &kind);
@@ -988,6 +989,29 @@ void TestListWidgets::publicationAddressOpens()
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
     hover(QStringLiteral("Pub B"), 1);
     QTRY_VERIFY(!QApplication::overrideCursor());
+}
+
+// The list shows a long address short; a click opens the whole of it.
+void TestListWidgets::longAddressOpensWhole()
+{
+    showList(QStringLiteral("publications"));
+    const QString address = QStringLiteral("https://papers.invalid/")
+            + QString(400, QLatin1Char('q')) + QStringLiteral("/end");
+    QSqlQuery update(library->db()->database());
+    update.prepare(QStringLiteral("UPDATE Publication SET URL = ? WHERE Title = 'Pub B'"));
+    update.addBindValue(address);
+    QVERIFY(update.exec());
+    list->updateModel(0);
+    const QModelIndex index
+            = rowOf(QStringLiteral("Pub B")).sibling(rowOf(QStringLiteral("Pub B")).row(), 2);
+    QVERIFY(index.data().toString().size() < address.size());
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view()->visualRect(index).center());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(catcher.urls, QList<QUrl> {QUrl(address)});
 }
 
 TARVEL_TEST_MAIN(TestListWidgets)
