@@ -18,9 +18,11 @@ bool tellReadFaults(DB *db, QWidget *parent)
 {
     if (!db)
         return false;
-    const QStringList faults = db->takeUntoldReadFaults();
+    QStringList faults = db->takeUntoldReadFaults();
     if (faults.isEmpty() || db->isCorrupt())
         return false;
+    // Records that share a damaged row each note it; the curator hears it once.
+    faults.removeDuplicates();
     QString text = QStringLiteral("Some records could not be read completely. They are shown as "
                                   "far as they were read and cannot be saved.");
     QStringList arguments;

@@ -2,13 +2,16 @@
 #include "DamagedLibrary.h"
 #include "DataTableView.h"
 #include "DialogFields.h"
+#include "ExpressionPattern.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "GenesWidget.h"
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
 #include "MorphologiesWidget.h"
+#include "Morphology.h"
 #include "TestLibrary.h"
 #include "TestMain.h"
+#include "TypeRegistry.h"
 #include "WindowFixture.h"
 #include "tellReadFaults.h"
 
@@ -70,6 +73,7 @@ private slots:
     void editDamagedRecord_data();
     void editDamagedRecord();
     void listThatFailsSaysSo();
+    void sameDamageToldOnce();
 
 private:
     Testing::WindowFixture m_fixture;
@@ -210,6 +214,36 @@ void TestDamagedLibraries::listThatFailsSaysSo()
     // Told once.
     QVERIFY(!tellReadFaults(&db, &genes));
     genes.clearModel();
+}
+
+// Two patterns of a morphology name the same missing gene: the box says so
+// once.
+void TestDamagedLibraries::sameDamageToldOnce()
+{
+    QString error;
+    const QString path = DamagedLibrary::create(
+            QStringLiteral("damaged.trd"),
+            QStringLiteral("UPDATE ExpressionPattern SET Gene = 99;"), &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    DB db;
+    QCOMPARE(db.open(path), int(DB::Opened));
+    QVERIFY(TypeRegistry::instance()->load(&db));
+    Morphology morphology(1, &db);
+    QCOMPARE(morphology.expressionPatterns().size(), 2);
+    QWidget parent;
+
+    ModalDriver driver;
+    driver.expectMessageBox(incompleteTitle)
+            .textContains(QStringLiteral("Row 99 of Gene is missing."))
+            .answer(QMessageBox::Cancel);
+    QVERIFY(tellReadFaults(&db, &parent));
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(driver.seen().size(), 1);
+    QCOMPARE(driver.seen().first().text.count(QStringLiteral("Row 99 of Gene is missing.")), 1);
+    // Each pattern still knows its own damage and is not saved.
+    for (const ExpressionPattern *pattern : morphology.expressionPatterns())
+        QVERIFY(!pattern->readFaults().isEmpty());
+    TypeRegistry::instance()->clear();
 }
 
 TARVEL_TEST_MAIN(TestDamagedLibraries)
