@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "DataTableView.h"
+#include "failureReason.h"
 
 #include <QAbstractProxyModel>
 #include <QDialogButtonBox>
@@ -48,7 +49,7 @@ void RecordTableWidget::noteListFault(const QString &what)
             = model->lastError().isValid() ? model->lastError() : model->query().lastError();
     if (error.isValid())
         db->noteReadFault(QStringLiteral("The list of %1 could not be read: %2")
-                                  .arg(what, DB::reasonOf(error)));
+                                  .arg(what, failureReason(error)));
 }
 
 void RecordTableWidget::clearModel()

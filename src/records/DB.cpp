@@ -359,12 +359,6 @@ void DB::setReadFaultListener(const std::function<void()> &listener)
     m_readFaultListener = listener;
 }
 
-QString DB::reasonOf(const QSqlError &error)
-{
-    const QString database = error.databaseText().trimmed();
-    return database.isEmpty() ? error.text().trimmed() : database;
-}
-
 bool DB::exec(QSqlQuery &query, const QString &sql)
 {
     if (query.exec(sql))

@@ -66,8 +66,6 @@ public:
     QStringList readFaultsSince(int mark) const;
     QStringList takeUntoldReadFaults();
     void setReadFaultListener(const std::function<void()> &listener);
-    // A failed statement's reason in SQLite's words, else the driver's.
-    static QString reasonOf(const QSqlError &error);
     bool vacuum();
     // From now on a statement still running this many milliseconds later is
     // interrupted (it fails as any other); 0 lets statements run.

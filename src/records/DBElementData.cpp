@@ -6,6 +6,7 @@
 #include "RecordsLogging.h"
 #include "Schema.h"
 #include "TypeRegistry.h"
+#include "failureReason.h"
 
 #include <limits>
 
@@ -94,7 +95,7 @@ QVariant DBElementData::value(int column)
                 m_db->noteError(error);
                 noteReadFault(QStringLiteral("Reading row %1 of %2 failed: %3")
                                       .arg(m_id)
-                                      .arg(m_tableName, DB::reasonOf(error)));
+                                      .arg(m_tableName, failureReason(error)));
             } else {
                 noteReadFault(
                         QStringLiteral("Row %1 of %2 is missing.").arg(m_id).arg(m_tableName));
@@ -164,7 +165,7 @@ bool DBElementData::nextChild()
         noteReadFault(QStringLiteral("Reading the %1 rows of row %2 of %3 failed: %4")
                               .arg(m_childTable)
                               .arg(m_id)
-                              .arg(m_tableName, DB::reasonOf(error)));
+                              .arg(m_tableName, failureReason(error)));
     }
     return false;
 }
@@ -189,10 +190,13 @@ void DBElementData::loadOtherRow(const QString &table, int id)
     beginRead();
     m_otherQuery = m_db->cachedRowQuery(table, id);
     // A missing row is the caller's to judge; a failed statement is noted.
-    if (!m_otherQuery->next() && m_otherQuery->lastError().isValid())
+    if (!m_otherQuery->next() && m_otherQuery->lastError().isValid()) {
+        const QSqlError error = m_otherQuery->lastError();
+        m_db->noteError(error);
         noteReadFault(QStringLiteral("Reading row %1 of %2 failed: %3")
                               .arg(id)
-                              .arg(table, DB::reasonOf(m_otherQuery->lastError())));
+                              .arg(table, failureReason(error)));
+    }
 }
 
 QVariant DBElementData::otherRowValue(int column) const

@@ -188,10 +188,10 @@ bool ExpressionPattern::needsSubmit(DB *db) const
 
 int ExpressionPattern::submit(DB *db)
 {
-    // What is saved may be rolled back with an outer transaction: from now
-    // on the pattern is written whenever its morphology is.
     if (m_element.refuseIfIncomplete(db))
         return 0;
+    // What is saved may be rolled back with an outer transaction: from now
+    // on the pattern is written whenever its morphology is.
     m_untouched = false;
     bool ok = m_element.beginSubmit(db);
     DBElementData::Values values {{Schema::ExpressionPattern::Comment, m_comment},
