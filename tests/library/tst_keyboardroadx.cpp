@@ -9,6 +9,7 @@
 #include "FocusChain.h"
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
+#include "Problems.h"
 #include "TestLibrary.h"
 #include "TestMain.h"
 #include "WindowFixture.h"
@@ -34,19 +35,6 @@ using namespace KestrinLab;
 using namespace KestrinLab::Testing;
 
 namespace {
-
-// Failures inside a dialog's answer: the answer cannot return from the test.
-struct Problems
-{
-    QStringList list;
-    bool check(bool ok, const QString &what)
-    {
-        if (!ok)
-            list << what;
-        return ok;
-    }
-    QString text() const { return list.join(QLatin1Char('\n')); }
-};
 
 QString focused()
 {

@@ -15,6 +15,7 @@
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
 #include "MorphologyItem.h"
+#include "Problems.h"
 #include "TestLibrary.h"
 #include "TestMain.h"
 #include "WindowFixture.h"
@@ -117,19 +118,6 @@ QStringList texts(const QString &path, const QString &sql)
         result << value.toString();
     return result;
 }
-
-// Failures inside a dialog's answer: the answer cannot return from the test.
-struct Problems
-{
-    QStringList list;
-    bool check(bool ok, const QString &what)
-    {
-        if (!ok)
-            list << what;
-        return ok;
-    }
-    QString text() const { return list.join(QLatin1Char('\n')); }
-};
 
 // A screenshot of the window as the X server shows it: not the widgets
 // painting themselves again, so what the user would see.
