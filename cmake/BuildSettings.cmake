@@ -25,4 +25,8 @@ else()
     set(_tarvel_default_owl "")
 endif()
 set(TARVEL_ONTOLOGY_FILE "${_tarvel_default_owl}" CACHE FILEPATH
-    "Published planarian anatomy ontology (OWL) compiled in; empty: the small built-in one")
+    "Published planarian anatomy ontology (OWL) compiled in; empty: fetched, else the small stand-in")
+option(TARVEL_FETCH_ONTOLOGY "Fetch the published ontology release when TARVEL_ONTOLOGY_FILE is empty" ON)
+# The release the program is meant to carry, and its checksum.
+set(TARVEL_ONTOLOGY_RELEASE "2019-02-21")
+set(TARVEL_ONTOLOGY_SHA256 "4c6321e6862df21c21e120c27f2e04a3bdf3e1fe0acfec97245f7cb0d742e8db")

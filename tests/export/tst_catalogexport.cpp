@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
+#include "PublishedOntology.h"
 #include "TestLibrary.h"
 #include "TestMain.h"
 #include "serviceAddress.h"
@@ -481,7 +482,8 @@ void TestCatalogExport::ontologyFile()
     if (files.isEmpty())
         QSKIP(qPrintable(QStringLiteral("the files cannot be read back: ") + pythonError));
     const Rows rows = files.value(QStringLiteral("exportOnt.csv"));
-    QVERIFY(rows.size() > 400);
+    // The stand-in ontology exports a few dozen terms, the release hundreds.
+    QVERIFY(rows.size() > (publishedOntologyMissing().isEmpty() ? 400 : 20));
     QCOMPARE(rows.first(),
              QStringList({"Name", "Id", "Link", "Description", "Parent", "ParentId", "GeneName",
                           "PublicationTitle", "ExpressionPatternName", ""}));

@@ -24,6 +24,7 @@
 #include "MorphologyItem.h"
 #include "OrganExpression.h"
 #include "Publication.h"
+#include "PublishedOntology.h"
 #include "RecordFixtures.h"
 #include "TestLibrary.h"
 #include "TestMain.h"
@@ -1149,18 +1150,23 @@ void TestExpressionPatternForm::spacePressesOrgan_data()
 {
     QTest::addColumn<QString>("organ");
     QTest::addColumn<QString>("term");
+    // The small stand-in ontology has no term of that name.
+    QTest::addColumn<bool>("publishedTerm");
 
     QTest::newRow("first organ, with a term") << "Brain"
-                                              << "brain";
-    QTest::newRow("organ without a term") << "Neoblast" << QString();
+                                              << "brain" << false;
+    QTest::newRow("organ without a term") << "Neoblast" << QString() << false;
     QTest::newRow("last organ") << "Protonephridia"
-                                << "protonephridia";
+                                << "protonephridia" << true;
 }
 
 void TestExpressionPatternForm::spacePressesOrgan()
 {
     QFETCH(QString, organ);
     QFETCH(QString, term);
+    QFETCH(bool, publishedTerm);
+    if (publishedTerm)
+        TARVEL_REQUIRE_PUBLISHED_ONTOLOGY();
 
     FixtureLibrary library(QStringLiteral("space.trd"), patternRowsSql(1, 0));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));

@@ -11,6 +11,7 @@
 #include "OntologyTree.h"
 #include "OntologyTreeItem.h"
 #include "OntologyWidgets.h"
+#include "PublishedOntology.h"
 #include "RecordFixtures.h"
 #include "RegionExpressionWidget.h"
 #include "TestMain.h"
@@ -38,14 +39,6 @@ using namespace KestrinLab;
 using namespace KestrinLab::Testing;
 
 namespace {
-
-bool publishedOntology()
-{
-    QFile file(QStringLiteral(":/Planarian_Ontology"));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return file.read(4096).contains("plana/releases/2019-02-21/plana.owl");
-}
 
 QListWidget *listOf(QWidget *panel, const QString &title)
 {
@@ -229,7 +222,7 @@ private:
 
 void TestOntologyWidgets::initTestCase()
 {
-    published = publishedOntology();
+    published = publishedOntologyMissing().isEmpty();
 }
 
 void TestOntologyWidgets::drawingScan_data()
@@ -663,7 +656,8 @@ void TestOntologyWidgets::laterPanelsShowTheSameTree()
     ExpressionPattern first;
     annotated(&first);
     const Seen before = look(&first);
-    QVERIFY(before.tree.size() > 100);
+    // The stand-in ontology shows a few dozen lines, the release hundreds.
+    QVERIFY(before.tree.size() > (published ? 100 : 20));
     QVERIFY(!before.tree.filter(QRegularExpression(QStringLiteral("^\\d+ brain 2$"))).isEmpty());
     QVERIFY(!before.found.isEmpty());
     const QHash<QString, OntologyTreeItem *> index = OntologyTree::termIndex;
