@@ -483,7 +483,7 @@ void TestCatalogExport::ontologyFile()
         QSKIP(qPrintable(QStringLiteral("the files cannot be read back: ") + pythonError));
     const Rows rows = files.value(QStringLiteral("exportOnt.csv"));
     // The stand-in ontology exports a few dozen terms, the release hundreds.
-    QVERIFY(rows.size() > (publishedOntologyMissing().isEmpty() ? 400 : 20));
+    QVERIFY(rows.size() > (Testing::publishedOntologyMissing().isEmpty() ? 400 : 20));
     QCOMPARE(rows.first(),
              QStringList({"Name", "Id", "Link", "Description", "Parent", "ParentId", "GeneName",
                           "PublicationTitle", "ExpressionPatternName", ""}));
