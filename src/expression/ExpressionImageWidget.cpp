@@ -28,10 +28,10 @@ ExpressionImageWidget::ExpressionImageWidget(ExpressionImage *image, QWidget *pa
 
     savePictureAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/picture_save.png")),
                                     tr("Save image..."), this);
-    connect(savePictureAction, SIGNAL(triggered()), this, SLOT(saveImage()));
+    connect(savePictureAction, &QAction::triggered, this, &ExpressionImageWidget::saveImage);
     deleteImageAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/picture_delete.png")),
                                     tr("Delete image"), this);
-    connect(deleteImageAction, SIGNAL(triggered()), this, SLOT(deleteImage()));
+    connect(deleteImageAction, &QAction::triggered, this, &ExpressionImageWidget::deleteImage);
     setContextMenuPolicy(Qt::ActionsContextMenu);
     // The card's "Remove" already takes an image out with its card.
     addAction(savePictureAction);

@@ -115,7 +115,7 @@ ExpressionPatternForm::ExpressionPatternForm(ExpressionPattern *pattern, bool ad
     : ExpressionPatternForm(pattern, db, parent)
 {
     if (addImage)
-        QTimer::singleShot(0, this, SLOT(addExpImage()));
+        QTimer::singleShot(0, this, &ExpressionPatternForm::addExpImage);
 }
 
 ExpressionPatternForm::~ExpressionPatternForm()
@@ -206,7 +206,7 @@ QFormLayout *ExpressionPatternForm::createReferenceRows()
     commentEdit->setFixedHeight(40);
     // Tab leaves the comment for the next field.
     commentEdit->setTabChangesFocus(true);
-    connect(commentEdit, SIGNAL(textChanged()), this, SLOT(commentChanged()));
+    connect(commentEdit, &QTextEdit::textChanged, this, &ExpressionPatternForm::commentChanged);
 
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -286,9 +286,10 @@ void ExpressionPatternForm::createViews()
 
     ontologyWidgets = new OntologyWidgets(pattern, this);
     ontologyWidgets->setObjectName(QStringLiteral("ontologyWidgets"));
-    connect(ontologyWidgets, SIGNAL(scanMe()), this, SLOT(scanExpression()));
-    connect(ontologyWidgets, SIGNAL(geneSelected(QString)), this,
-            SLOT(geneSelectedInOntWidget(QString)));
+    connect(ontologyWidgets, &OntologyWidgets::scanMe, this,
+            &ExpressionPatternForm::scanExpression);
+    connect(ontologyWidgets, &OntologyWidgets::geneSelected, this,
+            &ExpressionPatternForm::geneSelectedInOntWidget);
 }
 
 QGroupBox *ExpressionPatternForm::createOrganToolBar()
@@ -318,10 +319,10 @@ QGroupBox *ExpressionPatternForm::createOrganToolBar()
         organToolBar->addSeparator();
     }
     organToolBar->setIconSize(QSize(30, 80));
-    connect(organToolBar, SIGNAL(actionTriggered(QAction *)), view,
-            SLOT(organMenuTriggered(QAction *)));
-    connect(organToolBar, SIGNAL(actionTriggered(QAction *)), ontologyWidgets,
-            SLOT(organMenuTriggered(QAction *)));
+    connect(organToolBar, &QToolBar::actionTriggered, view,
+            &ExpressionPatternView::organMenuTriggered);
+    connect(organToolBar, &QToolBar::actionTriggered, ontologyWidgets,
+            &OntologyWidgets::organMenuTriggered);
 
     // The whole bar in a strip that scrolls: a tool bar narrower than its
     // buttons would hide some behind its extension menu, out of Tab's reach.
@@ -403,12 +404,12 @@ QGroupBox *ExpressionPatternForm::createPenTools()
     auto *clearButton = new QPushButton(tr("Clear"), this);
     clearButton->setObjectName(QStringLiteral("clearButton"));
     clearButton->setFixedSize(60, 25);
-    connect(clearButton, SIGNAL(clicked()), view, SLOT(clearDrawing()));
+    connect(clearButton, &QPushButton::clicked, view, &ExpressionPatternView::clearDrawing);
     auto *undoButton = new QPushButton(tr("Undo"), this);
     undoButton->setObjectName(QStringLiteral("undoButton"));
     undoButton->setFixedSize(60, 25);
     undoButton->setShortcut(QKeySequence(QStringLiteral("Ctrl+Z")));
-    connect(undoButton, SIGNAL(clicked()), view, SLOT(undoDrawing()));
+    connect(undoButton, &QPushButton::clicked, view, &ExpressionPatternView::undoDrawing);
 
     drawingItem = new ExpressionPatternDrawingItem(pattern, view->morphologyItem(), sizeSlider,
                                                    opacitySlider, eraseButton, true);
@@ -436,15 +437,16 @@ QHBoxLayout *ExpressionPatternForm::createButtons()
 {
     colorButton = new QPushButton(tr("Change Expression Color"), this);
     colorButton->setObjectName(QStringLiteral("colorButton"));
-    connect(colorButton, SIGNAL(clicked()), this, SLOT(selectColorButtonClicked()));
+    connect(colorButton, &QPushButton::clicked, this,
+            &ExpressionPatternForm::selectColorButtonClicked);
     addImageButton = new QPushButton(tr("Add Image"), this);
     addImageButton->setObjectName(QStringLiteral("addImageButton"));
     addImageButton->setToolTip(tr("Add an image from a publication"));
-    connect(addImageButton, SIGNAL(clicked()), this, SLOT(addExpImage()));
+    connect(addImageButton, &QPushButton::clicked, this, &ExpressionPatternForm::addExpImage);
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    connect(buttonBox, SIGNAL(accepted()), this, SLOT(formAccepted()));
-    connect(buttonBox, SIGNAL(rejected()), this, SLOT(reject()));
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &ExpressionPatternForm::formAccepted);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &ExpressionPatternForm::reject);
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(addImageButton);
@@ -480,8 +482,8 @@ void ExpressionPatternForm::layOutScreens(QFormLayout *references, QGroupBox *pa
 ExpressionPatternImageWidget *ExpressionPatternForm::addImageWidget(ExpressionImage *image)
 {
     auto *card = new ExpressionPatternImageWidget(image, db, this);
-    connect(card, SIGNAL(removeMe(ExpressionPatternImageWidget *)), this,
-            SLOT(removeExpImgWidget(ExpressionPatternImageWidget *)));
+    connect(card, &ExpressionPatternImageWidget::removeMe, this,
+            &ExpressionPatternForm::removeExpImgWidget);
     imageWidgets << card;
     cardImages.insert(card, image);
     return card;

@@ -65,11 +65,13 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     nameEdit = new QLineEdit(this);
     setWholeText(nameEdit, image->name());
     nameEdit->setObjectName(QStringLiteral("imageNameEdit"));
-    connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
+    connect(nameEdit, &QLineEdit::editingFinished, this,
+            &ExpressionPatternImageWidget::nameChanged);
 
     captionEdit = new QPlainTextEdit(this);
     setWholeText(captionEdit, image->caption());
-    connect(captionEdit, SIGNAL(textChanged()), this, SLOT(captionChanged()));
+    connect(captionEdit, &QPlainTextEdit::textChanged, this,
+            &ExpressionPatternImageWidget::captionChanged);
     captionEdit->setFixedHeight(60);
     captionEdit->setObjectName(QStringLiteral("captionEdit"));
     // A caption is one run of words (its white space is simplified), so Tab
@@ -80,12 +82,13 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     republishCheck->setObjectName(QStringLiteral("republishCheck"));
     republishCheck->setTristate(true);
     republishCheck->setCheckState(republishState(image->republishable()));
-    connect(republishCheck, SIGNAL(stateChanged(int)), this, SLOT(republishChanged(int)));
+    connect(republishCheck, &QCheckBox::stateChanged, this,
+            &ExpressionPatternImageWidget::republishChanged);
 
     editImageButton = new QPushButton(tr("Edit Image"), this);
-    connect(editImageButton, SIGNAL(clicked()), this, SLOT(newImage()));
+    connect(editImageButton, &QPushButton::clicked, this, &ExpressionPatternImageWidget::newImage);
     removeButton = new QPushButton(tr("Remove"), this);
-    connect(removeButton, SIGNAL(clicked()), this, SLOT(removeWidget()));
+    connect(removeButton, &QPushButton::clicked, this, &ExpressionPatternImageWidget::removeWidget);
 
     imageView = new ExpressionImageWidget(image, this);
     imageView->setObjectName(QStringLiteral("imageView"));

@@ -72,11 +72,14 @@ ExpressionPatternWidget::ExpressionPatternWidget(ExpressionPattern *pattern, DB 
     viewLayout->addWidget(placeholder, 1);
 
     auto *editButton = new QPushButton(tr("Edit"), this);
-    connect(editButton, SIGNAL(clicked()), this, SLOT(editExpressionPattern()));
+    connect(editButton, &QPushButton::clicked, this,
+            &ExpressionPatternWidget::editExpressionPattern);
     auto *copyButton = new QPushButton(tr("Copy"), this);
-    connect(copyButton, SIGNAL(clicked()), this, SLOT(copyExpressionPattern()));
+    connect(copyButton, &QPushButton::clicked, this,
+            &ExpressionPatternWidget::copyExpressionPattern);
     auto *removeButton = new QPushButton(tr("Remove"), this);
-    connect(removeButton, SIGNAL(clicked()), this, SLOT(removeExpressionPattern()));
+    connect(removeButton, &QPushButton::clicked, this,
+            &ExpressionPatternWidget::removeExpressionPattern);
 
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(editButton);
@@ -135,7 +138,7 @@ void ExpressionPatternWidget::paintEvent(QPaintEvent *event)
     // from inside a paint.
     if (!m_view && !viewRequested) {
         viewRequested = true;
-        QTimer::singleShot(0, this, SLOT(createViewWhenShown()));
+        QTimer::singleShot(0, this, &ExpressionPatternWidget::createViewWhenShown);
     }
 }
 

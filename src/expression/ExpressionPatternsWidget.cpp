@@ -36,15 +36,16 @@ ExpressionPatternsWidget::ExpressionPatternsWidget(Morphology *morphology, DB *d
 ExpressionPatternWidget *ExpressionPatternsWidget::addPatternWidget(ExpressionPattern *pattern)
 {
     auto *card = new ExpressionPatternWidget(pattern, db);
-    connect(card, SIGNAL(copyMe(ExpressionPatternWidget *)), this,
-            SLOT(copyExpressionPatternWidget(ExpressionPatternWidget *)));
-    connect(card, SIGNAL(removeMe(ExpressionPatternWidget *)), this,
-            SLOT(removeExpressionPattern(ExpressionPatternWidget *)));
-    connect(card, SIGNAL(removeMeWidget(ExpressionPatternWidget *)), this,
-            SLOT(removeExpressionPatternWidget(ExpressionPatternWidget *)));
-    connect(card, SIGNAL(newMe()), this, SLOT(newExpressionPatternWidget()));
-    connect(card, SIGNAL(viewCreated(ExpressionPatternWidget *)), this,
-            SLOT(limitViews(ExpressionPatternWidget *)));
+    connect(card, &ExpressionPatternWidget::copyMe, this,
+            &ExpressionPatternsWidget::copyExpressionPatternWidget);
+    connect(card, &ExpressionPatternWidget::removeMe, this,
+            &ExpressionPatternsWidget::removeExpressionPattern);
+    connect(card, &ExpressionPatternWidget::removeMeWidget, this,
+            &ExpressionPatternsWidget::removeExpressionPatternWidget);
+    connect(card, &ExpressionPatternWidget::newMe, this,
+            &ExpressionPatternsWidget::newExpressionPatternWidget);
+    connect(card, &ExpressionPatternWidget::viewCreated, this,
+            &ExpressionPatternsWidget::limitViews);
     m_patternWidgets << card;
     return card;
 }
@@ -97,7 +98,7 @@ void ExpressionPatternsWidget::runNewPattern(ExpressionPattern *pattern)
     } else {
         delete pattern;
     }
-    QTimer::singleShot(100, this, SLOT(scrollToBottom()));
+    QTimer::singleShot(100, this, &ExpressionPatternsWidget::scrollToBottom);
 }
 
 void ExpressionPatternsWidget::newExpressionPatternWidget()

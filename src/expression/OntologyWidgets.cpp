@@ -85,15 +85,11 @@ void OntologyWidgets::createWidgets()
     dorsoVentralList->setObjectName(QStringLiteral("dorsoVentralList"));
     dorsoVentralList->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
 
-    connect(tree, SIGNAL(itemCollapsed(QTreeWidgetItem *)), tree, SLOT(close(QTreeWidgetItem *)));
-    connect(tree, SIGNAL(itemChanged(QTreeWidgetItem *, int)), this,
-            SLOT(manageListTerms(QTreeWidgetItem *, int)));
-    connect(selectedList, SIGNAL(itemChanged(QListWidgetItem *)), this,
-            SLOT(manageTreeTerms(QListWidgetItem *)));
-    connect(suggestList, SIGNAL(itemChanged(QListWidgetItem *)), this,
-            SLOT(manageTreeTerms(QListWidgetItem *)));
-    connect(dorsoVentralList, SIGNAL(itemChanged(QListWidgetItem *)), this,
-            SLOT(manageTreeTerms(QListWidgetItem *)));
+    connect(tree, &OntologyTree::itemCollapsed, tree, &OntologyTree::close);
+    connect(tree, &OntologyTree::itemChanged, this, &OntologyWidgets::manageListTerms);
+    connect(selectedList, &QListWidget::itemChanged, this, &OntologyWidgets::manageTreeTerms);
+    connect(suggestList, &QListWidget::itemChanged, this, &OntologyWidgets::manageTreeTerms);
+    connect(dorsoVentralList, &QListWidget::itemChanged, this, &OntologyWidgets::manageTreeTerms);
 
     auto *regionLabel = new QLabel(tr("Relative Expression Levels (%)"), this);
     regionWidget = new RegionExpressionWidget(pattern, this);
@@ -105,15 +101,16 @@ void OntologyWidgets::createWidgets()
     searchRow->addWidget(searchEdit);
     searchButton = new QPushButton(tr("Search"), this);
     searchRow->addWidget(searchButton);
-    connect(searchButton, SIGNAL(clicked()), this, SLOT(searchTree()));
+    connect(searchButton, &QPushButton::clicked, this, &OntologyWidgets::searchTree);
     searchEdit->installEventFilter(this);
 
     scanCaptionButton = new QPushButton(tr("Scan Caption"), this);
     scanCaptionButton->setToolTip(tr("Scan image captions for ontology terms"));
-    connect(scanCaptionButton, SIGNAL(clicked()), this, SLOT(scanCaptionButtonClicked()));
+    connect(scanCaptionButton, &QPushButton::clicked, this,
+            &OntologyWidgets::scanCaptionButtonClicked);
     scanExpButton = new QPushButton(tr("Scan Expression"), this);
     scanExpButton->setToolTip(tr("Scan expression pattern drawing for ontology terms"));
-    connect(scanExpButton, SIGNAL(clicked()), this, SLOT(scanExpButtonClicked()));
+    connect(scanExpButton, &QPushButton::clicked, this, &OntologyWidgets::scanExpButtonClicked);
 
     auto *grid = new QGridLayout;
     grid->setColumnMinimumWidth(0, 300);
@@ -260,7 +257,7 @@ void OntologyWidgets::takeLater(QListWidgetItem *item)
 {
     selectedList->takeItem(selectedList->row(item));
     if (takenItems.isEmpty())
-        QTimer::singleShot(0, this, SLOT(deleteTakenItems()));
+        QTimer::singleShot(0, this, &OntologyWidgets::deleteTakenItems);
     takenItems << item;
 }
 

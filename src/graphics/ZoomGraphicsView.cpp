@@ -33,7 +33,8 @@ ZoomGraphicsView::ZoomGraphicsView(QWidget *parent, bool autoFit, bool flipY)
 
     saveImageAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/picture_save.png")),
                                   tr("Save image..."), this);
-    connect(saveImageAction, SIGNAL(triggered()), this, SLOT(saveImage()));
+    connect(saveImageAction, &QAction::triggered, this,
+            QOverload<>::of(&ZoomGraphicsView::saveImage));
     setContextMenuPolicy(Qt::ActionsContextMenu);
     addAction(saveImageAction);
 }

@@ -31,7 +31,7 @@ RecordListWidget::Kind drugKind()
 DrugsWidget::DrugsWidget(DB *db, QWidget *parent)
     : RecordListWidget(db, drugKind(), parent)
 {
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newDrug()));
+    connect(newButton, &QPushButton::clicked, this, &DrugsWidget::newDrug);
     // The search page has no kind for drugs: the entries are shown, disabled.
     addSearchAction(tr("Search experiments"), nullptr);
     addSearchAction(tr("Search manipulations"), nullptr);

@@ -36,7 +36,7 @@ const int publicationIdColumn = 3;
 ExperimentsWidget::ExperimentsWidget(DB *db, QWidget *parent)
     : RecordListWidget(db, experimentKind(), parent)
 {
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newExperiment()));
+    connect(newButton, &QPushButton::clicked, this, &ExperimentsWidget::newExperiment);
     // The search page has no kind for these: the entries are shown, disabled.
     addSearchAction(tr("Search manipulations"), nullptr);
     addSearchAction(tr("Search morphologies"), nullptr);

@@ -49,11 +49,14 @@ void ExpressionPatternsTabWidget::createWidgets()
     editButton = new QPushButton(tr("&Edit"));
     addImageButton = new QPushButton(tr("&AddImage"));
     deleteButton = new QPushButton(tr("&Delete"));
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newExpressionPattern()));
-    connect(copyButton, SIGNAL(clicked()), this, SLOT(copySelected()));
-    connect(editButton, SIGNAL(clicked()), this, SLOT(editSelected()));
-    connect(addImageButton, SIGNAL(clicked()), this, SLOT(addImageSelected()));
-    connect(deleteButton, SIGNAL(clicked()), this, SLOT(deleteSelected()));
+    connect(newButton, &QPushButton::clicked, this,
+            &ExpressionPatternsTabWidget::newExpressionPattern);
+    connect(copyButton, &QPushButton::clicked, this, &ExpressionPatternsTabWidget::copySelected);
+    connect(editButton, &QPushButton::clicked, this, &ExpressionPatternsTabWidget::editSelected);
+    connect(addImageButton, &QPushButton::clicked, this,
+            &ExpressionPatternsTabWidget::addImageSelected);
+    connect(deleteButton, &QPushButton::clicked, this,
+            &ExpressionPatternsTabWidget::deleteSelected);
     addButton(newButton, Always);
     addButton(copyButton, OneRow);
     addButton(editButton, OneRow);

@@ -33,10 +33,12 @@ RecordListWidget::Kind geneKind()
 GenesWidget::GenesWidget(DB *db, QWidget *parent)
     : RecordListWidget(db, geneKind(), parent)
 {
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newGene()));
-    searchMorphologiesAct = addSearchAction(tr("Search morphologies"), SLOT(searchMorphologies()));
-    searchSpeciesAct = addSearchAction(tr("Search species"), SLOT(searchSpecies()));
-    searchPublicationsAct = addSearchAction(tr("Search publications"), SLOT(searchPublications()));
+    connect(newButton, &QPushButton::clicked, this, &GenesWidget::newGene);
+    searchMorphologiesAct
+            = addSearchAction(tr("Search morphologies"), [this] { searchMorphologies(); });
+    searchSpeciesAct = addSearchAction(tr("Search species"), [this] { searchSpecies(); });
+    searchPublicationsAct
+            = addSearchAction(tr("Search publications"), [this] { searchPublications(); });
 }
 
 void GenesWidget::newGene()

@@ -83,7 +83,7 @@ LibraryImporterForm::LibraryImporterForm(DB *source, DB *target, QWidget *parent
     setWindowTitle(tr("Import data: %1 -> %2").arg(source->fileName(), target->fileName()));
     createWidgets();
     readSettings();
-    QTimer::singleShot(0, this, SLOT(populateElements()));
+    QTimer::singleShot(0, this, &LibraryImporterForm::populateElements);
 }
 
 LibraryImporterForm::~LibraryImporterForm()
@@ -105,8 +105,8 @@ void LibraryImporterForm::createWidgets()
         m_tabs->addTab(m_pages[kind], QString::fromLatin1(tabNames[kind]));
     }
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(m_buttons, SIGNAL(accepted()), this, SLOT(formAccepted()));
-    connect(m_buttons, SIGNAL(rejected()), this, SLOT(reject()));
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &LibraryImporterForm::formAccepted);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &LibraryImporterForm::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
     layout->addWidget(m_buttons);

@@ -77,7 +77,7 @@ LibraryWindow::LibraryWindow(const QString &fileName)
         if (readFaultsPending)
             return;
         readFaultsPending = true;
-        QTimer::singleShot(0, this, SLOT(reportReadFaults()));
+        QTimer::singleShot(0, this, &LibraryWindow::reportReadFaults);
     });
 
     createWidgets();
@@ -91,7 +91,7 @@ LibraryWindow::LibraryWindow(const QString &fileName)
 
     // Open from the event loop, so the window is already shown while any
     // question about the library is asked.
-    QTimer::singleShot(0, this, SLOT(initDataBase()));
+    QTimer::singleShot(0, this, &LibraryWindow::initDataBase);
 }
 
 LibraryWindow::~LibraryWindow()
@@ -125,69 +125,61 @@ void LibraryWindow::createWidgets()
     expressionPatternsTabWidget = new ExpressionPatternsTabWidget(db, this);
 
     for (RecordTableWidget *list : recordLists()) {
-        connect(list, SIGNAL(databaseCorrupted()), this, SLOT(databaseCorrupted()));
-        connect(list, SIGNAL(nEleChanged(int, QString, QString)), this,
-                SLOT(updateStatusText(int, QString, QString)));
+        connect(list, &RecordTableWidget::databaseCorrupted, this,
+                &LibraryWindow::databaseCorrupted);
+        connect(list, &RecordTableWidget::nEleChanged, this, &LibraryWindow::updateStatusText);
         // The window first: the Search tab is made current (re-running its
         // last search), then the page runs the new one.
-        connect(list, SIGNAL(search(int, int, int, QString)), this,
-                SLOT(searchRequestedFromWidget()));
+        connect(list, &RecordTableWidget::search, this, &LibraryWindow::searchRequestedFromWidget);
         if (list != expressionPatternsTabWidget)
-            connect(list, SIGNAL(search(int, int, int, QString)), searchWidget,
-                    SLOT(search(int, int, int, QString)));
+            connect(list, &RecordTableWidget::search, searchWidget,
+                    QOverload<int, int, int, const QString &>::of(&SearchWidget::search));
     }
 
-    connect(searchWidget, SIGNAL(copyExpressionPattern(int, int)), expressionPatternsTabWidget,
-            SLOT(copyExpressionPattern(int, int)));
-    connect(searchWidget, SIGNAL(editExpressionPattern(int, int)), expressionPatternsTabWidget,
-            SLOT(editExpressionPattern(int, int)));
-    connect(searchWidget, SIGNAL(deleteExpressionPattern(int)), expressionPatternsTabWidget,
-            SLOT(deleteExpressionPattern(int)));
-    const struct
-    {
-        QObject *list;
-        const char *newSignal;
-        const char *newSlot;
-        const char *copySignal;
-        const char *copySlot;
-        const char *editSignal;
-        const char *editSlot;
-        const char *deleteSignal;
-        const char *deleteSlot;
-    } commands[] = {
-            {morphologiesWidget, SIGNAL(newMorphology()), SLOT(newMorphology()),
-             SIGNAL(copyMorphology(int)), SLOT(copyMorphology(int)), SIGNAL(editMorphology(int)),
-             SLOT(editMorphology(int)), SIGNAL(deleteMorphology(int)), SLOT(deleteMorphology(int))},
-            {drugsWidget, SIGNAL(newDrug()), SLOT(newDrug()), SIGNAL(copyDrug(int)),
-             SLOT(copyDrug(int)), SIGNAL(editDrug(int)), SLOT(editDrug(int)),
-             SIGNAL(deleteDrug(int)), SLOT(deleteDrug(int))},
-            {genesWidget, SIGNAL(newGene()), SLOT(newGene()), SIGNAL(copyGene(int)),
-             SLOT(copyGene(int)), SIGNAL(editGene(int)), SLOT(editGene(int)),
-             SIGNAL(deleteGene(int)), SLOT(deleteGene(int))},
-            {speciesWidget, SIGNAL(newSpecies()), SLOT(newSpecies()), SIGNAL(copySpecies(int)),
-             SLOT(copySpecies(int)), SIGNAL(editSpecies(int)), SLOT(editSpecies(int)),
-             SIGNAL(deleteSpecies(int)), SLOT(deleteSpecies(int))},
-            {publicationsWidget, SIGNAL(newPublication()), SLOT(newPublication()),
-             SIGNAL(copyPublication(int)), SLOT(copyPublication(int)), SIGNAL(editPublication(int)),
-             SLOT(editPublication(int)), SIGNAL(deletePublication(int)),
-             SLOT(deletePublication(int))},
-            {manipulationsWidget, SIGNAL(newManipulation()), SLOT(newManipulation()),
-             SIGNAL(copyManipulation(int)), SLOT(copyManipulation(int)),
-             SIGNAL(editManipulation(int)), SLOT(editManipulation(int)),
-             SIGNAL(deleteManipulation(int)), SLOT(deleteManipulation(int))},
-            {experimentsWidget, SIGNAL(newExperiment()), SLOT(newExperiment()),
-             SIGNAL(copyExperiment(int)), SLOT(copyExperiment(int)), SIGNAL(editExperiment(int)),
-             SLOT(editExperiment(int)), SIGNAL(deleteExperiment(int)), SLOT(deleteExperiment(int))},
-    };
-    for (const auto &c : commands) {
-        connect(searchWidget, c.newSignal, c.list, c.newSlot);
-        connect(searchWidget, c.copySignal, c.list, c.copySlot);
-        connect(searchWidget, c.editSignal, c.list, c.editSlot);
-        connect(searchWidget, c.deleteSignal, c.list, c.deleteSlot);
-    }
-    connect(searchWidget, SIGNAL(databaseCorrupted()), this, SLOT(databaseCorrupted()));
-    connect(searchWidget, SIGNAL(nEleChanged(int, QString, QString)), this,
-            SLOT(updateStatusText(int, QString, QString)));
+    connect(searchWidget, &SearchWidget::copyExpressionPattern, expressionPatternsTabWidget,
+            &ExpressionPatternsTabWidget::copyExpressionPattern);
+    connect(searchWidget, &SearchWidget::editExpressionPattern, expressionPatternsTabWidget,
+            &ExpressionPatternsTabWidget::editExpressionPattern);
+    connect(searchWidget, &SearchWidget::deleteExpressionPattern, expressionPatternsTabWidget,
+            &ExpressionPatternsTabWidget::deleteExpressionPattern);
+    const auto forward
+            = [this](auto *list, auto newSignal, auto newSlot, auto copySignal, auto copySlot,
+                     auto editSignal, auto editSlot, auto deleteSignal, auto deleteSlot) {
+                  connect(searchWidget, newSignal, list, newSlot);
+                  connect(searchWidget, copySignal, list, copySlot);
+                  connect(searchWidget, editSignal, list, editSlot);
+                  connect(searchWidget, deleteSignal, list, deleteSlot);
+              };
+    forward(morphologiesWidget, &SearchWidget::newMorphology, &MorphologiesWidget::newMorphology,
+            &SearchWidget::copyMorphology, &MorphologiesWidget::copyMorphology,
+            &SearchWidget::editMorphology, &MorphologiesWidget::editMorphology,
+            &SearchWidget::deleteMorphology, &MorphologiesWidget::deleteMorphology);
+    forward(drugsWidget, &SearchWidget::newDrug, &DrugsWidget::newDrug, &SearchWidget::copyDrug,
+            &DrugsWidget::copyDrug, &SearchWidget::editDrug, &DrugsWidget::editDrug,
+            &SearchWidget::deleteDrug, &DrugsWidget::deleteDrug);
+    forward(genesWidget, &SearchWidget::newGene, &GenesWidget::newGene, &SearchWidget::copyGene,
+            &GenesWidget::copyGene, &SearchWidget::editGene, &GenesWidget::editGene,
+            &SearchWidget::deleteGene, &GenesWidget::deleteGene);
+    forward(speciesWidget, &SearchWidget::newSpecies, &SpeciesWidget::newSpecies,
+            &SearchWidget::copySpecies, &SpeciesWidget::copySpecies, &SearchWidget::editSpecies,
+            &SpeciesWidget::editSpecies, &SearchWidget::deleteSpecies,
+            &SpeciesWidget::deleteSpecies);
+    forward(publicationsWidget, &SearchWidget::newPublication, &PublicationsWidget::newPublication,
+            &SearchWidget::copyPublication, &PublicationsWidget::copyPublication,
+            &SearchWidget::editPublication, &PublicationsWidget::editPublication,
+            &SearchWidget::deletePublication, &PublicationsWidget::deletePublication);
+    forward(manipulationsWidget, &SearchWidget::newManipulation,
+            &ManipulationsWidget::newManipulation, &SearchWidget::copyManipulation,
+            &ManipulationsWidget::copyManipulation, &SearchWidget::editManipulation,
+            &ManipulationsWidget::editManipulation, &SearchWidget::deleteManipulation,
+            &ManipulationsWidget::deleteManipulation);
+    forward(experimentsWidget, &SearchWidget::newExperiment, &ExperimentsWidget::newExperiment,
+            &SearchWidget::copyExperiment, &ExperimentsWidget::copyExperiment,
+            &SearchWidget::editExperiment, &ExperimentsWidget::editExperiment,
+            &SearchWidget::deleteExperiment, &ExperimentsWidget::deleteExperiment);
+    connect(searchWidget, &SearchWidget::databaseCorrupted, this,
+            &LibraryWindow::databaseCorrupted);
+    connect(searchWidget, &SearchWidget::nEleChanged, this, &LibraryWindow::updateStatusText);
 
     tabWidget = new QTabWidget(this);
     tabWidget->setObjectName(QStringLiteral("tabWidget"));
@@ -198,7 +190,7 @@ void LibraryWindow::createWidgets()
     tabWidget->addTab(publicationsWidget, tr("Publications"));
     tabWidget->addTab(searchWidget, tr("Search"));
     tabWidget->setEnabled(false);
-    connect(tabWidget, SIGNAL(currentChanged(int)), this, SLOT(updateTab()));
+    connect(tabWidget, &QTabWidget::currentChanged, this, &LibraryWindow::updateTab);
     setCentralWidget(tabWidget);
 }
 
@@ -215,93 +207,95 @@ void LibraryWindow::createActions()
 
     newDBAct = make("newDBAct", tr("&New database..."), tr("Ctrl+N"),
                     tr("Create a new database file"), QStringLiteral("page_white_database.png"));
-    connect(newDBAct, SIGNAL(triggered()), this, SLOT(newDB()));
+    connect(newDBAct, &QAction::triggered, this, &LibraryWindow::newDB);
 
     openDBAct = make("openDBAct", tr("&Open database..."), tr("Ctrl+O"),
                      tr("Load an existing database file"), QStringLiteral("folder_database.png"));
-    connect(openDBAct, SIGNAL(triggered()), this, SLOT(openDB()));
+    connect(openDBAct, &QAction::triggered, this, &LibraryWindow::openDB);
 
     saveAsDBAct = make("saveAsDBAct", tr("&Save database as..."), tr("Ctrl+S"),
                        tr("Save the current database into a different file"),
                        QStringLiteral("database_save.png"));
-    connect(saveAsDBAct, SIGNAL(triggered()), this, SLOT(saveAsDB()));
+    connect(saveAsDBAct, &QAction::triggered, this, &LibraryWindow::saveAsDB);
 
     exportToCSVAct = make("exportToCSVAct", tr("&Export to CSV..."), tr("Ctrl+E"),
                           tr("Export an existing database file to CSV"),
                           QStringLiteral("database_go.png"));
-    connect(exportToCSVAct, SIGNAL(triggered()), this, SLOT(exportToCSV()));
+    connect(exportToCSVAct, &QAction::triggered, this, &LibraryWindow::exportToCSV);
 
     closeDBAct = make("closeDBAct", tr("&Close database"), tr("Ctrl+C"),
                       tr("Close the current database"), QStringLiteral("database_go.png"));
-    connect(closeDBAct, SIGNAL(triggered()), this, SLOT(closeDB()));
+    connect(closeDBAct, &QAction::triggered, this, &LibraryWindow::closeDB);
 
     vacuumDBAct = make("vacuumDBAct", tr("&Vacuum database"), tr("Ctrl+V"),
                        tr("Rebuild the database, defragmenting and reducing the size"),
                        QStringLiteral("database_lightning.png"));
-    connect(vacuumDBAct, SIGNAL(triggered()), this, SLOT(vacuumDB()));
+    connect(vacuumDBAct, &QAction::triggered, this, &LibraryWindow::vacuumDB);
 
     importDBAct = make("importDBAct", tr("&Import..."), tr("Ctrl+I"),
                        tr("Import the experiments of another database into the current database"),
                        QStringLiteral("database_add.png"));
-    connect(importDBAct, SIGNAL(triggered()), this, SLOT(importDB()));
+    connect(importDBAct, &QAction::triggered, this, &LibraryWindow::importDB);
 
     exitAct = make("exitAct", tr("Exit"), tr("Alt+F4"), tr("Exit the application"),
                    QStringLiteral("door_in.png"));
-    connect(exitAct, SIGNAL(triggered()), this, SLOT(close()));
+    connect(exitAct, &QAction::triggered, this, &LibraryWindow::close);
 
     viewHelpAct = make("viewHelpAct", tr("View help"), tr("Ctrl+F1"),
                        tr("Show Tarvel help documents"), QStringLiteral("help.png"));
-    connect(viewHelpAct, SIGNAL(triggered()), this, SLOT(viewHelp()));
+    connect(viewHelpAct, &QAction::triggered, this, &LibraryWindow::viewHelp);
 
     aboutAct = make("aboutAct", tr("&About"), tr("Ctrl+A"), tr("Release information about Tarvel"),
                     QStringLiteral("brick.png"));
-    connect(aboutAct, SIGNAL(triggered()), this, SLOT(about()));
+    connect(aboutAct, &QAction::triggered, this, &LibraryWindow::about);
 
     morDistCalcAct = make("morDistCalcAct", tr("Morphology distance calculator"), QString(),
                           tr("Tool to calculate the distance between morphologies"),
                           QStringLiteral("calculator.png"));
-    connect(morDistCalcAct, SIGNAL(triggered()), this, SLOT(morDistCalc()));
+    connect(morDistCalcAct, &QAction::triggered, this, &LibraryWindow::morDistCalc);
 
     morDistCompAct = make("morDistCompAct", tr("Morphology distance comparator"), QString(),
                           tr("Tool to compare the distance of a morphology with the rest of "
                              "morphologies in the database"),
                           QStringLiteral("calculator_add.png"));
-    connect(morDistCompAct, SIGNAL(triggered()), this, SLOT(morDistComp()));
+    connect(morDistCompAct, &QAction::triggered, this, &LibraryWindow::morDistComp);
 
     morDistSearchAct = make("morDistSearchAct", tr("Morphology graphical search"), QString(),
                             tr("Tool to search morphologies in the database close to an "
                                "arbitrary created morphology"),
                             QStringLiteral("find.png"));
-    connect(morDistSearchAct, SIGNAL(triggered()), this, SLOT(morDistSearch()));
+    connect(morDistSearchAct, &QAction::triggered, this, &LibraryWindow::morDistSearch);
 
     morListViewerAct = make("morListViewerAct", tr("Morphology list viewer"), QString(),
                             tr("Tool to display a graphical list of  all the morphologies in "
                                "the database"),
                             QStringLiteral("report.png"));
-    connect(morListViewerAct, SIGNAL(triggered()), this, SLOT(morListViewer()));
+    connect(morListViewerAct, &QAction::triggered, this, &LibraryWindow::morListViewer);
 
     deleteAllAct = make("deleteAllAct", tr("Delete all"), QString(),
                         tr("Delete all expression patterns and morphologies in the database!"),
                         QStringLiteral("database_delete.png"));
-    connect(deleteAllAct, SIGNAL(triggered()), this, SLOT(deleteAll()));
+    connect(deleteAllAct, &QAction::triggered, this, &LibraryWindow::deleteAll);
 
     newExpressionPatternAct
             = make("newExpressionPatternAct", tr("&New expression pattern..."), QString(),
                    tr("Create a new expression pattern"), QStringLiteral("add.png"));
-    connect(newExpressionPatternAct, SIGNAL(triggered()), expressionPatternsTabWidget,
-            SLOT(newExpressionPattern()));
+    connect(newExpressionPatternAct, &QAction::triggered, expressionPatternsTabWidget,
+            &ExpressionPatternsTabWidget::newExpressionPattern);
 
     newMorphologyAct = make("newMorphologyAct", tr("&New morphology..."), QString(),
                             tr("Create a new morphology"), QStringLiteral("add.png"));
-    connect(newMorphologyAct, SIGNAL(triggered()), morphologiesWidget, SLOT(newMorphology()));
+    connect(newMorphologyAct, &QAction::triggered, morphologiesWidget,
+            &MorphologiesWidget::newMorphology);
 
     newGeneAct = make("newGeneAct", tr("&New gene..."), QString(), tr("Create a new gene"),
                       QStringLiteral("add.png"));
-    connect(newGeneAct, SIGNAL(triggered()), genesWidget, SLOT(newGene()));
+    connect(newGeneAct, &QAction::triggered, genesWidget, &GenesWidget::newGene);
 
     newPublicationAct = make("newPublicationAct", tr("&New publication..."), QString(),
                              tr("Create a new publication"), QStringLiteral("add.png"));
-    connect(newPublicationAct, SIGNAL(triggered()), publicationsWidget, SLOT(newPublication()));
+    connect(newPublicationAct, &QAction::triggered, publicationsWidget,
+            &PublicationsWidget::newPublication);
 }
 
 void LibraryWindow::createMenus()

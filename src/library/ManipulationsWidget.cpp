@@ -36,7 +36,7 @@ const int rootActionColumn = 2;
 ManipulationsWidget::ManipulationsWidget(DB *db, QWidget *parent)
     : RecordListWidget(db, manipulationKind(), parent)
 {
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newManipulation()));
+    connect(newButton, &QPushButton::clicked, this, &ManipulationsWidget::newManipulation);
     // The search page has no kind for these: the entries are shown, disabled.
     addSearchAction(tr("Search experiments"), nullptr);
     addSearchAction(tr("Search morphologies"), nullptr);

@@ -40,7 +40,7 @@ RecordListWidget::Kind morphologyKind()
 MorphologiesWidget::MorphologiesWidget(DB *db, QWidget *parent)
     : RecordListWidget(db, morphologyKind(), parent)
 {
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newMorphology()));
+    connect(newButton, &QPushButton::clicked, this, &MorphologiesWidget::newMorphology);
 }
 
 MorphologiesWidget::~MorphologiesWidget()

@@ -18,22 +18,28 @@ DataTableView::NaturalSortProxyModel::NaturalSortProxyModel(QObject *parent)
 
 void DataTableView::NaturalSortProxyModel::setSourceModel(QAbstractItemModel *model)
 {
+    // The changes of the source that leave the places stale.
+    const auto eachChange = [](auto hook) {
+        hook(&QAbstractItemModel::modelAboutToBeReset);
+        hook(&QAbstractItemModel::rowsInserted);
+        hook(&QAbstractItemModel::rowsRemoved);
+        hook(&QAbstractItemModel::rowsMoved);
+        hook(&QAbstractItemModel::dataChanged);
+        hook(&QAbstractItemModel::layoutAboutToBeChanged);
+        hook(&QAbstractItemModel::columnsInserted);
+        hook(&QAbstractItemModel::columnsRemoved);
+    };
     if (QAbstractItemModel *old = sourceModel())
-        disconnect(old, nullptr, this, SLOT(forgetPlaces()));
+        eachChange([&](auto signal) {
+            disconnect(old, signal, this, &NaturalSortProxyModel::forgetPlaces);
+        });
     forgetPlaces();
     // Before the base class connects its own: a re-sort after a change must
     // not compare the places of the rows as they were.
     if (model) {
-        for (const char *signal :
-             {SIGNAL(modelAboutToBeReset()), SIGNAL(rowsInserted(QModelIndex, int, int)),
-              SIGNAL(rowsRemoved(QModelIndex, int, int)),
-              SIGNAL(rowsMoved(QModelIndex, int, int, QModelIndex, int)),
-              SIGNAL(dataChanged(QModelIndex, QModelIndex, QVector<int>)),
-              SIGNAL(layoutAboutToBeChanged(QList<QPersistentModelIndex>,
-                                            QAbstractItemModel::LayoutChangeHint)),
-              SIGNAL(columnsInserted(QModelIndex, int, int)),
-              SIGNAL(columnsRemoved(QModelIndex, int, int))})
-            connect(model, signal, this, SLOT(forgetPlaces()));
+        eachChange([&](auto signal) {
+            connect(model, signal, this, &NaturalSortProxyModel::forgetPlaces);
+        });
     }
     QSortFilterProxyModel::setSourceModel(model);
 }

@@ -45,15 +45,16 @@ bool isAddress(const QModelIndex &index)
 PublicationsWidget::PublicationsWidget(DB *db, QWidget *parent)
     : RecordListWidget(db, publicationKind(), parent)
 {
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newPublication()));
+    connect(newButton, &QPushButton::clicked, this, &PublicationsWidget::newPublication);
     setMouseTracking(true);
     tableView->setMouseTracking(true);
-    connect(tableView, SIGNAL(clicked(QModelIndex)), this, SLOT(tableClicked()));
-    connect(tableView, SIGNAL(entered(QModelIndex)), this, SLOT(tableEntered(QModelIndex)));
+    connect(tableView, &DataTableView::clicked, this, &PublicationsWidget::tableClicked);
+    connect(tableView, &DataTableView::entered, this, &PublicationsWidget::tableEntered);
 
-    searchMorphologiesAct = addSearchAction(tr("Search morphologies"), SLOT(searchMorphologies()));
-    searchGenesAct = addSearchAction(tr("Search gene"), SLOT(searchGenes()));
-    searchSpeciesAct = addSearchAction(tr("Search species"), SLOT(searchSpecies()));
+    searchMorphologiesAct
+            = addSearchAction(tr("Search morphologies"), [this] { searchMorphologies(); });
+    searchGenesAct = addSearchAction(tr("Search gene"), [this] { searchGenes(); });
+    searchSpeciesAct = addSearchAction(tr("Search species"), [this] { searchSpecies(); });
 }
 
 PublicationsWidget::~PublicationsWidget()

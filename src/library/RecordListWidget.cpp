@@ -37,9 +37,9 @@ void RecordListWidget::createButtons()
     editButton = new QPushButton(tr("&Edit"));
     deleteButton = new QPushButton(tr("&Delete"));
     // The New button is connected by the subclass, to its own new slot.
-    connect(copyButton, SIGNAL(clicked()), this, SLOT(copySelected()));
-    connect(editButton, SIGNAL(clicked()), this, SLOT(editSelected()));
-    connect(deleteButton, SIGNAL(clicked()), this, SLOT(deleteSelected()));
+    connect(copyButton, &QPushButton::clicked, this, &RecordListWidget::copySelected);
+    connect(editButton, &QPushButton::clicked, this, &RecordListWidget::editSelected);
+    connect(deleteButton, &QPushButton::clicked, this, &RecordListWidget::deleteSelected);
     addButton(newButton, Always);
     addButton(copyButton, OneRow);
     addButton(editButton, OneRow);
@@ -49,16 +49,16 @@ void RecordListWidget::createButtons()
 void RecordListWidget::createContextMenu()
 {
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, SIGNAL(customContextMenuRequested(QPoint)), this,
-            SLOT(contextMenuCalled(QPoint)));
+    connect(this, &RecordListWidget::customContextMenuRequested, this,
+            &RecordListWidget::contextMenuCalled);
     contextMenu = new QMenu(this);
 }
 
-QAction *RecordListWidget::addSearchAction(const QString &text, const char *slot)
+QAction *RecordListWidget::addSearchAction(const QString &text, const std::function<void()> &slot)
 {
     auto *action = new QAction(QIcon(QStringLiteral(":/Images/silkicons/find.png")), text, this);
     if (slot)
-        connect(action, SIGNAL(triggered()), this, slot);
+        connect(action, &QAction::triggered, this, slot);
     else
         action->setEnabled(false);
     searchActions << action;

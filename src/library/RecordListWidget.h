@@ -2,6 +2,8 @@
 
 #include "RecordTableWidget.h"
 
+#include <functional>
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -59,7 +61,7 @@ protected:
     virtual void deleteRecord(int id) = 0;
 
     // Adds a search entry to the context menu; without a slot it is disabled.
-    QAction *addSearchAction(const QString &text, const char *slot);
+    QAction *addSearchAction(const QString &text, const std::function<void()> &slot);
     // Saves the record; a refused save is shown with the library's reason.
     // The id, 0 when nothing was saved.
     int saveRecord(DBElement *record);

@@ -20,9 +20,9 @@ RecordTableWidget::RecordTableWidget(DB *db, QWidget *parent)
     , db(db)
 {
     tableView = new DataTableView(this);
-    connect(tableView, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(editSelected()));
-    connect(tableView->selectionModel(), SIGNAL(selectionChanged(QItemSelection, QItemSelection)),
-            this, SLOT(selectionChanged()));
+    connect(tableView, &DataTableView::doubleClicked, this, &RecordTableWidget::editSelected);
+    connect(tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &RecordTableWidget::selectionChanged);
 
     buttonBox = new QDialogButtonBox(this);
 

@@ -444,8 +444,9 @@ void SearchWidget::createWidgets()
     searchButton = new QPushButton(tr("Search"));
     searchButton->setObjectName(QStringLiteral("searchButton"));
     searchButton->setDefault(true);
-    connect(searchButton, SIGNAL(clicked()), this, SLOT(search()));
-    connect(typeCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(typeChanged(int)));
+    connect(searchButton, &QPushButton::clicked, this, QOverload<>::of(&SearchWidget::search));
+    connect(typeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SearchWidget::typeChanged);
 
     // Wide enough for their texts, yet the window can still be made small.
     for (QWidget *widget :
@@ -463,7 +464,7 @@ void SearchWidget::createWidgets()
 
     tableView = new DataTableView(this);
     tableView->setObjectName(QStringLiteral("searchView"));
-    connect(tableView, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(editSelected()));
+    connect(tableView, &DataTableView::doubleClicked, this, &SearchWidget::editSelected);
 
     newButton = new QPushButton(tr("&New"));
     copyButton = new QPushButton(tr("&Copy"));
@@ -475,10 +476,10 @@ void SearchWidget::createWidgets()
     copyButton->setEnabled(false);
     editButton->setEnabled(false);
     deleteButton->setEnabled(false);
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newElement()));
-    connect(copyButton, SIGNAL(clicked()), this, SLOT(copySelected()));
-    connect(editButton, SIGNAL(clicked()), this, SLOT(editSelected()));
-    connect(deleteButton, SIGNAL(clicked()), this, SLOT(deleteSelected()));
+    connect(newButton, &QPushButton::clicked, this, &SearchWidget::newElement);
+    connect(copyButton, &QPushButton::clicked, this, &SearchWidget::copySelected);
+    connect(editButton, &QPushButton::clicked, this, &SearchWidget::editSelected);
+    connect(deleteButton, &QPushButton::clicked, this, &SearchWidget::deleteSelected);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -488,8 +489,8 @@ void SearchWidget::createWidgets()
 
 void SearchWidget::createActions()
 {
-    connect(tableView->selectionModel(), SIGNAL(selectionChanged(QItemSelection, QItemSelection)),
-            this, SLOT(selectionChanged()));
+    connect(tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &SearchWidget::selectionChanged);
     // A right click on the page does nothing.
     setContextMenuPolicy(Qt::CustomContextMenu);
 }

@@ -32,10 +32,12 @@ RecordListWidget::Kind speciesKind()
 SpeciesWidget::SpeciesWidget(DB *db, QWidget *parent)
     : RecordListWidget(db, speciesKind(), parent)
 {
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newSpecies()));
-    searchMorphologiesAct = addSearchAction(tr("Search morphologies"), SLOT(searchMorphologies()));
-    searchGenesAct = addSearchAction(tr("Search genes"), SLOT(searchGenes()));
-    searchPublicationsAct = addSearchAction(tr("Search publications"), SLOT(searchPublications()));
+    connect(newButton, &QPushButton::clicked, this, &SpeciesWidget::newSpecies);
+    searchMorphologiesAct
+            = addSearchAction(tr("Search morphologies"), [this] { searchMorphologies(); });
+    searchGenesAct = addSearchAction(tr("Search genes"), [this] { searchGenes(); });
+    searchPublicationsAct
+            = addSearchAction(tr("Search publications"), [this] { searchPublications(); });
 }
 
 void SpeciesWidget::newSpecies()

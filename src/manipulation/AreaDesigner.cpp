@@ -16,10 +16,10 @@
 namespace KestrinLab {
 
 AreaDesigner::AreaDesigner(QWidget *parent, bool maskOutside, const QColor &maskColor,
-                           const Texts &texts, const char *movedSlot)
+                           const Texts &texts, std::function<void()> movedSlot)
     : ZoomGraphicsView(parent, true, true)
     , maskOutside(maskOutside)
-    , movedSlot(movedSlot)
+    , movedSlot(std::move(movedSlot))
 {
     setDragMode(QGraphicsView::RubberBandDrag);
     setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -43,17 +43,17 @@ AreaDesigner::AreaDesigner(QWidget *parent, bool maskOutside, const QColor &mask
     addPointAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/bullet_add.png")),
                                  tr("&Add point"), this);
     addPointAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+A")));
-    connect(addPointAction, SIGNAL(triggered()), this, SLOT(addPoint()));
+    connect(addPointAction, &QAction::triggered, this, &AreaDesigner::addPoint);
     removePointAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/bullet_delete.png")),
                                     tr("&Remove point"), this);
     removePointAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
-    connect(removePointAction, SIGNAL(triggered()), this, SLOT(removeSelectedPoint()));
+    connect(removePointAction, &QAction::triggered, this, &AreaDesigner::removeSelectedPoint);
     removePointsAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/bullet_delete.png")),
                                      texts.removePoints, this);
     removePointsAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
-    connect(removePointsAction, SIGNAL(triggered()), this, SLOT(removeSelectedPoints()));
+    connect(removePointsAction, &QAction::triggered, this, &AreaDesigner::removeSelectedPoints);
 
-    connect(scene(), SIGNAL(selectionChanged()), this, SLOT(updateActions()));
+    connect(scene(), &QGraphicsScene::selectionChanged, this, &AreaDesigner::updateActions);
     updateActions();
 }
 
@@ -92,7 +92,7 @@ void AreaDesigner::draw()
 void AreaDesigner::addHandle(int index)
 {
     auto *handle = new AreaPoint(action->areaPoints().at(index));
-    connect(handle, SIGNAL(pointChanged()), this, movedSlot);
+    connect(handle, &AreaPoint::pointChanged, this, movedSlot);
     handles.insert(index, handle);
     scene()->addItem(handle);
 }

@@ -2,6 +2,8 @@
 
 #include "ZoomGraphicsView.h"
 
+#include <functional>
+
 #include <QColor>
 #include <QList>
 
@@ -49,7 +51,7 @@ protected:
     // the area (a crop), its colour, the menu texts, and the slot that
     // hears a moved handle.
     AreaDesigner(QWidget *parent, bool maskOutside, const QColor &maskColor, const Texts &texts,
-                 const char *movedSlot);
+                 std::function<void()> movedSlot);
 
     // Connected by each kind to its own square slot.
     QAction *squareEntry() const { return squareAction; }
@@ -68,7 +70,7 @@ private:
 
     AreaAction *action = nullptr;
     bool maskOutside;
-    const char *movedSlot;
+    std::function<void()> movedSlot;
     QAction *squareAction;
     QAction *addPointAction;
     QAction *removePointAction;

@@ -8,9 +8,10 @@ namespace KestrinLab {
 
 CropDesigner::CropDesigner(QWidget *parent)
     : AreaDesigner(parent, true, QColor(255, 255, 255, 200),
-                   {tr("Create &square crop"), tr("Remove points")}, SLOT(cropAreaPointChanged()))
+                   {tr("Create &square crop"), tr("Remove points")},
+                   [this] { cropAreaPointChanged(); })
 {
-    connect(squareEntry(), SIGNAL(triggered()), this, SLOT(createSquareCrop()));
+    connect(squareEntry(), &QAction::triggered, this, &CropDesigner::createSquareCrop);
 }
 
 void CropDesigner::setCropAction(CropAction *cropAction)

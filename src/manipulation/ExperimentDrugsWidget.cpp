@@ -39,10 +39,9 @@ ExperimentDrugsWidget::ExperimentDrugsWidget(Experiment *experiment, DB *db, QWi
     for (ExperimentDrug *record : experiment->drugs())
         addRow(record, true);
     rows->finishRows({120, 50, 50});
-    connect(table, SIGNAL(itemChanged(QTableWidgetItem *)), this,
-            SLOT(itemChanged(QTableWidgetItem *)));
-    rows->connectButtons(this, SLOT(addDrug()), SLOT(removeDrug()), SLOT(editDrug()),
-                         SLOT(newDrug()));
+    connect(table, &QTableWidget::itemChanged, this, &ExperimentDrugsWidget::itemChanged);
+    rows->connectButtons(this, &ExperimentDrugsWidget::addDrug, &ExperimentDrugsWidget::removeDrug,
+                         &ExperimentDrugsWidget::editDrug, &ExperimentDrugsWidget::newDrug);
 }
 
 QList<QWidget *> ExperimentDrugsWidget::focusOrder() const
@@ -78,7 +77,8 @@ QComboBox *ExperimentDrugsWidget::newRowCombo(ExperimentDrug *record)
     combo->setCurrentIndex(DB::findRow(drugModel, record->drug() ? record->drug()->id() : 0));
     comboDrugs.insert(combo, record);
     rows->watchCombo(combo);
-    connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(comboChanged(int)));
+    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ExperimentDrugsWidget::comboChanged);
     return combo;
 }
 

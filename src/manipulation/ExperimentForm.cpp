@@ -65,14 +65,15 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
 
     nameEdit = new QLineEdit;
     setWholeText(nameEdit, experiment->name());
-    connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
+    connect(nameEdit, &QLineEdit::editingFinished, this, &ExperimentForm::nameChanged);
 
     publicationCombo = new RecordChooser(RecordChooser::EditButton | RecordChooser::NewButton);
     publicationCombo->setSource(db, QStringLiteral("Publication"), QStringLiteral("Title"));
     publicationCombo->setEditor([this](RecordChooser::Action action, int id) {
         return runPublicationForm(action == RecordChooser::Edit, id);
     });
-    connect(publicationCombo, SIGNAL(currentIdChanged(int)), this, SLOT(publicationChosen(int)));
+    connect(publicationCombo, &RecordChooser::currentIdChanged, this,
+            &ExperimentForm::publicationChosen);
     publicationCombo->setCurrentId(experiment->publication() ? experiment->publication()->id() : 0);
     publicationChooser()->setObjectName(QStringLiteral("publicationCombo"));
     publicationCombo->button(RecordChooser::EditButton)
@@ -91,7 +92,8 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
     manipulationCombo->setEditor([this](RecordChooser::Action action, int id) {
         return runManipulationForm(action, id);
     });
-    connect(manipulationCombo, SIGNAL(currentIdChanged(int)), this, SLOT(manipulationChosen(int)));
+    connect(manipulationCombo, &RecordChooser::currentIdChanged, this,
+            &ExperimentForm::manipulationChosen);
     manipulationChooser()->setObjectName(QStringLiteral("manipulationCombo"));
     manipulationView->setObjectName(QStringLiteral("manipulationPreview"));
     if (experiment->manipulation()) {
@@ -104,18 +106,21 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
     editManipulationButton->setObjectName(QStringLiteral("editManipulationButton"));
     copyManipulationButton->setObjectName(QStringLiteral("copyManipulationButton"));
     newManipulationButton->setObjectName(QStringLiteral("newManipulationButton"));
-    connect(editManipulationButton, SIGNAL(clicked()), this, SLOT(editActionsManipulation()));
-    connect(copyManipulationButton, SIGNAL(clicked()), this, SLOT(copyActionsManipulation()));
-    connect(newManipulationButton, SIGNAL(clicked()), this, SLOT(newActionsManipulation()));
+    connect(editManipulationButton, &QPushButton::clicked, this,
+            &ExperimentForm::editActionsManipulation);
+    connect(copyManipulationButton, &QPushButton::clicked, this,
+            &ExperimentForm::copyActionsManipulation);
+    connect(newManipulationButton, &QPushButton::clicked, this,
+            &ExperimentForm::newActionsManipulation);
     auto *manipulationBox = new QGroupBox(tr("Manipulation"));
 
     resultSetsWidget = new ResultSetsWidget(experiment, db, this);
-    connect(resultSetsWidget, SIGNAL(morphologyChanged(int)), this,
-            SLOT(morphologyHasChanged(int)));
+    connect(resultSetsWidget, &ResultSetsWidget::morphologyChanged, this,
+            &ExperimentForm::morphologyHasChanged);
 
     auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttonBox, SIGNAL(accepted()), this, SLOT(formAccepted()));
-    connect(buttonBox, SIGNAL(rejected()), this, SLOT(reject()));
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &ExperimentForm::formAccepted);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &ExperimentForm::reject);
     publicationLink = new QLabel;
     publicationLink->setOpenExternalLinks(true);
     updateLink();
@@ -290,8 +295,8 @@ int ExperimentForm::runManipulationForm(int action, int manipulationId)
         }
     }
     auto *form = new ManipulationForm(manipulation, db, this);
-    connect(form, SIGNAL(morphologyChanged(int)), resultSetsWidget,
-            SLOT(morphologyHasChanged(int)));
+    connect(form, &ManipulationForm::morphologyChanged, resultSetsWidget,
+            &ResultSetsWidget::morphologyHasChanged);
     const bool accepted = form->exec() == QDialog::Accepted;
     delete form;
     const int id

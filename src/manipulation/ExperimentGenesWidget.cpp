@@ -37,8 +37,8 @@ ExperimentGenesWidget::ExperimentGenesWidget(Experiment *experiment, DB *db, QWi
     for (ExperimentGene *record : experiment->genes())
         addRow(record);
     rows->finishRows({120});
-    rows->connectButtons(this, SLOT(addGene()), SLOT(removeGene()), SLOT(editGene()),
-                         SLOT(newGene()));
+    rows->connectButtons(this, &ExperimentGenesWidget::addGene, &ExperimentGenesWidget::removeGene,
+                         &ExperimentGenesWidget::editGene, &ExperimentGenesWidget::newGene);
 }
 
 QList<QWidget *> ExperimentGenesWidget::focusOrder() const
@@ -62,7 +62,8 @@ void ExperimentGenesWidget::addRow(ExperimentGene *record)
     combo->setCurrentIndex(DB::findRow(geneModel, record->gene() ? record->gene()->id() : 0));
     comboGenes.insert(combo, record);
     rows->watchCombo(combo);
-    connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(comboChanged(int)));
+    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ExperimentGenesWidget::comboChanged);
     const bool sorting = table->isSortingEnabled();
     table->setSortingEnabled(false);
     const int row = table->rowCount();

@@ -9,9 +9,10 @@ namespace KestrinLab {
 IrradiationDesigner::IrradiationDesigner(QWidget *parent)
     : AreaDesigner(parent, false, irradiationColor(),
                    {tr("Create &square irradiation"), tr("Remove points")},
-                   SLOT(irradiationAreaPointChanged()))
+                   [this] { irradiationAreaPointChanged(); })
 {
-    connect(squareEntry(), SIGNAL(triggered()), this, SLOT(createSquareIrradiation()));
+    connect(squareEntry(), &QAction::triggered, this,
+            &IrradiationDesigner::createSquareIrradiation);
 }
 
 const QColor &IrradiationDesigner::irradiationColor()

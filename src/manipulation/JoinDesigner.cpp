@@ -12,8 +12,8 @@ namespace KestrinLab {
 JoinDesigner::JoinDesigner(QWidget *parent)
     : ZoomGraphicsView(parent, true, true)
 {
-    connect(scene(), SIGNAL(selectionChanged()), this, SLOT(updateActions()));
-    connect(scene(), SIGNAL(changed(QList<QRectF>)), this, SLOT(productChanged(QList<QRectF>)));
+    connect(scene(), &QGraphicsScene::selectionChanged, this, &JoinDesigner::updateActions);
+    connect(scene(), &QGraphicsScene::changed, this, &JoinDesigner::productChanged);
 }
 
 JoinDesigner::~JoinDesigner()

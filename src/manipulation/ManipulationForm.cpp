@@ -43,22 +43,22 @@ ManipulationForm::ManipulationForm(Manipulation *manipulation, DB *db, QWidget *
 
     nameEdit = new QLineEdit(this);
     setWholeText(nameEdit, manipulation->name());
-    connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
+    connect(nameEdit, &QLineEdit::editingFinished, this, &ManipulationForm::nameChanged);
     auto *nameLabel = new QLabel(tr("Name:"), this);
     nameLabel->setBuddy(nameEdit);
 
     graphView = new ManipulationGraphView(manipulation, db, this);
-    connect(graphView, SIGNAL(signActionSelecChanged(ManipulationAction *)), this,
-            SLOT(actionSelecChanged(ManipulationAction *)));
+    connect(graphView, &ManipulationGraphView::signActionSelecChanged, this,
+            &ManipulationForm::actionSelecChanged);
 
     resultView = new ManipulationView(this);
     resultView->setManipulation(manipulation);
-    connect(graphView, SIGNAL(signManipulationGraphChanged()), resultView,
-            SLOT(updateManipulation()));
+    connect(graphView, &ManipulationGraphView::signManipulationGraphChanged, resultView,
+            &ManipulationView::updateManipulation);
 
     morphologyDesigner = new MorphologyActionDesigner(db, this);
-    connect(morphologyDesigner, SIGNAL(morphologyChanged(int)), this,
-            SLOT(morphologyHasChanged(int)));
+    connect(morphologyDesigner, &MorphologyActionDesigner::morphologyChanged, this,
+            &ManipulationForm::morphologyHasChanged);
     removeDesigner = new RemoveDesigner(this);
     cropDesigner = new CropDesigner(this);
     joinDesigner = new JoinDesigner(this);
@@ -78,8 +78,8 @@ ManipulationForm::ManipulationForm(Manipulation *manipulation, DB *db, QWidget *
     }
 
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttonBox, SIGNAL(accepted()), this, SLOT(formAccepted()));
-    connect(buttonBox, SIGNAL(rejected()), this, SLOT(reject()));
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &ManipulationForm::formAccepted);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &ManipulationForm::reject);
 
     auto *nameRow = new QHBoxLayout();
     nameRow->addWidget(nameLabel);

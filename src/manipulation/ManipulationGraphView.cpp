@@ -58,14 +58,18 @@ ManipulationGraphView::ManipulationGraphView(Manipulation *manipulation, DB *db,
     addIrradiationAct = entry(QStringLiteral("transmit.png"), tr("Add irradiation action"), this);
     deleteAct = entry(QStringLiteral("delete.png"), tr("Delete selection"), this);
     saveImageAct = entry(QStringLiteral("picture_save.png"), tr("Save image..."), this);
-    connect(addRemoveAct, SIGNAL(triggered()), this, SLOT(addRemoveAction2SelecNode()));
-    connect(addCropAct, SIGNAL(triggered()), this, SLOT(addCropAction2SelecNode()));
-    connect(addJoinAct, SIGNAL(triggered()), this, SLOT(addJoinAction2SelecNode()));
-    connect(addIrradiationAct, SIGNAL(triggered()), this, SLOT(addIrradiationAction2SelecNode()));
-    connect(deleteAct, SIGNAL(triggered()), this, SLOT(deleteSelection()));
-    connect(saveImageAct, SIGNAL(triggered()), this, SLOT(saveImage()));
+    connect(addRemoveAct, &QAction::triggered, this,
+            &ManipulationGraphView::addRemoveAction2SelecNode);
+    connect(addCropAct, &QAction::triggered, this, &ManipulationGraphView::addCropAction2SelecNode);
+    connect(addJoinAct, &QAction::triggered, this, &ManipulationGraphView::addJoinAction2SelecNode);
+    connect(addIrradiationAct, &QAction::triggered, this,
+            &ManipulationGraphView::addIrradiationAction2SelecNode);
+    connect(deleteAct, &QAction::triggered, this, &ManipulationGraphView::deleteSelection);
+    connect(saveImageAct, &QAction::triggered, this,
+            QOverload<>::of(&ManipulationGraphView::saveImage));
 
-    connect(scene(), SIGNAL(selectionChanged()), this, SLOT(updateActions()));
+    connect(scene(), &QGraphicsScene::selectionChanged, this,
+            &ManipulationGraphView::updateActions);
     updateActions();
     rebuild();
 }

@@ -46,11 +46,11 @@ MorphologyActionDesigner::MorphologyActionDesigner(DB *db, QWidget *parent)
     layout->addLayout(buttons);
     layout->addWidget(morphologyView);
 
-    connect(editButton, SIGNAL(clicked()), this, SLOT(editMorphology()));
-    connect(copyButton, SIGNAL(clicked()), this, SLOT(copyMorphology()));
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newMorphology()));
-    connect(morphologyCombo, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(morphologyComboBoxChanged(int)));
+    connect(editButton, &QPushButton::clicked, this, &MorphologyActionDesigner::editMorphology);
+    connect(copyButton, &QPushButton::clicked, this, &MorphologyActionDesigner::copyMorphology);
+    connect(newButton, &QPushButton::clicked, this, &MorphologyActionDesigner::newMorphology);
+    connect(morphologyCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MorphologyActionDesigner::morphologyComboBoxChanged);
 }
 
 MorphologyActionDesigner::~MorphologyActionDesigner()

@@ -40,14 +40,6 @@ RecordRowTable::RecordRowTable(QGroupBox *box, const QStringList &headers, const
             &RecordRowTable::updateFocusChain);
 }
 
-void RecordRowTable::connectButtons(QObject *receiver, const char *addSlot, const char *removeSlot,
-                                    const char *editSlot, const char *newSlot)
-{
-    const char *const targets[] = {addSlot, removeSlot, editSlot, newSlot};
-    for (int i = 0; i < 4; ++i)
-        connect(m_buttons[i], SIGNAL(clicked()), receiver, targets[i]);
-}
-
 void RecordRowTable::finishRows(const QList<int> &columnWidths)
 {
     m_table->setSortingEnabled(true);

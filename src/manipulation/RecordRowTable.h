@@ -2,9 +2,9 @@
 
 #include <QList>
 #include <QObject>
+#include <QPushButton>
 
 class QGroupBox;
-class QPushButton;
 class QTableWidget;
 class QWidget;
 
@@ -27,8 +27,15 @@ public:
     QTableWidget *table() const { return m_table; }
     QPushButton *button(Button which) const { return m_buttons[which]; }
     // Connects the buttons' clicks, in the order Add, Remove, Edit, New.
-    void connectButtons(QObject *receiver, const char *addSlot, const char *removeSlot,
-                        const char *editSlot, const char *newSlot);
+    template<class Receiver>
+    void connectButtons(Receiver *receiver, void (Receiver::*addSlot)(),
+                        void (Receiver::*removeSlot)(), void (Receiver::*editSlot)(),
+                        void (Receiver::*newSlot)())
+    {
+        void (Receiver::*const targets[])() = {addSlot, removeSlot, editSlot, newSlot};
+        for (int i = 0; i < 4; ++i)
+            connect(m_buttons[i], &QPushButton::clicked, receiver, targets[i]);
+    }
 
     // Once the stored rows are in: sorted, and as wide as the given column
     // widths.

@@ -8,9 +8,10 @@ namespace KestrinLab {
 
 RemoveDesigner::RemoveDesigner(QWidget *parent)
     : AreaDesigner(parent, false, QColor(255, 255, 255, 200),
-                   {tr("Create &square cut"), tr("&Remove points")}, SLOT(removeAreaPointChanged()))
+                   {tr("Create &square cut"), tr("&Remove points")},
+                   [this] { removeAreaPointChanged(); })
 {
-    connect(squareEntry(), SIGNAL(triggered()), this, SLOT(createSquareRemove()));
+    connect(squareEntry(), &QAction::triggered, this, &RemoveDesigner::createSquareRemove);
 }
 
 void RemoveDesigner::setRemoveAction(RemoveAction *removeAction)

@@ -32,7 +32,7 @@ ResultSetWidget::ResultSetWidget(ResultSet *resultSet, int index, DB *db, QWidge
     // A new set stores the number its box shows.
     if (resultSet->id() == 0 && resultSet->num() < numBox->minimum())
         resultSet->setNum(numBox->value());
-    connect(numBox, SIGNAL(valueChanged(int)), this, SLOT(nChanged(int)));
+    connect(numBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &ResultSetWidget::nChanged);
     auto *numLabel = new QLabel(tr("Num worms:"));
     numLabel->setBuddy(numBox);
 
@@ -40,18 +40,20 @@ ResultSetWidget::ResultSetWidget(ResultSet *resultSet, int index, DB *db, QWidge
     periodBox->setRange(0, 100000);
     periodBox->setDecimals(2);
     periodBox->setValue(resultSet->regenPeriod());
-    connect(periodBox, SIGNAL(valueChanged(double)), this, SLOT(regPeriodChanged(double)));
+    connect(periodBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &ResultSetWidget::regPeriodChanged);
     auto *periodLabel = new QLabel(tr("Reg. period (d):"));
     periodLabel->setBuddy(periodBox);
 
     addMorphologyButton = new QPushButton(tr("Add morph."));
-    connect(addMorphologyButton, SIGNAL(clicked()), this, SLOT(addResultantMorphology()));
+    connect(addMorphologyButton, &QPushButton::clicked, this,
+            &ResultSetWidget::addResultantMorphology);
     removeButton = new QPushButton(tr("Remove"));
     copyButton = new QPushButton(tr("Copy"));
     newButton = new QPushButton(tr("New"));
-    connect(removeButton, SIGNAL(clicked()), this, SLOT(removeResultSet()));
-    connect(copyButton, SIGNAL(clicked()), this, SLOT(copyResultSet()));
-    connect(newButton, SIGNAL(clicked()), this, SIGNAL(newResultSet()));
+    connect(removeButton, &QPushButton::clicked, this, &ResultSetWidget::removeResultSet);
+    connect(copyButton, &QPushButton::clicked, this, &ResultSetWidget::copyResultSet);
+    connect(newButton, &QPushButton::clicked, this, &ResultSetWidget::newResultSet);
 
     auto *column = new QVBoxLayout;
     column->addWidget(numLabel);
@@ -105,10 +107,12 @@ void ResultSetWidget::setIndex(int index)
 void ResultSetWidget::addCard(ResultantMorphology *record)
 {
     auto *card = new ResultantMorphologyWidget(record, db);
-    connect(this, SIGNAL(morphologyChanged(int)), card, SLOT(morphologyHasChanged(int)));
-    connect(card, SIGNAL(morphologyChanged(int)), this, SLOT(morphologyHasChanged(int)));
-    connect(card, SIGNAL(removeMe(ResultantMorphologyWidget *)), this,
-            SLOT(removeResultantMorphology(ResultantMorphologyWidget *)));
+    connect(this, &ResultSetWidget::morphologyChanged, card,
+            &ResultantMorphologyWidget::morphologyHasChanged);
+    connect(card, &ResultantMorphologyWidget::morphologyChanged, this,
+            &ResultSetWidget::morphologyHasChanged);
+    connect(card, &ResultantMorphologyWidget::removeMe, this,
+            &ResultSetWidget::removeResultantMorphology);
     cards << card;
 }
 

@@ -39,13 +39,13 @@ ResultSetsWidget::ResultSetsWidget(Experiment *experiment, DB *db, QWidget *pare
 void ResultSetsWidget::addSetWidget(ResultSet *resultSet)
 {
     auto *setWidget = new ResultSetWidget(resultSet, setWidgets.size(), db);
-    connect(this, SIGNAL(morphologyChanged(int)), setWidget, SLOT(morphologyHasChanged(int)));
-    connect(setWidget, SIGNAL(morphologyChanged(int)), this, SLOT(morphologyHasChanged(int)));
-    connect(setWidget, SIGNAL(copyMe(ResultSetWidget *)), this,
-            SLOT(copyResultSet(ResultSetWidget *)));
-    connect(setWidget, SIGNAL(removeMe(ResultSetWidget *)), this,
-            SLOT(removeResultSet(ResultSetWidget *)));
-    connect(setWidget, SIGNAL(newResultSet()), this, SLOT(newResultSet()));
+    connect(this, &ResultSetsWidget::morphologyChanged, setWidget,
+            &ResultSetWidget::morphologyHasChanged);
+    connect(setWidget, &ResultSetWidget::morphologyChanged, this,
+            &ResultSetsWidget::morphologyHasChanged);
+    connect(setWidget, &ResultSetWidget::copyMe, this, &ResultSetsWidget::copyResultSet);
+    connect(setWidget, &ResultSetWidget::removeMe, this, &ResultSetsWidget::removeResultSet);
+    connect(setWidget, &ResultSetWidget::newResultSet, this, &ResultSetsWidget::newResultSet);
     setWidgets << setWidget;
 }
 
@@ -55,7 +55,7 @@ void ResultSetsWidget::updateResultsWidgets()
     if (setWidgets.isEmpty()) {
         addSetWidget(experiment->newResultSet());
         updateResultsWidgets();
-        QTimer::singleShot(100, this, SLOT(scrollToBottom()));
+        QTimer::singleShot(100, this, &ResultSetsWidget::scrollToBottom);
         return;
     }
     auto *column = new QVBoxLayout(container);
@@ -85,7 +85,7 @@ void ResultSetsWidget::newResultSet()
 {
     addSetWidget(experiment->newResultSet());
     updateResultsWidgets();
-    QTimer::singleShot(100, this, SLOT(scrollToBottom()));
+    QTimer::singleShot(100, this, &ResultSetsWidget::scrollToBottom);
 }
 
 void ResultSetsWidget::copyResultSet(ResultSetWidget *resultSetWidget)
@@ -94,7 +94,7 @@ void ResultSetsWidget::copyResultSet(ResultSetWidget *resultSetWidget)
         return;
     addSetWidget(experiment->copyResultSet(resultSetWidget->record()));
     updateResultsWidgets();
-    QTimer::singleShot(100, this, SLOT(scrollToBottom()));
+    QTimer::singleShot(100, this, &ResultSetsWidget::scrollToBottom);
 }
 
 void ResultSetsWidget::removeResultSet(ResultSetWidget *resultSetWidget)

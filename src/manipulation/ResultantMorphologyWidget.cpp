@@ -38,8 +38,8 @@ ResultantMorphologyWidget::ResultantMorphologyWidget(ResultantMorphology *result
     morphologyCombo->setCurrentIndex(
             DB::findRow(morphologyModel, morphology ? morphology->id() : 0));
     updatingCombo = false;
-    connect(morphologyCombo, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(morphologyComboBoxChanged(int)));
+    connect(morphologyCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ResultantMorphologyWidget::morphologyComboBoxChanged);
 
     morphologyCombo->setObjectName(QStringLiteral("cardMorphologyCombo"));
     morphologyView = new MorphologyView;
@@ -51,17 +51,19 @@ ResultantMorphologyWidget::ResultantMorphologyWidget(ResultantMorphology *result
     copyButton = new QPushButton(tr("Copy"));
     newButton = new QPushButton(tr("New"));
     removeButton = new QPushButton(tr("Remove"));
-    connect(editButton, SIGNAL(clicked()), this, SLOT(editMorphology()));
-    connect(copyButton, SIGNAL(clicked()), this, SLOT(copyMorphology()));
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newMorphology()));
-    connect(removeButton, SIGNAL(clicked()), this, SLOT(removeResultantMorphology()));
+    connect(editButton, &QPushButton::clicked, this, &ResultantMorphologyWidget::editMorphology);
+    connect(copyButton, &QPushButton::clicked, this, &ResultantMorphologyWidget::copyMorphology);
+    connect(newButton, &QPushButton::clicked, this, &ResultantMorphologyWidget::newMorphology);
+    connect(removeButton, &QPushButton::clicked, this,
+            &ResultantMorphologyWidget::removeResultantMorphology);
 
     frequencyBox = new DoubleSpinBoxNoWheel;
     frequencyBox->setRange(0, 1);
     frequencyBox->setSingleStep(0.05);
     frequencyBox->setDecimals(2);
     frequencyBox->setValue(resultantMorphology->frequency());
-    connect(frequencyBox, SIGNAL(valueChanged(double)), this, SLOT(freqChanged(double)));
+    connect(frequencyBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
+            &ResultantMorphologyWidget::freqChanged);
     auto *frequencyLabel = new QLabel(tr("Frequency:"));
     frequencyLabel->setBuddy(frequencyBox);
 

@@ -42,16 +42,16 @@ const QStringList spotOrganTypeIcons
         = {"bullet_white.png", "bullet_green.png", "bullet_black.png", "bullet_white.png"};
 const QStringList lineOrganTypeIcons = {"bullet_green.png"};
 
-template<class T>
+template<class T, class Receiver>
 void addTypeActions(QMenu *menu, const QList<T *> &types, const QStringList &icons,
-                    QObject *receiver, const char *slot)
+                    Receiver *receiver, void (Receiver::*slot)())
 {
     for (int i = 0; i < types.size(); ++i) {
         const QString name = types.at(i) ? types.at(i)->name() : QString();
         QAction *action = i < icons.size() ? menu->addAction(silkIcon(icons.at(i)), name)
                                            : menu->addAction(name);
         action->setData(i);
-        QObject::connect(action, SIGNAL(triggered()), receiver, slot);
+        QObject::connect(action, &QAction::triggered, receiver, slot);
     }
 }
 
@@ -95,18 +95,18 @@ MorphoGraphView::MorphoGraphView(Morphology *morphology, QWidget *parent)
 
     setDragMode(QGraphicsView::RubberBandDrag);
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, SIGNAL(customContextMenuRequested(const QPoint &)), this,
-            SLOT(contextMenuCalled(const QPoint &)));
+    connect(this, &MorphoGraphView::customContextMenuRequested, this,
+            &MorphoGraphView::contextMenuCalled);
 
     m_fadeTimer = new QTimer(this);
     m_fadeTimer->setSingleShot(true);
     m_fadeTimer->setInterval(10);
-    connect(m_fadeTimer, SIGNAL(timeout()), this, SLOT(updateOrgansVis()));
+    connect(m_fadeTimer, &QTimer::timeout, this, &MorphoGraphView::updateOrgansVis);
 
     m_notice = new ViewNotice(this);
     m_notice->setObjectName(QStringLiteral("geometryNotice"));
     // Edits may mend or break values: the notice follows every change.
-    connect(this, SIGNAL(signMorphologyChanged()), this, SLOT(updateNotice()));
+    connect(this, &MorphoGraphView::signMorphologyChanged, this, &MorphoGraphView::updateNotice);
 
     buildMenus();
     rebuild();
@@ -136,28 +136,29 @@ void MorphoGraphView::buildMenus()
     m_createRegionMenu = new QMenu(tr("Create region"), this);
     m_createRegionMenu->setIcon(silkIcon(QStringLiteral("add.png")));
     addTypeActions(m_createRegionMenu, m_regionTypes, regionTypeIcons, this,
-                   SLOT(createNewRegion()));
+                   &MorphoGraphView::createNewRegion);
     m_addRegionMenu = new QMenu(tr("Add region"), this);
     m_addRegionMenu->setIcon(silkIcon(QStringLiteral("pill_add.png")));
     addTypeActions(m_addRegionMenu, m_regionTypes, regionTypeIcons, this,
-                   SLOT(addRegion2SelecNode()));
+                   &MorphoGraphView::addRegion2SelecNode);
     m_changeTypeMenu = new QMenu(tr("Change type"), this);
     m_changeTypeMenu->setIcon(silkIcon(QStringLiteral("pill_go.png")));
     addTypeActions(m_changeTypeMenu, m_regionTypes, regionTypeIcons, this,
-                   SLOT(changeRegionType2SelecNode()));
+                   &MorphoGraphView::changeRegionType2SelecNode);
     m_addOrganMenu = new QMenu(tr("Add organ"), this);
     m_addOrganMenu->setIcon(silkIcon(QStringLiteral("heart_add.png")));
     addTypeActions(m_addOrganMenu, m_spotOrganTypes, spotOrganTypeIcons, this,
-                   SLOT(addSpotOrgan2SelecNode()));
+                   &MorphoGraphView::addSpotOrgan2SelecNode);
     addTypeActions(m_addOrganMenu, m_lineOrganTypes, lineOrganTypeIcons, this,
-                   SLOT(addLineOrgan2SelecNode()));
+                   &MorphoGraphView::addLineOrgan2SelecNode);
 
     m_connectRegionsAction
             = new QAction(silkIcon(QStringLiteral("connect.png")), tr("Connect regions"), this);
-    connect(m_connectRegionsAction, SIGNAL(triggered()), this, SLOT(connectSelectedRegions()));
+    connect(m_connectRegionsAction, &QAction::triggered, this,
+            &MorphoGraphView::connectSelectedRegions);
     m_deleteSelectionAction
             = new QAction(silkIcon(QStringLiteral("delete.png")), tr("Delete selection"), this);
-    connect(m_deleteSelectionAction, SIGNAL(triggered()), this, SLOT(deleteSelection()));
+    connect(m_deleteSelectionAction, &QAction::triggered, this, &MorphoGraphView::deleteSelection);
     m_separatorAction = new QAction(this);
     m_separatorAction->setSeparator(true);
 }

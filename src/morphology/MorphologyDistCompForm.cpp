@@ -63,20 +63,21 @@ void MorphologyDistCompForm::createWidgets()
 
     auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    connect(buttonBox, SIGNAL(rejected()), this, SLOT(accept()));
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &MorphologyDistCompForm::accept);
 
     combo = new QComboBox(this);
     combo->setObjectName(QStringLiteral("morphologyCombo"));
-    connect(combo, SIGNAL(currentIndexChanged(int)), this, SLOT(morphologyComboBoxChanged(int)));
+    connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &MorphologyDistCompForm::morphologyComboBoxChanged);
     auto *editButton = new QPushButton(QStringLiteral("Edit"), this);
     editButton->setObjectName(QStringLiteral("editButton"));
-    connect(editButton, SIGNAL(clicked()), this, SLOT(editMorphology()));
+    connect(editButton, &QPushButton::clicked, this, &MorphologyDistCompForm::editMorphology);
     auto *copyButton = new QPushButton(QStringLiteral("Copy"), this);
     copyButton->setObjectName(QStringLiteral("copyButton"));
-    connect(copyButton, SIGNAL(clicked()), this, SLOT(copyMorphology()));
+    connect(copyButton, &QPushButton::clicked, this, &MorphologyDistCompForm::copyMorphology);
     auto *newButton = new QPushButton(QStringLiteral("New"), this);
     newButton->setObjectName(QStringLiteral("newButton"));
-    connect(newButton, SIGNAL(clicked()), this, SLOT(newMorphology()));
+    connect(newButton, &QPushButton::clicked, this, &MorphologyDistCompForm::newMorphology);
     referenceView = new MorphologyView(this);
     referenceView->setObjectName(QStringLiteral("referenceView"));
 
@@ -90,7 +91,7 @@ void MorphologyDistCompForm::createWidgets()
     auto *saveImageAct = new QAction(QIcon(QStringLiteral(":/Images/silkicons/picture_save.png")),
                                      tr("Save image..."), this);
     saveImageAct->setObjectName(QStringLiteral("saveImageAct"));
-    connect(saveImageAct, SIGNAL(triggered()), this, SLOT(saveCompImage()));
+    connect(saveImageAct, &QAction::triggered, this, &MorphologyDistCompForm::saveCompImage);
     comparisonView->addAction(saveImageAct);
     comparisonView->setContextMenuPolicy(Qt::ActionsContextMenu);
 

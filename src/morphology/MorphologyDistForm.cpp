@@ -61,17 +61,17 @@ void MorphologyDistForm::createWidgets()
         const QString suffix = QString::number(i + 1);
         side.combo = new QComboBox(this);
         side.combo->setObjectName(QStringLiteral("morphologyCombo") + suffix);
-        connect(side.combo, SIGNAL(currentIndexChanged(int)), this,
-                SLOT(morphologyComboBoxChanged(int)));
+        connect(side.combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &MorphologyDistForm::morphologyComboBoxChanged);
         side.editButton = new QPushButton(QStringLiteral("Edit"), this);
         side.editButton->setObjectName(QStringLiteral("editButton") + suffix);
-        connect(side.editButton, SIGNAL(clicked()), this, SLOT(editMorphology()));
+        connect(side.editButton, &QPushButton::clicked, this, &MorphologyDistForm::editMorphology);
         side.copyButton = new QPushButton(QStringLiteral("Copy"), this);
         side.copyButton->setObjectName(QStringLiteral("copyButton") + suffix);
-        connect(side.copyButton, SIGNAL(clicked()), this, SLOT(copyMorphology()));
+        connect(side.copyButton, &QPushButton::clicked, this, &MorphologyDistForm::copyMorphology);
         side.newButton = new QPushButton(QStringLiteral("New"), this);
         side.newButton->setObjectName(QStringLiteral("newButton") + suffix);
-        connect(side.newButton, SIGNAL(clicked()), this, SLOT(newMorphology()));
+        connect(side.newButton, &QPushButton::clicked, this, &MorphologyDistForm::newMorphology);
         side.view = new MorphologyView(this);
         side.view->setObjectName(QStringLiteral("morphologyView") + suffix);
 
@@ -93,11 +93,11 @@ void MorphologyDistForm::createWidgets()
     // Measures random pairs until pressed again; kept out of the layout.
     checkButton = new QPushButton(QStringLiteral("Check algorithm"));
     checkButton->setObjectName(QStringLiteral("checkAlgorithmButton"));
-    connect(checkButton, SIGNAL(clicked()), this, SLOT(checkAlgorithmStartStop()));
+    connect(checkButton, &QPushButton::clicked, this, &MorphologyDistForm::checkAlgorithmStartStop);
 
     auto *closeButton = new QPushButton(QStringLiteral("Close"), this);
     closeButton->setObjectName(QStringLiteral("closeButton"));
-    connect(closeButton, SIGNAL(clicked()), this, SLOT(accept()));
+    connect(closeButton, &QPushButton::clicked, this, &MorphologyDistForm::accept);
     auto *closeRow = new QHBoxLayout;
     closeRow->addStretch();
     closeRow->addWidget(closeButton);
@@ -246,7 +246,7 @@ void MorphologyDistForm::checkAlgorithm()
     const int rows = combo->count();
     if (rows > 0)
         combo->setCurrentIndex(std::rand() % rows);
-    QTimer::singleShot(0, this, SLOT(checkAlgorithm()));
+    QTimer::singleShot(0, this, &MorphologyDistForm::checkAlgorithm);
 }
 
 } // namespace KestrinLab

@@ -54,14 +54,15 @@ void MorphologyDistSearchForm::createWidgets()
     graphView->setObjectName(QStringLiteral("graphView"));
     morphologyView = new MorphologyView(searchMorphology, this);
     morphologyView->setObjectName(QStringLiteral("morphologyView"));
-    connect(graphView, SIGNAL(signMorphologyChanged()), morphologyView, SLOT(morphologyChanged()));
+    connect(graphView, &MorphoGraphView::signMorphologyChanged, morphologyView,
+            &MorphologyView::morphologyChanged);
 
     auto *searchButton = new QPushButton(QStringLiteral("Search"), this);
     searchButton->setObjectName(QStringLiteral("searchButton"));
-    connect(searchButton, SIGNAL(clicked()), this, SLOT(updateComparator()));
+    connect(searchButton, &QPushButton::clicked, this, &MorphologyDistSearchForm::updateComparator);
     auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    connect(buttonBox, SIGNAL(rejected()), this, SLOT(accept()));
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &MorphologyDistSearchForm::accept);
     buttonBox->addButton(searchButton, QDialogButtonBox::ActionRole);
 
     resultsView = new MorphologyListView(this);

@@ -100,13 +100,13 @@ void MorphologyForm::createWidgets()
     m_morphologyView->setObjectName(QStringLiteral("morphologyView"));
     m_morphologyView->setMinimumSize(200, 100);
     m_morphologyView->setMaximumWidth(600);
-    connect(m_graphView, SIGNAL(signMorphologyChanged()), m_morphologyView,
-            SLOT(morphologyChanged()));
+    connect(m_graphView, &MorphoGraphView::signMorphologyChanged, m_morphologyView,
+            &MorphologyView::morphologyChanged);
 
     m_nameEdit = new QLineEdit(this);
     setWholeText(m_nameEdit, morphology->name());
     m_nameEdit->setObjectName(QStringLiteral("nameEdit"));
-    connect(m_nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
+    connect(m_nameEdit, &QLineEdit::editingFinished, this, &MorphologyForm::nameChanged);
     auto *nameLabel = new QLabel(tr("Name:"), this);
     nameLabel->setBuddy(m_nameEdit);
 
@@ -136,7 +136,8 @@ void MorphologyForm::createWidgets()
         if (firstId > 0)
             morphology->setSpecies(new Species(firstId, db));
     }
-    connect(m_speciesChooser, SIGNAL(currentIdChanged(int)), this, SLOT(speciesChosen(int)));
+    connect(m_speciesChooser, &RecordChooser::currentIdChanged, this,
+            &MorphologyForm::speciesChosen);
     auto *speciesLabel = new QLabel(tr("Species:"), this);
     speciesLabel->setBuddy(combo);
 
@@ -152,15 +153,15 @@ void MorphologyForm::createWidgets()
 
     auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    connect(buttonBox, SIGNAL(accepted()), this, SLOT(formAccepted()));
-    connect(buttonBox, SIGNAL(rejected()), this, SLOT(reject()));
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &MorphologyForm::formAccepted);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &MorphologyForm::reject);
     m_buttonBox = buttonBox;
 
     auto *newPatternButton = new QPushButton(tr("New Expression Pattern"), this);
     newPatternButton->setObjectName(QStringLiteral("newPatternButton"));
     m_newPatternButton = newPatternButton;
-    connect(newPatternButton, SIGNAL(clicked()), m_patternsWidget,
-            SLOT(newExpressionPatternWidget()));
+    connect(newPatternButton, &QPushButton::clicked, m_patternsWidget,
+            &ExpressionPatternsWidget::newExpressionPatternWidget);
 
     auto *menuBar = new QMenuBar(this);
     QMenu *viewMenu = menuBar->addMenu(tr("&View"));
@@ -171,18 +172,18 @@ void MorphologyForm::createWidgets()
     m_allParametersAction->setShortcut(QKeySequence(tr("Ctrl+A")));
     m_allParametersAction->setStatusTip(tr("Show all the parameters in the graph."));
     m_allParametersAction->setCheckable(true);
-    connect(m_allParametersAction, SIGNAL(toggled(bool)), m_graphView,
-            SLOT(updateParamsVisibility(bool)));
-    connect(m_allParametersAction, SIGNAL(toggled(bool)), m_morphologyView,
-            SLOT(updateParamsVisibility(bool)));
+    connect(m_allParametersAction, &QAction::toggled, m_graphView,
+            &MorphoGraphView::updateParamsVisibility);
+    connect(m_allParametersAction, &QAction::toggled, m_morphologyView,
+            &MorphologyView::updateParamsVisibility);
     viewMenu->addAction(m_allParametersAction);
     QMenu *editMenu = menuBar->addMenu(tr("&Edit"));
     m_newPatternAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/add.png")),
                                      tr("&New expression pattern..."), this);
     m_newPatternAction->setObjectName(QStringLiteral("newPatternAction"));
     m_newPatternAction->setStatusTip(tr("Create a new expression pattern"));
-    connect(m_newPatternAction, SIGNAL(triggered()), m_patternsWidget,
-            SLOT(newExpressionPatternWidget()));
+    connect(m_newPatternAction, &QAction::triggered, m_patternsWidget,
+            &ExpressionPatternsWidget::newExpressionPatternWidget);
     editMenu->addAction(m_newPatternAction);
 
     auto *splitter = new QSplitter(this);
@@ -320,7 +321,7 @@ void MorphologyForm::addImageWidget(MorphologyImage *image)
     if (!image)
         return;
     auto *widget = new MorphologyImageWidget(image, m_imagesColumn);
-    connect(widget, SIGNAL(deleted()), this, SLOT(imageDeleted()));
+    connect(widget, &MorphologyImageWidget::deleted, this, &MorphologyForm::imageDeleted);
     imagesLayout->addWidget(widget, 1);
 }
 

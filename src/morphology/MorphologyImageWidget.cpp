@@ -27,10 +27,10 @@ MorphologyImageWidget::MorphologyImageWidget(MorphologyImage *image, QWidget *pa
 
     auto *saveAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/picture_save.png")),
                                    tr("Save image..."), this);
-    connect(saveAction, SIGNAL(triggered()), this, SLOT(saveImage()));
+    connect(saveAction, &QAction::triggered, this, &MorphologyImageWidget::saveImage);
     auto *deleteAction = new QAction(QIcon(QStringLiteral(":/Images/silkicons/picture_delete.png")),
                                      tr("Delete image"), this);
-    connect(deleteAction, SIGNAL(triggered()), this, SLOT(deleteImage()));
+    connect(deleteAction, &QAction::triggered, this, &MorphologyImageWidget::deleteImage);
     addAction(saveAction);
     addAction(deleteAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -22,7 +22,7 @@ MorphologyListViewerForm::MorphologyListViewerForm(DB *db, QWidget *parent)
     setWindowTitle(tr("Morphology list viewer"));
     auto *buttonBox = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    connect(buttonBox, SIGNAL(rejected()), this, SLOT(accept()));
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &MorphologyListViewerForm::accept);
     morphologyModel
             = db->newOrderedTableModel(QStringLiteral("Morphology"), QStringLiteral("Name"));
     m_listView = new MorphologyListView(this);

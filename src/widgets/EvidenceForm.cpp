@@ -36,12 +36,12 @@ void EvidenceForm::createWidgets()
     auto *form = new QFormLayout;
     nameEdit = new QLineEdit(this);
     setWholeText(nameEdit, evidence->name());
-    connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
+    connect(nameEdit, &QLineEdit::editingFinished, this, &EvidenceForm::nameChanged);
     form->addRow(tr("&Name:"), nameEdit);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, SIGNAL(accepted()), this, SLOT(formAccepted()));
-    connect(buttons, SIGNAL(rejected()), this, SLOT(reject()));
+    connect(buttons, &QDialogButtonBox::accepted, this, &EvidenceForm::formAccepted);
+    connect(buttons, &QDialogButtonBox::rejected, this, &EvidenceForm::reject);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);

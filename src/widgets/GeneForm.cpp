@@ -81,10 +81,10 @@ void GeneForm::createWidgets()
     updateGenBankLink();
 
     // Connected once filled: building the form writes nothing into the gene.
-    connect(nameEdit, SIGNAL(textChanged(QString)), this, SLOT(nameChanged(QString)));
-    connect(uniprotIdEdit, SIGNAL(textChanged(QString)), this, SLOT(UniprotIdChanged(QString)));
-    connect(smedGDEdit, SIGNAL(textChanged(QString)), this, SLOT(SmedGDChanged(QString)));
-    connect(genBankIdEdit, SIGNAL(textChanged(QString)), this, SLOT(GenBankIdChanged(QString)));
+    connect(nameEdit, &QLineEdit::textChanged, this, &GeneForm::nameChanged);
+    connect(uniprotIdEdit, &QLineEdit::textChanged, this, &GeneForm::UniprotIdChanged);
+    connect(smedGDEdit, &QLineEdit::textChanged, this, &GeneForm::SmedGDChanged);
+    connect(genBankIdEdit, &QLineEdit::textChanged, this, &GeneForm::GenBankIdChanged);
 
     auto *form = new QFormLayout;
     form->addRow(tr("&Name:"), nameEdit);
@@ -96,8 +96,8 @@ void GeneForm::createWidgets()
     form->addRow(tr("&GenBankId:"), genBankIdEdit);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, SIGNAL(accepted()), this, SLOT(formAccepted()));
-    connect(buttons, SIGNAL(rejected()), this, SLOT(reject()));
+    connect(buttons, &QDialogButtonBox::accepted, this, &GeneForm::formAccepted);
+    connect(buttons, &QDialogButtonBox::rejected, this, &GeneForm::reject);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);

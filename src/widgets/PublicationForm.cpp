@@ -34,16 +34,17 @@ void PublicationForm::createWidgets()
 {
     titleEdit = new QLineEdit(this);
     setWholeText(titleEdit, publication->title());
-    connect(titleEdit, SIGNAL(editingFinished()), this, SLOT(titleChanged()));
+    connect(titleEdit, &QLineEdit::editingFinished, this, &PublicationForm::titleChanged);
     urlEdit = new QLineEdit(this);
     setWholeText(urlEdit, publication->url());
-    connect(urlEdit, SIGNAL(editingFinished()), this, SLOT(urlChanged()));
+    connect(urlEdit, &QLineEdit::editingFinished, this, &PublicationForm::urlChanged);
 
     // Range, then connection, then value: a year above the range is written
     // back clamped, one below it is only shown as the minimum.
     yearSpinBox = new QSpinBox(this);
     yearSpinBox->setRange(1, 9999);
-    connect(yearSpinBox, SIGNAL(valueChanged(int)), this, SLOT(yearChanged(int)));
+    connect(yearSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            &PublicationForm::yearChanged);
     yearSpinBox->setValue(publication->year());
 
     auto *form = new QFormLayout;
@@ -53,8 +54,8 @@ void PublicationForm::createWidgets()
     form->addRow(tr("&Year:"), yearSpinBox);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, SIGNAL(accepted()), this, SLOT(formAccepted()));
-    connect(buttons, SIGNAL(rejected()), this, SLOT(reject()));
+    connect(buttons, &QDialogButtonBox::accepted, this, &PublicationForm::formAccepted);
+    connect(buttons, &QDialogButtonBox::rejected, this, &PublicationForm::reject);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);

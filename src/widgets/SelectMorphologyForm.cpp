@@ -57,14 +57,14 @@ void SelectMorphologyForm::createWidgets()
     const Morphology *current = pattern->morphology();
     morphologyCombo->setCurrentIndex(current ? DB::findRow(model, current->id()) : -1);
     showWholeLabel(morphologyCombo->currentIndex());
-    connect(morphologyCombo, SIGNAL(currentIndexChanged(int)), this,
-            SLOT(morphologyComboChanged(int)));
+    connect(morphologyCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SelectMorphologyForm::morphologyComboChanged);
     connect(morphologyCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &SelectMorphologyForm::showWholeLabel);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, SIGNAL(accepted()), this, SLOT(formAccepted()));
-    connect(buttons, SIGNAL(rejected()), this, SLOT(reject()));
+    connect(buttons, &QDialogButtonBox::accepted, this, &SelectMorphologyForm::formAccepted);
+    connect(buttons, &QDialogButtonBox::rejected, this, &SelectMorphologyForm::reject);
 
     auto *label = new QLabel(tr("Morphology: "), this);
     label->setBuddy(morphologyCombo);

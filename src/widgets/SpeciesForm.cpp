@@ -35,13 +35,13 @@ void SpeciesForm::createWidgets()
 {
     nameEdit = new QLineEdit(this);
     setWholeText(nameEdit, species->name());
-    connect(nameEdit, SIGNAL(editingFinished()), this, SLOT(nameChanged()));
+    connect(nameEdit, &QLineEdit::editingFinished, this, &SpeciesForm::nameChanged);
     uniprotIdEdit = new QLineEdit(this);
     setWholeText(uniprotIdEdit, species->uniprotId());
-    connect(uniprotIdEdit, SIGNAL(editingFinished()), this, SLOT(UniprotIdChanged()));
+    connect(uniprotIdEdit, &QLineEdit::editingFinished, this, &SpeciesForm::UniprotIdChanged);
     planMineIdEdit = new QLineEdit(this);
     setWholeText(planMineIdEdit, species->planMineId());
-    connect(planMineIdEdit, SIGNAL(editingFinished()), this, SLOT(PlanMineIdChanged()));
+    connect(planMineIdEdit, &QLineEdit::editingFinished, this, &SpeciesForm::PlanMineIdChanged);
 
     auto *form = new QFormLayout;
     form->addRow(tr("&Name:"), nameEdit);
@@ -49,8 +49,8 @@ void SpeciesForm::createWidgets()
     form->addRow(tr("&PlanMine:"), planMineIdEdit);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, SIGNAL(accepted()), this, SLOT(formAccepted()));
-    connect(buttons, SIGNAL(rejected()), this, SLOT(reject()));
+    connect(buttons, &QDialogButtonBox::accepted, this, &SpeciesForm::formAccepted);
+    connect(buttons, &QDialogButtonBox::rejected, this, &SpeciesForm::reject);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
