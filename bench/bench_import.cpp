@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <sqlite3.h>
 #include <vector>
@@ -50,6 +51,15 @@ using Clock = std::chrono::steady_clock;
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The process's CPU time: on a loaded machine it tells the work apart from
+// the waits for a core.
+double cpuMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
 // The tables a library's records live in, parents before children.
@@ -166,7 +176,7 @@ bool newLibrary(const QString &path, bool indexes)
     return ok;
 }
 
-// One measured run in this process: prints "RESULT <ms> <peak MiB>".
+// One measured run in this process: prints "RESULT <ms> <peak MiB> <CPU ms>".
 // The target is indexed as the program has the open library: a new one by
 // "New database", an older one when it is opened.
 int runChild(const QString &operation, const QString &source, const QString &target)
@@ -180,11 +190,14 @@ int runChild(const QString &operation, const QString &source, const QString &tar
     }
 
     double ms = 0;
+    double cpu = 0;
     if (operation == QLatin1String("keys")) {
         const Clock::time_point start = Clock::now();
+        const double cpuStart = cpuMilliseconds();
         const qint64 rows = readKeys(source);
         const qint64 targetRows = readKeys(target);
         ms = millisecondsSince(start);
+        cpu = cpuMilliseconds() - cpuStart;
         if (rows < 0 || targetRows < 0)
             return 5;
         std::fprintf(stderr, "read %lld key rows\n", rows + targetRows);
@@ -194,6 +207,7 @@ int runChild(const QString &operation, const QString &source, const QString &tar
             return 4;
         QSqlQuery query(db.database());
         const Clock::time_point start = Clock::now();
+        const double cpuStart = cpuMilliseconds();
         bool ok = query.exec(QStringLiteral("ATTACH DATABASE '%1' AS src").arg(source));
         ok = query.exec(QStringLiteral("BEGIN TRANSACTION")) && ok;
         for (const char *table : copiedTables) {
@@ -203,6 +217,7 @@ int runChild(const QString &operation, const QString &source, const QString &tar
         }
         ok = query.exec(QStringLiteral("COMMIT")) && ok;
         ms = millisecondsSince(start);
+        cpu = cpuMilliseconds() - cpuStart;
         if (!ok) {
             std::fprintf(stderr, "plain copy failed: %s\n", qPrintable(query.lastError().text()));
             return 5;
@@ -215,7 +230,14 @@ int runChild(const QString &operation, const QString &source, const QString &tar
         if (sourceDb.open(source) != DB::Opened || targetDb.open(target) != DB::Opened
             || !TypeRegistry::instance()->load(&targetDb))
             return 4;
+        {
+            // The window stands when an import begins: its widgets and fonts
+            // are loaded by then.
+            LibraryImporterForm warmUp(&sourceDb, &targetDb);
+            warmUp.adjustSize();
+        }
         const Clock::time_point start = Clock::now();
+        const double cpuStart = cpuMilliseconds();
         {
             LibraryImporterForm importer(&sourceDb, &targetDb);
             // The comparison runs from the event loop, as in the program.
@@ -227,19 +249,21 @@ int runChild(const QString &operation, const QString &source, const QString &tar
                 return 5;
             }
             ms = millisecondsSince(start);
+            cpu = cpuMilliseconds() - cpuStart;
             std::fprintf(stderr, "listed %d rows\n", importer.listedTotal());
         }
         TypeRegistry::instance()->buildDefaults();
         sourceDb.close();
         targetDb.close();
     }
-    std::printf("RESULT %.1f %.1f\n", ms, BenchOptions::peakResidentMiB());
+    std::printf("RESULT %.1f %.1f %.1f\n", ms, BenchOptions::peakResidentMiB(), cpu);
     return 0;
 }
 
 struct Result
 {
     double ms = 0;
+    double cpu = 0;
     double mib = 0;
 };
 
@@ -259,6 +283,7 @@ bool runMeasured(const QString &program, const QString &operation, const QString
             const QList<QByteArray> parts = line.split(' ');
             result->ms = parts.value(1).toDouble();
             result->mib = parts.value(2).toDouble();
+            result->cpu = parts.value(3).toDouble();
             return true;
         }
     }
@@ -318,8 +343,9 @@ int main(int argc, char *argv[])
     std::map<QString, std::map<bool, std::map<QString, Result>>> results;
     QStringList labels;
 
-    std::printf("%-12s %-8s %-12s %10s %-6s %10s %7s %7s %9s %7s\n", "library", "indexes", "run",
-                "ms", "base", "base ms", "ratio", "target", "peak MiB", "source");
+    std::printf("%-12s %-8s %-12s %10s %-6s %10s %7s %9s %9s %7s %9s %7s\n", "library", "indexes",
+                "run", "ms", "base", "base ms", "ratio", "CPU ms", "base CPU", "ratio", "peak MiB",
+                "source");
     for (const QString &entry : qAsConst(libraries)) {
         const QString label = entry.section(QLatin1Char(':'), 0, 0);
         const QString pristine = entry.section(QLatin1Char(':'), 1);
@@ -339,7 +365,7 @@ int main(int argc, char *argv[])
             QFile::setPermissions(sourceCopy, QFile::ReadOwner | QFile::WriteOwner);
             const QByteArray sourceHash = fileHash(sourceCopy);
             // Paired: each round runs every operation once, in turn.
-            std::map<QString, std::vector<double>> times, memory;
+            std::map<QString, std::vector<double>> times, memory, cpus;
             std::map<QString, bool> kept;
             for (int round = 0; round < repeat; ++round) {
                 for (const Operation &operation : operations) {
@@ -352,6 +378,7 @@ int main(int argc, char *argv[])
                     }
                     times[QLatin1String(operation.name)].push_back(result.ms);
                     memory[QLatin1String(operation.name)].push_back(result.mib);
+                    cpus[QLatin1String(operation.name)].push_back(result.cpu);
                     const bool same = fileHash(sourceCopy) == sourceHash;
                     auto found = kept.find(QLatin1String(operation.name));
                     kept[QLatin1String(operation.name)]
@@ -363,19 +390,23 @@ int main(int argc, char *argv[])
                 Result result;
                 result.ms = median(times[name]);
                 result.mib = median(memory[name]);
+                result.cpu = median(cpus[name]);
                 results[label][withIndexes][name] = result;
-                const double baseline = operation.baseline
-                        ? results[label][withIndexes][QLatin1String(operation.baseline)].ms
-                        : 0;
-                std::printf("%-12s %-8s %-12s %10.0f %-6s %10s %7s %7s %9.0f %7s\n",
+                const Result base = operation.baseline
+                        ? results[label][withIndexes][QLatin1String(operation.baseline)]
+                        : Result();
+                auto number = [&operation](double value, int decimals) {
+                    return operation.baseline ? QString::number(value, 'f', decimals)
+                                              : QStringLiteral("-");
+                };
+                std::printf("%-12s %-8s %-12s %10.0f %-6s %10s %7s %9.0f %9s %7s %9.0f %7s  %s\n",
                             qPrintable(label), withIndexes ? "indexed" : "none", operation.name,
                             result.ms, operation.baseline ? operation.baseline : "-",
-                            operation.baseline ? qPrintable(QString::number(baseline, 'f', 0))
-                                               : "-",
-                            operation.baseline
-                                    ? qPrintable(QString::number(result.ms / baseline, 'f', 2))
-                                    : "-",
-                            operation.target, result.mib, kept[name] ? "same" : "CHANGED");
+                            qPrintable(number(base.ms, 0)),
+                            qPrintable(number(result.ms / base.ms, 2)), result.cpu,
+                            qPrintable(number(base.cpu, 0)),
+                            qPrintable(number(result.cpu / base.cpu, 2)), result.mib,
+                            kept[name] ? "same" : "CHANGED", operation.target);
             }
             std::fflush(stdout);
             QFile::remove(sourceCopy);
@@ -398,6 +429,9 @@ int main(int argc, char *argv[])
                 const bool measured = operation.baseline != nullptr;
                 std::printf("%-30s %-8s %-12s %10.2f %9s\n", qPrintable(what + " time"),
                             withIndexes ? "indexed" : "none", operation.name, large.ms / small.ms,
+                            measured ? "<= 5.5" : "-");
+                std::printf("%-30s %-8s %-12s %10.2f %9s\n", qPrintable(what + " CPU time"),
+                            withIndexes ? "indexed" : "none", operation.name, large.cpu / small.cpu,
                             measured ? "<= 5.5" : "-");
                 std::printf("%-30s %-8s %-12s %10.2f %9s\n", qPrintable(what + " peak memory"),
                             withIndexes ? "indexed" : "none", operation.name, large.mib / small.mib,
