@@ -79,6 +79,10 @@ LibraryImporterForm::LibraryImporterForm(DB *source, DB *target, QWidget *parent
     , m_target(target)
     , m_loadingMorphology(std::make_unique<Morphology>())
 {
+    m_sourceHadTemporaryIndexes = source->hasTemporaryChildIndexes();
+    // A library made elsewhere may lack the indexes that find a record's
+    // children; the source's file is read only, never indexed.
+    m_source->setTemporaryChildIndexes(true);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     setWindowTitle(tr("Import data: %1 -> %2").arg(source->fileName(), target->fileName()));
     createWidgets();
@@ -90,6 +94,7 @@ LibraryImporterForm::~LibraryImporterForm()
 {
     forgetTargetObjects();
     qDeleteAll(m_sourceEvidence);
+    m_source->setTemporaryChildIndexes(m_sourceHadTemporaryIndexes);
 }
 
 void LibraryImporterForm::createWidgets()
@@ -164,9 +169,12 @@ void LibraryImporterForm::populateElements()
         return;
     }
 
-    const int total = m_source->count(Schema::ExpressionPattern::table)
-            + m_source->count(Schema::Publication::table) + m_source->count(Schema::Species::table)
-            + m_source->count(Schema::Gene::table) + m_source->count(Schema::Morphology::table);
+    // Each kind's source keys are read once; their rows are the steps.
+    int total = 0;
+    for (int kind = 0; kind < KindCount; ++kind) {
+        readSourceKeys(Kind(kind));
+        total += m_sourceKeys[kind].rows.size();
+    }
     m_listedTotal = 0;
     QProgressDialog progress(tr("Comparing morphologies..."), tr("Abort"), 0, total, this);
     progress.setWindowModality(Qt::WindowModal);
@@ -200,6 +208,8 @@ void LibraryImporterForm::populateElements()
     const bool wasAborted = aborted();
     m_progress = nullptr;
     m_comparedMaps = m_maps;
+    for (KeyRows &keys : m_sourceKeys)
+        keys = KeyRows();
     if (!ok) {
         progress.close();
         reportFailure();
@@ -211,62 +221,41 @@ void LibraryImporterForm::populateElements()
 
 int LibraryImporterForm::compareMorphologies()
 {
-    return compareKind(
-            Morphologies,
-            [](DB *db) {
-                return db->newLabelQuery(Schema::Morphology::table, Schema::Morphology::Species);
-            },
-            &m_maps.morphologies,
-            [this](int sourceId, int targetId) {
-                // The body plan only: the patterns drawn on it are compared
-                // on their own page.
-                const Morphology source(sourceId, m_source, false);
-                const Morphology target(targetId, m_target, false);
-                return source.sameBodyPlan(target);
-            });
+    return compareKind(Morphologies, &m_maps.morphologies, [this](int sourceId, int targetId) {
+        // The body plan only: the patterns drawn on it are compared
+        // on their own page.
+        const Morphology source(sourceId, m_source, false);
+        const Morphology target(targetId, m_target, false);
+        return source.sameBodyPlan(target);
+    });
 }
 
 int LibraryImporterForm::compareGenes()
 {
-    return compareKind(
-            Genes, [](DB *db) { return db->newTableQuery(Schema::Gene::table); }, &m_maps.genes,
-            [this](int sourceId, int targetId) {
-                return Gene(sourceId, m_source) == Gene(targetId, m_target);
-            });
+    return compareKind(Genes, &m_maps.genes, [this](int sourceId, int targetId) {
+        return Gene(sourceId, m_source) == Gene(targetId, m_target);
+    });
 }
 
 int LibraryImporterForm::compareSpecies()
 {
-    return compareKind(
-            Species, [](DB *db) { return db->newTableQuery(Schema::Species::table); },
-            &m_maps.species,
-            [this](int sourceId, int targetId) {
-                return KestrinLab::Species(sourceId, m_source)
-                        == KestrinLab::Species(targetId, m_target);
-            });
+    return compareKind(Species, &m_maps.species, [this](int sourceId, int targetId) {
+        return KestrinLab::Species(sourceId, m_source) == KestrinLab::Species(targetId, m_target);
+    });
 }
 
 int LibraryImporterForm::comparePublications()
 {
-    return compareKind(
-            Publications, [](DB *db) { return db->newTableQuery(Schema::Publication::table); },
-            &m_maps.publications,
-            [this](int sourceId, int targetId) {
-                return Publication(sourceId, m_source) == Publication(targetId, m_target);
-            });
+    return compareKind(Publications, &m_maps.publications, [this](int sourceId, int targetId) {
+        return Publication(sourceId, m_source) == Publication(targetId, m_target);
+    });
 }
 
 int LibraryImporterForm::compareExpressionPatterns()
 {
-    return compareKind(
-            ExpressionPatterns,
-            [](DB *db) {
-                return db->newLabelQuery3(
-                        Schema::ExpressionPattern::table, Schema::ExpressionPattern::Morphology,
-                        Schema::ExpressionPattern::Gene, Schema::ExpressionPattern::Publication);
-            },
-            &m_maps.patterns,
-            [this](int sourceId, int targetId) { return samePattern(sourceId, targetId); });
+    return compareKind(ExpressionPatterns, &m_maps.patterns, [this](int sourceId, int targetId) {
+        return samePattern(sourceId, targetId);
+    });
 }
 
 bool LibraryImporterForm::samePattern(int sourceId, int targetId)
@@ -293,14 +282,46 @@ bool LibraryImporterForm::loadElementNames(QSqlQuery *query, QHash<int, QString>
     return !query->lastError().isValid();
 }
 
-int LibraryImporterForm::compareKind(Kind kind, const std::function<QSqlQuery *(DB *)> &keyQuery,
-                                     IdMap *map, const Equal &equal)
+QSqlQuery *LibraryImporterForm::keyQuery(Kind kind, DB *db)
+{
+    switch (kind) {
+    case Morphologies:
+        return db->newLabelQuery(Schema::Morphology::table, Schema::Morphology::Species);
+    case Genes:
+        return db->newTableQuery(Schema::Gene::table);
+    case Species:
+        return db->newTableQuery(Schema::Species::table);
+    case Publications:
+        return db->newTableQuery(Schema::Publication::table);
+    case ExpressionPatterns:
+    case KindCount:
+        break;
+    }
+    return db->newLabelQuery3(
+            Schema::ExpressionPattern::table, Schema::ExpressionPattern::Morphology,
+            Schema::ExpressionPattern::Gene, Schema::ExpressionPattern::Publication);
+}
+
+void LibraryImporterForm::readSourceKeys(Kind kind)
+{
+    KeyRows &keys = m_sourceKeys[kind];
+    keys = KeyRows();
+    std::unique_ptr<QSqlQuery> query(keyQuery(kind, m_source));
+    keys.ran = query && query->isActive();
+    if (!keys.ran)
+        return;
+    while (query->next())
+        keys.rows.append(qMakePair(query->value(0), query->value(1)));
+    keys.error = query->lastError();
+}
+
+int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
 {
     TablesWidget *page = m_pages[kind];
     QHash<int, QString> targetNames;
     QHash<QString, QList<int>> targetIds;
     {
-        std::unique_ptr<QSqlQuery> query(keyQuery(m_target));
+        std::unique_ptr<QSqlQuery> query(keyQuery(kind, m_target));
         if (!loadElementNames(query.get(), &targetNames, &targetIds)) {
             fail(withFailureReason(tr("The open library cannot be read"), m_target));
             return -1;
@@ -311,24 +332,21 @@ int LibraryImporterForm::compareKind(Kind kind, const std::function<QSqlQuery *(
     // target rows of that key. One source row thus finds the later target
     // row, a copy of a library finds each of its rows, and source rows
     // added after them are new.
+    const KeyRows &sourceKeys = m_sourceKeys[kind];
     QHash<QString, int> sourceCounts;
-    {
-        std::unique_ptr<QSqlQuery> query(keyQuery(m_source));
-        while (query && query->isActive() && query->next()) {
-            if (!query->value(0).isNull() && !query->value(1).isNull())
-                ++sourceCounts[query->value(1).toString()];
-        }
+    for (const auto &row : sourceKeys.rows) {
+        if (!row.first.isNull() && !row.second.isNull())
+            ++sourceCounts[row.second.toString()];
     }
     QHash<QString, int> sourceSeen;
 
-    std::unique_ptr<QSqlQuery> query(keyQuery(m_source));
-    if (!query || !query->isActive()) {
+    if (!sourceKeys.ran) {
         fail(withFailureReason(tr("The library to import cannot be read"), m_source));
         return -1;
     }
-    while (!aborted() && query->next()) {
-        const QVariant idValue = query->value(0);
-        const QVariant keyValue = query->value(1);
+    for (int next = 0; next < sourceKeys.rows.size() && !aborted(); ++next) {
+        const QVariant idValue = sourceKeys.rows.at(next).first;
+        const QVariant keyValue = sourceKeys.rows.at(next).second;
         advance();
         // A row without id or key cannot be matched nor imported by itself.
         if (idValue.isNull() || keyValue.isNull())
@@ -350,7 +368,9 @@ int LibraryImporterForm::compareKind(Kind kind, const std::function<QSqlQuery *(
         if (m_source->isCorrupt() || m_target->isCorrupt())
             break;
     }
-    if (query->lastError().isValid() || m_source->isCorrupt()) {
+    if (sourceKeys.error.isValid() || m_source->isCorrupt()) {
+        if (sourceKeys.error.isValid())
+            m_source->noteError(sourceKeys.error);
         fail(withFailureReason(tr("The library to import is damaged and cannot be read"),
                                m_source));
         return -1;
@@ -712,9 +732,9 @@ int LibraryImporterForm::morphologyInTarget(int sourceId)
     // A morphology new to the target brings its own patterns.
     QList<int> patterns;
     {
-        const DB::SharedQuery query = m_source->cachedQuery(
-                QStringLiteral("SELECT Id FROM ExpressionPattern WHERE Morphology = ? ORDER BY Id"),
-                {sourceId});
+        const DB::SharedQuery query = m_source->cachedChildColumnsQuery(
+                {Schema::ExpressionPattern::Id}, Schema::ExpressionPattern::table,
+                Schema::ExpressionPattern::Morphology, sourceId, Schema::ExpressionPattern::Id);
         if (!query->isActive())
             return fail(withFailureReason(tr("The library to import cannot be read"), m_source));
         while (query->next())
@@ -840,9 +860,10 @@ Publication *LibraryImporterForm::targetPublication(int targetId)
 QHash<int, int> LibraryImporterForm::imageEvidenceIds(int sourcePatternId)
 {
     QHash<int, int> evidence;
-    const DB::SharedQuery query = m_source->cachedQuery(
-            QStringLiteral("SELECT Id, Evidence FROM ExpressionImage WHERE ExpressionPattern = ?"),
-            {sourcePatternId});
+    const DB::SharedQuery query = m_source->cachedChildColumnsQuery(
+            {Schema::ExpressionImage::Id, Schema::ExpressionImage::Evidence},
+            Schema::ExpressionImage::table, Schema::ExpressionImage::ExpressionPattern,
+            sourcePatternId);
     while (query->next())
         evidence.insert(query->value(0).toInt(), query->value(1).toInt());
     return evidence;

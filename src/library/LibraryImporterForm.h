@@ -6,7 +6,11 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QPair>
+#include <QSqlError>
 #include <QString>
+#include <QVariant>
+#include <QVector>
 
 class QDialogButtonBox;
 class QProgressDialog;
@@ -73,8 +77,10 @@ private:
     int compareSpecies();
     int comparePublications();
     int compareExpressionPatterns();
-    int compareKind(Kind kind, const std::function<QSqlQuery *(DB *)> &keyQuery, IdMap *map,
-                    const Equal &equal);
+    // The key query of a kind: id in column 0, the key in column 1.
+    static QSqlQuery *keyQuery(Kind kind, DB *db);
+    void readSourceKeys(Kind kind);
+    int compareKind(Kind kind, IdMap *map, const Equal &equal);
     bool loadElementNames(QSqlQuery *query, QHash<int, QString> *names,
                           QHash<QString, QList<int>> *ids);
     bool samePattern(int sourceId, int targetId);
@@ -142,7 +148,18 @@ private:
     QDialogButtonBox *m_buttons = nullptr;
     QProgressDialog *m_progress = nullptr;
     int m_progressDelay = 500;
+    bool m_sourceHadTemporaryIndexes = false;
     int m_listedTotal = 0;
+
+    // The source's key rows of each kind (id, key), read once before the
+    // comparison; the error that ended a read early.
+    struct KeyRows
+    {
+        QVector<QPair<QVariant, QVariant>> rows;
+        bool ran = false;
+        QSqlError error;
+    };
+    KeyRows m_sourceKeys[KindCount];
 
     Maps m_maps;
     // What the comparison left in the maps: an import that does not finish

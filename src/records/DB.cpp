@@ -216,6 +216,8 @@ void DB::close()
     m_deadline = 0;
     // Statements still handed out stay their holders' until let go.
     m_statements.clear();
+    m_childKeys.clear();
+    ++m_childKeysGeneration;
     const QString name = m_db.connectionName();
     m_db = QSqlDatabase();
     m_transactionDepth = 0;
@@ -1051,11 +1053,155 @@ DB::SharedQuery DB::cachedRowQuery(const QString &table, int id)
 DB::SharedQuery DB::cachedChildQuery(const QString &childTable, const QString &parentColumn,
                                      int parentId, const QString &orderColumn)
 {
+    if (!temporaryChildKeys(childTable, parentColumn).isEmpty()) {
+        return cachedChildColumnsQuery({QStringLiteral("*")}, childTable, parentColumn, parentId,
+                                       orderColumn);
+    }
     QString sql = QStringLiteral("SELECT * FROM ") + childTable + QStringLiteral(" WHERE ")
             + childTable + QStringLiteral(".") + parentColumn + QStringLiteral(" = ?");
     if (!orderColumn.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + orderColumn;
     return cachedQuery(sql, {parentId});
+}
+
+namespace {
+
+QString qualified(const QString &table, const QStringList &columns)
+{
+    QStringList list;
+    for (const QString &column : columns)
+        list << table + QLatin1Char('.') + column;
+    return list.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+DB::SharedQuery DB::cachedChildColumnsQuery(const QStringList &columns, const QString &childTable,
+                                            const QString &parentColumn, int parentId,
+                                            const QString &orderColumn)
+{
+    const QString keys = temporaryChildKeys(childTable, parentColumn);
+    QString sql;
+    if (keys.isEmpty()) {
+        sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
+                + QStringLiteral(" FROM ") + childTable + QStringLiteral(" WHERE ") + parentColumn
+                + QStringLiteral(" = ?");
+        if (!orderColumn.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + orderColumn;
+    } else {
+        sql = QStringLiteral("SELECT %1 FROM temp.%2 AS ChildKeys CROSS JOIN %3 ON %3.Id = "
+                             "ChildKeys.Row WHERE ChildKeys.Parent = ?")
+                      .arg(qualified(childTable, columns), quotedName(keys), childTable);
+        if (!orderColumn.isEmpty())
+            sql += QStringLiteral(" ORDER BY ") + childTable + QLatin1Char('.') + orderColumn;
+    }
+    return cachedQuery(sql, {parentId});
+}
+
+DB::SharedQuery DB::cachedChildQueryThrough(const QString &childTable, const QString &childColumn,
+                                            const QString &joinTable, const QString &parentColumn,
+                                            int parentId)
+{
+    const QString joinKeys = temporaryChildKeys(joinTable, parentColumn);
+    const QString childKeys = temporaryChildKeys(childTable, childColumn);
+    if (joinKeys.isEmpty() && childKeys.isEmpty()) {
+        return cachedQuery(
+                QStringLiteral("SELECT DISTINCT %1.* FROM %1 INNER JOIN %3 ON %1.%2 = %3.Id "
+                               "WHERE %3.%4 = ?;")
+                        .arg(childTable, childColumn, joinTable, parentColumn),
+                {parentId});
+    }
+    // The join rows in id order, then each one's child rows in id order.
+    QString sql = QStringLiteral("SELECT DISTINCT %1.* FROM ").arg(childTable);
+    QString joinId;
+    if (joinKeys.isEmpty()) {
+        sql += joinTable;
+        joinId = joinTable + QStringLiteral(".Id");
+    } else {
+        sql += QStringLiteral("temp.%1 AS JoinKeys").arg(quotedName(joinKeys));
+        joinId = QStringLiteral("JoinKeys.Row");
+    }
+    if (childKeys.isEmpty()) {
+        sql += QStringLiteral(" CROSS JOIN %1 ON %1.%2 = %3").arg(childTable, childColumn, joinId);
+    } else {
+        sql += QStringLiteral(" CROSS JOIN temp.%1 AS ChildKeys ON ChildKeys.Parent = %2 "
+                              "CROSS JOIN %3 ON %3.Id = ChildKeys.Row")
+                       .arg(quotedName(childKeys), joinId, childTable);
+    }
+    sql += joinKeys.isEmpty() ? QStringLiteral(" WHERE %1.%2 = ?;").arg(joinTable, parentColumn)
+                              : QStringLiteral(" WHERE JoinKeys.Parent = ?;");
+    return cachedQuery(sql, {parentId});
+}
+
+void DB::setTemporaryChildIndexes(bool on)
+{
+    if (!on)
+        dropTemporaryChildKeys();
+    m_temporaryChildIndexes = on;
+}
+
+void DB::dropTemporaryChildKeys()
+{
+    if (isOpen()) {
+        for (const QString &name : qAsConst(m_childKeys)) {
+            if (name.isEmpty())
+                continue;
+            // One still being read stays until the connection closes; the
+            // next ones have names of their own.
+            QSqlQuery drop(m_db);
+            drop.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quotedName(name)));
+        }
+    }
+    m_childKeys.clear();
+    ++m_childKeysGeneration;
+}
+
+QString DB::temporaryChildKeys(const QString &table, const QString &column)
+{
+    // Temporary tables made inside a transaction would go with its rollback.
+    if (!m_temporaryChildIndexes || m_transactionDepth > 0 || !isOpen())
+        return QString();
+    if (!m_childKeys.isEmpty() && changeStamp() != m_childKeysStamp)
+        dropTemporaryChildKeys();
+    const QString key = table + QLatin1Char('.') + column;
+    const auto known = m_childKeys.constFind(key);
+    if (known != m_childKeys.constEnd())
+        return known.value();
+
+    QString name;
+    // Lookups by a column an index of the file leads with are quick as
+    // they are; the temporary rows name their rows by Id, which must be
+    // the table's one key.
+    QSqlQuery check(m_db);
+    check.prepare(QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM pragma_index_list(?) AS l, pragma_index_info(l.name) "
+            "AS i WHERE i.seqno = 0 AND i.name = ? COLLATE NOCASE AND l.partial = 0), "
+            "(SELECT COUNT(*) = 1 AND SUM(name = 'Id' COLLATE NOCASE AND upper(type) = "
+            "'INTEGER') = 1 FROM pragma_table_info(?) WHERE pk > 0)"));
+    check.addBindValue(table);
+    check.addBindValue(column);
+    check.addBindValue(table);
+    if (check.exec() && check.next() && check.value(0).toInt() == 0
+        && check.value(1).toInt() == 1) {
+        check.finish();
+        name = QStringLiteral("ChildKeys%1_%2_%3").arg(m_childKeysGeneration).arg(table, column);
+        QSqlQuery build(m_db);
+        const bool made
+                = build.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 AS Parent, Id AS "
+                                            "Row FROM main.%3")
+                                     .arg(quotedName(name), quotedName(column), quotedName(table)))
+                && build.exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (Parent, Row)")
+                                      .arg(quotedName(name + QStringLiteral("_Index")),
+                                           quotedName(name)));
+        if (!made) {
+            // The plain lookup then reads the table and tells what fails.
+            build.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quotedName(name)));
+            name.clear();
+        }
+    }
+    m_childKeys.insert(key, name);
+    m_childKeysStamp = changeStamp();
+    return name;
 }
 
 // Model row lookups

@@ -187,10 +187,34 @@ public:
     SharedQuery cachedRowQuery(const QString &table, int id);
     SharedQuery cachedChildQuery(const QString &childTable, const QString &parentColumn,
                                  int parentId, const QString &orderColumn = QString());
+    // The same rows with only the columns named.
+    SharedQuery cachedChildColumnsQuery(const QStringList &columns, const QString &childTable,
+                                        const QString &parentColumn, int parentId,
+                                        const QString &orderColumn = QString());
+    // The distinct rows of childTable whose childColumn names a row of
+    // joinTable whose parentColumn holds parentId (a morphology's links
+    // through its regions).
+    SharedQuery cachedChildQueryThrough(const QString &childTable, const QString &childColumn,
+                                        const QString &joinTable, const QString &parentColumn,
+                                        int parentId);
+
+    // For a library read as it is (an import's source): child rows looked
+    // up by a column that no index of the file leads with are found through
+    // a temporary index of that column, kept in the connection's temporary
+    // store and never in the file. Each is made on its first use outside a
+    // transaction and made again once the file changed. Off by default.
+    void setTemporaryChildIndexes(bool on);
+    bool hasTemporaryChildIndexes() const { return m_temporaryChildIndexes; }
 
 private:
     struct CachedStatement;
     SharedQuery preparedStatement(const QString &sql, bool *prepared);
+
+    // The temporary table of (Parent, Row) pairs of a child table by its
+    // parent column, or an empty name when the file's own index serves or
+    // none could be made.
+    QString temporaryChildKeys(const QString &table, const QString &column);
+    void dropTemporaryChildKeys();
 
     void fetchAll(QSqlQueryModel *model);
     bool finishTransaction(bool commit);
@@ -212,6 +236,12 @@ private:
     int m_readFaultsTold = 0;
     std::function<void()> m_readFaultListener;
     QHash<QString, QVector<std::shared_ptr<CachedStatement>>> m_statements;
+    bool m_temporaryChildIndexes = false;
+    // "table.column" to the temporary table that indexes it ("" when none
+    // is needed or could be made), valid while the file's stamp holds.
+    QHash<QString, QString> m_childKeys;
+    ChangeStamp m_childKeysStamp;
+    int m_childKeysGeneration = 0;
 };
 
 } // namespace KestrinLab

@@ -143,11 +143,8 @@ void DBElementData::selectChildrenThrough(const QString &childTable, const QStri
     m_childQuery.reset();
     if (!m_db)
         return;
-    m_childQuery = m_db->cachedQuery(
-            QStringLiteral("SELECT DISTINCT %1.* FROM %1 INNER JOIN %3 ON %1.%2 = %3.Id "
-                           "WHERE %3.%4 = ?;")
-                    .arg(childTable, childColumn, joinTable, m_tableName),
-            {m_id});
+    m_childQuery
+            = m_db->cachedChildQueryThrough(childTable, childColumn, joinTable, m_tableName, m_id);
 }
 
 bool DBElementData::nextChild()

@@ -3,6 +3,7 @@
 #include "LibraryImporterForm.h"
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
+#include "StatementTrace.h"
 #include "TablesWidget.h"
 #include "TestLibrary.h"
 #include "TestMain.h"
@@ -21,6 +22,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QSqlDriver>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -31,6 +33,7 @@
 
 using namespace KestrinLab;
 using KestrinLab::Testing::ModalDriver;
+using KestrinLab::Testing::StatementTrace;
 using KestrinLab::Testing::TestLibrary;
 using Page = LibraryImporterForm::TablesWidget;
 
@@ -226,6 +229,103 @@ private:
     bool m_pressed = false;
 };
 
+// The work SQLite does on a connection while it lives: statements run and
+// virtual-machine steps taken, so a lookup that reads a whole table for
+// every record shows as work that grows with the square of the library.
+class WorkCount
+{
+public:
+    explicit WorkCount(DB *db)
+    {
+        const QVariant handle = db->database().driver()->handle();
+        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_handle = *static_cast<sqlite3 *const *>(handle.data());
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &WorkCount::profiled, this);
+    }
+    ~WorkCount()
+    {
+        if (m_handle)
+            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+    }
+    qint64 statements() const { return m_statements; }
+    qint64 steps() const { return m_steps; }
+
+private:
+    static int profiled(unsigned, void *context, void *statement, void *)
+    {
+        auto *self = static_cast<WorkCount *>(context);
+        auto *stmt = static_cast<sqlite3_stmt *>(statement);
+        ++self->m_statements;
+        self->m_steps += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    }
+
+    sqlite3 *m_handle = nullptr;
+    qint64 m_statements = 0;
+    qint64 m_steps = 0;
+};
+
+// Rows of n morphologies of Schmidtea mediterranea, each a body of three
+// linked regions with parameters, an organ and a picture, and two patterns
+// on each, with an image, an organ mark, a term and a region expression.
+QString generatedRows(int n)
+{
+    return QStringLiteral(R"(
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1)
+INSERT INTO Morphology (Id, Name, Species) SELECT 1000 + i, 'Shape ' || i, 2 FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 3 * %1)
+INSERT INTO Region (Id, Morphology, Type) SELECT 10000 + i, 1000 + (i + 2) / 3, 1 + (i - 1) % 3
+FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 6 * %1)
+INSERT INTO RegionParam (Region, ParamInd, Value) SELECT 10000 + (i + 1) / 2, 1 - i % 2, i * 0.5
+FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2 * %1)
+INSERT INTO RegionsLink (FromRegion, ToRegion, Dist, Ratio, Ang)
+SELECT 10000 + 3 * ((i - 1) / 2) + 1 + (i - 1) % 2, 10000 + 3 * ((i - 1) / 2) + 2 + (i - 1) % 2,
+       0.5, 0.5, 0 FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1)
+INSERT INTO SpotOrgan (Id, Type, Rot) SELECT 1000 + i, 1, i FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1)
+INSERT INTO Organ (Region, VecX, VecY, SpotOrgan) SELECT 10000 + 3 * i - 1, 0.25, 0.5, 1000 + i
+FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1)
+INSERT INTO MorphologyImage (Morphology, Data) SELECT 1000 + i, X'89504E47' FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1)
+INSERT INTO Gene (Id, Name) SELECT 100 + i, 'gene ' || i FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1)
+INSERT INTO Publication (Id, Title, Year) SELECT 100 + i, 'Paper ' || i, 2000 FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2 * %1)
+INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, Comment, Color)
+SELECT 5000 + i, 1000 + (i + 1) / 2, 100 + (i + 1) / 2, 100 + 1 + i % %1, 'pattern ' || i,
+       '#00ff00' FROM k;
+INSERT INTO ExpressionImage (ExpressionPattern, Name, Caption, Republishable, Evidence, Data)
+SELECT Id, 'a.png', Comment, 0, 2, X'00' FROM ExpressionPattern WHERE Id > 5000;
+INSERT INTO ExpressionPatternOrgan (ExpressionPattern, OrganExpression)
+SELECT Id, 1 FROM ExpressionPattern WHERE Id > 5000;
+INSERT INTO AnnotatedOntologyTerm (ExpressionPattern, OntologyTerm, TermName)
+SELECT Id, 'PLANA:0000001', 'head' FROM ExpressionPattern WHERE Id > 5000;
+INSERT INTO RegionExpression (ExpressionPattern, RegionType, Percentage)
+SELECT Id, 1, 50 FROM ExpressionPattern WHERE Id > 5000;
+)")
+            .arg(n);
+}
+
+bool dropIndexes(const QString &path)
+{
+    QString sql;
+    for (const QVariant &name : TestLibrary::column(
+                 path, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
+        sql += QStringLiteral("DROP INDEX \"%1\";").arg(name.toString());
+    return TestLibrary::column(path,
+                               "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
+                               "AND sql IS NOT NULL")
+                    .value(0)
+                    .toInt()
+            > 0
+            && TestLibrary::exec(path, sql);
+}
+
 } // namespace
 
 class TestLibraryImporter : public QObject
@@ -254,6 +354,12 @@ private slots:
     void hostileSourceLeavesLibrary();
     void focusChain_data();
     void focusChain();
+    void comparisonReadsEachKeyOnce();
+    void workGrowsWithTheLibrary_data();
+    void workGrowsWithTheLibrary();
+    void sourceChangedAfterComparison();
+    void sourceFileStaysAsItWas_data();
+    void sourceFileStaysAsItWas();
 
 private:
     // A pair made by "New database" and filled through SQLite.
@@ -951,3 +1057,174 @@ void TestLibraryImporter::focusChain()
 
 TARVEL_TEST_MAIN(TestLibraryImporter)
 #include "tst_libraryimporter.moc"
+
+void TestLibraryImporter::workGrowsWithTheLibrary_data()
+{
+    QTest::addColumn<bool>("indexed");
+    QTest::newRow("indexed source") << true;
+    QTest::newRow("source without indexes") << false;
+}
+
+void TestLibraryImporter::workGrowsWithTheLibrary()
+{
+    QFETCH(bool, indexed);
+    // The same library at two sizes, compared with and imported into a new
+    // library, from a source with or without indexes; the indexed twin of
+    // each is imported too, as the reference of what is written.
+    const int sizes[] = {15, 60};
+    qint64 steps[2] = {};
+    qint64 statements[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        QString dumps[2];
+        for (bool measured : {true, false}) {
+            const bool withIndexes = measured ? indexed : true;
+            const QString name = QStringLiteral("%1-%2").arg(i).arg(measured);
+            const QString source = QDir::current().absoluteFilePath(name + "-src.trd");
+            const QString target = QDir::current().absoluteFilePath(name + "-dst.trd");
+            QVERIFY(!(withIndexes ? TestLibrary::create(source)
+                                  : TestLibrary::createWithoutIndexes(source))
+                             .isEmpty());
+            QVERIFY(!TestLibrary::create(target).isEmpty());
+            QString error;
+            QVERIFY2(TestLibrary::exec(source, generatedRows(sizes[i]), &error), qPrintable(error));
+            QVERIFY(openPair(target, source));
+            {
+                WorkCount sourceWork(m_sourceDb.get());
+                WorkCount targetWork(m_targetDb.get());
+                auto importer = startImporter();
+                QCOMPARE(importer->page(LibraryImporterForm::ExpressionPatterns)
+                                 ->rowCount(Page::New),
+                         2 * sizes[i]);
+                ModalDriver driver;
+                clickOk(importer.get());
+                QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+                QVERIFY(driver.seen().isEmpty());
+                QCOMPARE(importer->result(), int(QDialog::Accepted));
+                if (measured) {
+                    steps[i] = sourceWork.steps() + targetWork.steps();
+                    statements[i] = sourceWork.statements() + targetWork.statements();
+                }
+            }
+            closePair();
+            QCOMPARE(scalar(target, "SELECT COUNT(*) FROM ExpressionImage").toInt(), 2 * sizes[i]);
+            QCOMPARE(TestLibrary::column(target, "PRAGMA foreign_key_check").size(), 0);
+            dumps[measured] = dump(target);
+        }
+        // What is written does not depend on the source's indexes.
+        QCOMPARE(dumps[true], dumps[false]);
+    }
+    const double growth = double(sizes[1]) / sizes[0];
+    qInfo("per pattern: %.0f then %.0f steps, %.1f then %.1f statements",
+          double(steps[0]) / (2 * sizes[0]), double(steps[1]) / (2 * sizes[1]),
+          double(statements[0]) / (2 * sizes[0]), double(statements[1]) / (2 * sizes[1]));
+    // Linear work grows as the library does; a whole table read for each
+    // record grows with its square.
+    QVERIFY2(steps[1] < 1.25 * growth * steps[0],
+             qPrintable(QStringLiteral("%1 steps, then %2").arg(steps[0]).arg(steps[1])));
+    QVERIFY2(statements[1] < 1.25 * growth * statements[0],
+             qPrintable(QStringLiteral("%1 statements, then %2")
+                                .arg(statements[0])
+                                .arg(statements[1])));
+}
+
+void TestLibraryImporter::sourceChangedAfterComparison()
+{
+    QVERIFY(makePair(m_target, m_source, QLatin1String(targetRows), QLatin1String(sourceRows)));
+    QVERIFY(dropIndexes(m_source));
+    QVERIFY(openPair(m_target, m_source));
+    // The comparison reads the shared pattern's children; another program
+    // then adds an image to a New pattern before Ok.
+    auto importer = startImporter();
+    QVERIFY(TestLibrary::exec(
+            m_source,
+            QStringLiteral("INSERT INTO ExpressionImage (ExpressionPattern, Name, Caption, "
+                           "Republishable, Evidence, Data) VALUES (2, 'c.png', 'third', 0, 2, "
+                           "X'01');"
+                           "DELETE FROM ExpressionImage WHERE Caption = 'first';")));
+    ModalDriver driver;
+    clickOk(importer.get());
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(importer->result(), int(QDialog::Accepted));
+    QCOMPARE(texts(m_target,
+                   "SELECT i.Caption FROM ExpressionImage i JOIN ExpressionPattern e "
+                   "ON i.ExpressionPattern = e.Id WHERE e.Comment = 'new pattern' "
+                   "ORDER BY i.Id"),
+             QStringList({"second", "third"}));
+}
+
+void TestLibraryImporter::sourceFileStaysAsItWas_data()
+{
+    QTest::addColumn<bool>("indexed");
+    QTest::newRow("indexed source") << true;
+    QTest::newRow("source without indexes") << false;
+}
+
+void TestLibraryImporter::sourceFileStaysAsItWas()
+{
+    QFETCH(bool, indexed);
+    QVERIFY(makePair(m_target, m_source, QLatin1String(targetRows), QLatin1String(sourceRows)));
+    QVERIFY(TestLibrary::exec(m_source, generatedRows(4)));
+    if (!indexed)
+        QVERIFY(dropIndexes(m_source));
+    const QByteArray before = TestLibrary::bytes(m_source);
+    const QStringList files = QDir::current().entryList(QDir::Files);
+
+    LibraryWindow window(m_target);
+    window.show();
+    QTRY_VERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
+    ModalDriver driver;
+    driver.expectFileDialog(QStringLiteral("Open database to import")).typePath(m_source);
+    driver.expectDialog(QStringLiteral("Import data: source.trd -> target.trd"),
+                        [](QDialog *dialog) {
+                            auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
+                            QTimer::singleShot(0, dialog, [importer] {
+                                if (QTest::qWaitFor([importer] {
+                                        return importer->tabs()->tabText(4).contains('(');
+                                    }))
+                                    clickOk(importer);
+                            });
+                        });
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(scalar(m_target, "SELECT COUNT(*) FROM ExpressionPattern WHERE Id > 0").toInt(),
+             2 + 2 + 8);
+    // Not a byte of the source changed, and nothing was left beside it.
+    QCOMPARE(TestLibrary::bytes(m_source), before);
+    QStringList after = QDir::current().entryList(QDir::Files);
+    after.removeAll(QStringLiteral("out.log"));
+    QCOMPARE(after, files);
+}
+
+void TestLibraryImporter::comparisonReadsEachKeyOnce()
+{
+    QVERIFY(makePair(m_target, m_source, QLatin1String(targetRows), QLatin1String(sourceRows)));
+    QVERIFY(openPair(m_target, m_source));
+    StatementTrace sourceTrace(m_sourceDb.get());
+    StatementTrace targetTrace(m_targetDb.get());
+    auto importer = startImporter();
+    QCOMPARE(tabTextsOf(importer.get()),
+             QStringList({tabTexts[0], tabTexts[1], tabTexts[2], tabTexts[3], tabTexts[4]}));
+    const char *const keyQueries[]
+            = {"SELECT Morphology.Id, Morphology.Name || ' - ' || Species.Name FROM Morphology",
+               "SELECT * FROM Gene", "SELECT * FROM Species", "SELECT * FROM Publication",
+               "SELECT ExpressionPattern.Id, Morphology.Name || ' - ' || Gene.Name"};
+    auto runs = [](const StatementTrace &trace, const QString &start) {
+        int count = 0;
+        for (const QString &statement : trace.statements()) {
+            if (statement.startsWith(start) && !statement.contains(QLatin1String("WHERE")))
+                ++count;
+        }
+        return count;
+    };
+    for (const char *query : keyQueries) {
+        QCOMPARE(runs(sourceTrace, QLatin1String(query)), 1);
+        QCOMPARE(runs(targetTrace, QLatin1String(query)), 1);
+    }
+    // Only the check that the source is readable counts its tables.
+    for (const char *table : {"ExpressionPattern", "Publication", "Species", "Gene", "Morphology"})
+        QCOMPARE(sourceTrace.statements().count(
+                         QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)),
+                 1);
+}
