@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QSet>
+#include <QStringList>
 
 namespace KestrinLab {
 
@@ -96,17 +97,65 @@ LeftOutGeometry LeftOutGeometry::of(const Morphology *morphology)
     return result;
 }
 
+QPolygonF LeftOutGeometry::soundPolygon(const QVector<QPointF> &corners)
+{
+    QPolygonF polygon;
+    polygon.reserve(corners.size());
+    for (const QPointF &corner : corners) {
+        if (sound(corner))
+            polygon << corner;
+        else
+            ++areaPoints;
+    }
+    return polygon;
+}
+
+QPointF LeftOutGeometry::safePlace(const QPointF &point)
+{
+    return QPointF(sound(point.x()) ? point.x() : 0.0, sound(point.y()) ? point.y() : 0.0);
+}
+
+LeftOutGeometry &LeftOutGeometry::operator+=(const LeftOutGeometry &other)
+{
+    regions += other.regions;
+    organs += other.organs;
+    areaPoints += other.areaPoints;
+    joinedPieces += other.joinedPieces;
+    return *this;
+}
+
 QString LeftOutGeometry::parts() const
 {
-    if (regions > 0 && organs > 0)
-        return QCoreApplication::translate("LeftOutGeometry", "%1 and %2")
-                .arg(count(regions, "%1 region", "%1 regions"),
-                     count(organs, "%1 organ", "%1 organs"));
+    QStringList named;
     if (regions > 0)
-        return count(regions, "%1 region", "%1 regions");
+        named << count(regions, "%1 region", "%1 regions");
     if (organs > 0)
-        return count(organs, "%1 organ", "%1 organs");
-    return QString();
+        named << count(organs, "%1 organ", "%1 organs");
+    if (areaPoints > 0)
+        named << count(areaPoints, "%1 area point", "%1 area points");
+    if (joinedPieces > 0)
+        named << count(joinedPieces, "%1 joined piece", "%1 joined pieces");
+    if (named.isEmpty())
+        return QString();
+    const QString last = named.takeLast();
+    if (named.isEmpty())
+        return last;
+    return QCoreApplication::translate("LeftOutGeometry", "%1 and %2")
+            .arg(named.join(QStringLiteral(", ")), last);
+}
+
+QString LeftOutGeometry::notDrawn() const
+{
+    if (isEmpty())
+        return QString();
+    const QString text = total() == 1
+            ? QCoreApplication::translate("LeftOutGeometry",
+                                          "%1 is not drawn: its values are not finite or lie far "
+                                          "outside any worm. The stored values are kept.")
+            : QCoreApplication::translate("LeftOutGeometry",
+                                          "%1 are not drawn: their values are not finite or lie "
+                                          "far outside any worm. The stored values are kept.");
+    return text.arg(parts());
 }
 
 } // namespace KestrinLab

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPointF>
+#include <QPolygonF>
 #include <QString>
+#include <QVector>
 
 namespace KestrinLab {
 
@@ -29,13 +31,28 @@ public:
 
     static LeftOutGeometry of(const Morphology *morphology);
 
+    // The corners of an area that a drawing can use, in their order; the
+    // others are counted in areaPoints.
+    QPolygonF soundPolygon(const QVector<QPointF> &corners);
+    // Where a part whose place is left out is shown to be edited: each
+    // coordinate that is not sound is taken as 0.
+    static QPointF safePlace(const QPointF &point);
+
     int regions = 0;
     int organs = 0;
+    int areaPoints = 0;
+    // Joins whose second piece cannot be placed: its offset or turn is left
+    // out.
+    int joinedPieces = 0;
 
-    bool isEmpty() const { return regions == 0 && organs == 0; }
-    int total() const { return regions + organs; }
+    bool isEmpty() const { return total() == 0; }
+    int total() const { return regions + organs + areaPoints + joinedPieces; }
+    LeftOutGeometry &operator+=(const LeftOutGeometry &other);
     // "2 regions and 1 organ"; empty when nothing is left out.
     QString parts() const;
+    // The sentence a drawing shows: what it leaves out and that the stored
+    // values are kept; empty when nothing is left out.
+    QString notDrawn() const;
 };
 
 } // namespace KestrinLab

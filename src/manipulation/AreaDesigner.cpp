@@ -3,7 +3,9 @@
 #include "ActionAreaPoint.h"
 #include "AreaAction.h"
 #include "AreaPoint.h"
+#include "LeftOutGeometry.h"
 #include "ManipulationItem.h"
+#include "ViewNotice.h"
 
 #include <QAction>
 #include <QBrush>
@@ -12,6 +14,7 @@
 #include <QGraphicsScene>
 #include <QIcon>
 #include <QPen>
+#include <QStringList>
 
 namespace KestrinLab {
 
@@ -20,7 +23,9 @@ AreaDesigner::AreaDesigner(QWidget *parent, bool maskOutside, const QColor &mask
     : ZoomGraphicsView(parent, true, true)
     , maskOutside(maskOutside)
     , movedSlot(std::move(movedSlot))
+    , notice(new ViewNotice(this))
 {
+    notice->setObjectName(QStringLiteral("geometryNotice"));
     setDragMode(QGraphicsView::RubberBandDrag);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
@@ -79,14 +84,47 @@ void AreaDesigner::setArea(AreaAction *areaAction)
 
 void AreaDesigner::draw()
 {
-    recomputeMask();
     for (AreaPoint *handle : qAsConst(handles))
         delete handle;
     handles.clear();
     for (int i = 0; i < action->areaPoints().size(); ++i)
         addHandle(i);
-    polygonItem->setPolygon(QPolygonF(action->areaPolygon()));
+    updateArea();
     fitView();
+}
+
+QPolygonF AreaDesigner::areaPolygon(int *leftOut) const
+{
+    if (!action)
+        return QPolygonF();
+    LeftOutGeometry counted;
+    const QPolygonF polygon = counted.soundPolygon(action->areaPolygon());
+    if (leftOut)
+        *leftOut = counted.areaPoints;
+    return polygon;
+}
+
+void AreaDesigner::updateArea()
+{
+    int leftOut = 0;
+    polygonItem->setPolygon(areaPolygon(&leftOut));
+    recomputeMask();
+    QStringList said;
+    if (leftOut > 0) {
+        LeftOutGeometry own;
+        own.areaPoints = leftOut;
+        said << (leftOut == 1
+                         ? tr("%1 holds values that are not finite or lie far outside any worm: "
+                              "the area leaves it out and its handle is shown at a safe place. "
+                              "The stored values are kept unless you drag it.")
+                         : tr("%1 hold values that are not finite or lie far outside any worm: "
+                              "the area leaves them out and their handles are shown at a safe "
+                              "place. The stored values are kept unless you drag them."))
+                        .arg(own.parts());
+    }
+    if (inputItem && !inputItem->leftOut().isEmpty())
+        said << tr("Input: %1").arg(inputItem->leftOut().notDrawn());
+    notice->setNotice(said.join(QLatin1Char('\n')));
 }
 
 void AreaDesigner::addHandle(int index)
@@ -104,7 +142,7 @@ void AreaDesigner::recomputeMask()
         return;
     }
     QPainterPath area;
-    area.addPolygon(QPolygonF(action->areaPolygon()));
+    area.addPolygon(areaPolygon());
     const QPainterPath input = inputItem->shape();
     maskItem->setPath(maskOutside ? input.subtracted(area) : input.intersected(area));
 }
@@ -112,6 +150,7 @@ void AreaDesigner::recomputeMask()
 void AreaDesigner::clear()
 {
     action = nullptr;
+    notice->setNotice(QString());
     const QList<AreaPoint *> old = handles;
     handles.clear();
     qDeleteAll(old);
@@ -180,7 +219,7 @@ void AreaDesigner::addPoint()
         position = (from + handles.at((i + 1) % handles.size())->pos()) / 2;
     action->insertAreaPoint(position, i + 1);
     addHandle(i + 1);
-    polygonItem->setPolygon(QPolygonF(action->areaPolygon()));
+    updateArea();
     updateActions();
     emitChanged();
 }
@@ -192,7 +231,7 @@ void AreaDesigner::removeHandle(AreaPoint *handle)
     action->removeAreaPoint(i);
     if (i >= 0 && i < handles.size())
         handles.removeAt(i);
-    polygonItem->setPolygon(QPolygonF(action->areaPolygon()));
+    polygonItem->setPolygon(areaPolygon());
     delete handle;
 }
 
@@ -203,7 +242,7 @@ void AreaDesigner::removeSelectedPoint()
         return;
     removeHandle(selected.first());
     updateActions();
-    recomputeMask();
+    updateArea();
     emitChanged();
 }
 
@@ -215,7 +254,7 @@ void AreaDesigner::removeSelectedPoints()
     for (AreaPoint *handle : selected)
         removeHandle(handle);
     updateActions();
-    recomputeMask();
+    updateArea();
     emitChanged();
 }
 
@@ -223,8 +262,7 @@ void AreaDesigner::handleMoved()
 {
     if (!action)
         return;
-    polygonItem->setPolygon(QPolygonF(action->areaPolygon()));
-    recomputeMask();
+    updateArea();
     emitChanged();
 }
 

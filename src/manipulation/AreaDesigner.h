@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPolygonF>
 
 class QAction;
 class QGraphicsPathItem;
@@ -16,11 +17,14 @@ namespace KestrinLab {
 class AreaAction;
 class AreaPoint;
 class ManipulationItem;
+class ViewNotice;
 
 // What the crop, remove and irradiation designers share: the action's
 // input drawn lowest, the mask of what the action affects over it, and the
 // dashed outline with one handle per area point on top. Every edit is
-// written into the action at once.
+// written into the action at once. Corners whose values are not finite or
+// lie far outside any worm are left out of the area, their handles shown at
+// a safe place, and a notice says so until they are dragged.
 class AreaDesigner : public ZoomGraphicsView
 {
     Q_OBJECT
@@ -33,6 +37,7 @@ public:
     QGraphicsPathItem *mask() const { return maskItem; }
     QGraphicsPolygonItem *outline() const { return polygonItem; }
     ManipulationItem *input() const { return inputItem; }
+    ViewNotice *geometryNotice() const { return notice; }
 
 public slots:
     void clear();
@@ -64,6 +69,9 @@ protected:
 private:
     void draw();
     void recomputeMask();
+    // The outline, the mask and the notice, from the action's points.
+    void updateArea();
+    QPolygonF areaPolygon(int *leftOut = nullptr) const;
     void addHandle(int index);
     void removeHandle(AreaPoint *handle);
     QList<AreaPoint *> selectedHandles() const;
@@ -79,6 +87,7 @@ private:
     QGraphicsPathItem *maskItem;
     QList<AreaPoint *> handles;
     QGraphicsPolygonItem *polygonItem;
+    ViewNotice *notice;
 };
 
 } // namespace KestrinLab

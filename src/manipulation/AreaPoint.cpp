@@ -1,6 +1,7 @@
 #include "AreaPoint.h"
 
 #include "ActionAreaPoint.h"
+#include "LeftOutGeometry.h"
 
 #include <QBrush>
 #include <QPen>
@@ -26,7 +27,7 @@ AreaPoint::AreaPoint(ActionAreaPoint *point)
     setPen(QPen(Qt::black, 1));
     setBrush(handleColor());
     settingPosition = true;
-    setPos(point->position());
+    setPos(LeftOutGeometry::safePlace(point->position()));
     settingPosition = false;
 }
 

@@ -8,6 +8,8 @@ namespace KestrinLab {
 class ActionAreaPoint;
 
 // The draggable handle of one area point; a move is written into the point.
+// A point whose values no drawing uses is shown at a safe place until it is
+// dragged.
 class AreaPoint : public QObject, public QGraphicsEllipseItem
 {
     Q_OBJECT

@@ -1,17 +1,22 @@
 #include "JoinDesigner.h"
 
 #include "JoinAction.h"
+#include "LeftOutGeometry.h"
 #include "ManipulationItem.h"
+#include "ViewNotice.h"
 
 #include <QGraphicsScene>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QtMath>
 
 namespace KestrinLab {
 
 JoinDesigner::JoinDesigner(QWidget *parent)
     : ZoomGraphicsView(parent, true, true)
+    , notice(new ViewNotice(this))
 {
+    notice->setObjectName(QStringLiteral("geometryNotice"));
     connect(scene(), &QGraphicsScene::selectionChanged, this, &JoinDesigner::updateActions);
     connect(scene(), &QGraphicsScene::changed, this, &JoinDesigner::productChanged);
 }
@@ -32,9 +37,36 @@ void JoinDesigner::setJoinAction(JoinAction *joinAction)
     secondItem->setFlags(QGraphicsItem::ItemIsMovable);
     scene()->addItem(firstItem);
     scene()->addItem(secondItem);
-    secondItem->setPos(action->vectX(), action->vectY());
-    secondItem->setRotation(qRadiansToDegrees(action->rot()));
+    secondItem->setPos(LeftOutGeometry::safePlace(QPointF(action->vectX(), action->vectY())));
+    secondItem->setRotation(qRadiansToDegrees(shownRot()));
+    updateNotice();
     fitView();
+}
+
+double JoinDesigner::shownRot() const
+{
+    return action && LeftOutGeometry::sound(action->rot()) ? action->rot() : 0.0;
+}
+
+void JoinDesigner::updateNotice()
+{
+    if (!action) {
+        notice->setNotice(QString());
+        return;
+    }
+    QStringList said;
+    if (!LeftOutGeometry::sound(QPointF(action->vectX(), action->vectY())))
+        said << tr("The second piece's offset is not finite or lies far outside any worm: the "
+                   "piece is shown at a safe place. The stored offset is kept unless you drag "
+                   "the piece.");
+    if (!LeftOutGeometry::sound(action->rot()))
+        said << tr("The second piece's turn is not finite or lies far outside any worm: the "
+                   "piece is shown unturned. The stored turn is kept unless you turn the piece.");
+    LeftOutGeometry inputs = firstItem->leftOut();
+    inputs += secondItem->leftOut();
+    if (!inputs.isEmpty())
+        said << tr("Inputs: %1").arg(inputs.notDrawn());
+    notice->setNotice(said.join(QLatin1Char('\n')));
 }
 
 void JoinDesigner::clear()
@@ -43,6 +75,7 @@ void JoinDesigner::clear()
     action = nullptr;
     firstItem = nullptr;
     secondItem = nullptr;
+    notice->setNotice(QString());
     lastAngle = -1;
     moved = false;
     turned = false;
@@ -62,6 +95,7 @@ void JoinDesigner::productChanged(QList<QRectF>)
         action->setRot(turnedRot);
     moved = false;
     turned = false;
+    updateNotice();
     emit joinChanged();
 }
 
@@ -98,10 +132,10 @@ void JoinDesigner::mouseMoveEvent(QMouseEvent *event)
         }
         return;
     }
-    // Turned in radians from the stored value, so no round trip through
-    // degrees ever changes it.
+    // Turned in radians from the value shown (the stored one unless that is
+    // left out), so no round trip through degrees ever changes it.
     const double angle = cursorAngle(event->pos());
-    turnedRot = action->rot() + (angle - lastAngle);
+    turnedRot = shownRot() + (angle - lastAngle);
     lastAngle = angle;
     secondItem->setRotation(qRadiansToDegrees(turnedRot));
     turned = true;

@@ -9,11 +9,14 @@ namespace KestrinLab {
 
 class JoinAction;
 class ManipulationItem;
+class ViewNotice;
 
 // Places the second piece of a join against the first: dragging the piece
 // moves it, dragging around it turns it. Only what the curator does is
 // written into the join, in radians for the turn, so showing or leaving a
-// join never changes its stored values.
+// join never changes its stored values. An offset or a turn that is not
+// finite or lies far outside any worm is shown at a safe place (0) and told
+// in a notice until the piece is dragged or turned.
 class JoinDesigner : public ZoomGraphicsView
 {
     Q_OBJECT
@@ -25,6 +28,7 @@ public:
     JoinAction *joinAction() const { return action; }
     ManipulationItem *first() const { return firstItem; }
     ManipulationItem *second() const { return secondItem; }
+    ViewNotice *geometryNotice() const { return notice; }
 
 signals:
     void joinChanged();
@@ -43,6 +47,9 @@ protected:
 
 private:
     double cursorAngle(const QPoint &viewPoint) const;
+    // The turn the piece is shown with, in radians.
+    double shownRot() const;
+    void updateNotice();
 
     JoinAction *action = nullptr;
     ManipulationItem *firstItem = nullptr;
@@ -51,6 +58,7 @@ private:
     bool moved = false;
     bool turned = false;
     double turnedRot = 0;
+    ViewNotice *notice;
 };
 
 } // namespace KestrinLab

@@ -17,17 +17,6 @@
 
 namespace KestrinLab {
 
-namespace {
-
-QPainterPath areaPath(const AreaAction *action)
-{
-    QPainterPath path;
-    path.addPolygon(QPolygonF(action->areaPolygon()));
-    return path;
-}
-
-} // namespace
-
 ManipulationItem::ManipulationItem(ManipulationAction *action, QGraphicsItem *parent)
     : QGraphicsItem(parent)
     , rootItem(nullptr)
@@ -48,6 +37,14 @@ QPainterPath ManipulationItem::shape() const
 }
 
 void ManipulationItem::paint(QPainter *, const QStyleOptionGraphicsItem *, QWidget *) { }
+
+QPainterPath ManipulationItem::areaPath(const AreaAction *action)
+{
+    // Qt's path clipping does not survive a corner that is no number.
+    QPainterPath path;
+    path.addPolygon(m_leftOut.soundPolygon(action->areaPolygon()));
+    return path;
+}
 
 QGraphicsItem *ManipulationItem::createActionItem(ManipulationAction *action)
 {
@@ -84,11 +81,18 @@ QGraphicsItem *ManipulationItem::createJoinItem(JoinAction *action)
 {
     QGraphicsItem *first = createActionItem(action->fromAction1());
     QGraphicsItem *second = createActionItem(action->fromAction2());
+    auto *group = new QGraphicsItemGroup(this);
+    group->addToGroup(first);
+    if (!LeftOutGeometry::sound(QPointF(action->vectX(), action->vectY()))
+        || !LeftOutGeometry::sound(action->rot())) {
+        // Nowhere to put it: what it leaves out inside stays counted.
+        ++m_leftOut.joinedPieces;
+        delete second;
+        return group;
+    }
     // Stored in radians, turned in degrees about the piece's own origin.
     second->setPos(action->vectX(), action->vectY());
     second->setRotation(qRadiansToDegrees(action->rot()));
-    auto *group = new QGraphicsItemGroup(this);
-    group->addToGroup(first);
     group->addToGroup(second);
     return group;
 }
@@ -109,7 +113,10 @@ QGraphicsItem *ManipulationItem::createMorphologyItem(MorphologyAction *action)
 {
     if (!action->morphology())
         return createEmptyItem();
-    return new MorphologyItem(action->morphology(), this, false, false);
+    auto *worm = new MorphologyItem(action->morphology(), this, false, false);
+    m_leftOut.regions += worm->leftOutRegions();
+    m_leftOut.organs += worm->leftOutOrgans();
+    return worm;
 }
 
 QGraphicsItem *ManipulationItem::createEmptyItem()

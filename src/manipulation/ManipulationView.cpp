@@ -2,12 +2,16 @@
 
 #include "Manipulation.h"
 #include "ManipulationItem.h"
+#include "ViewNotice.h"
 
 namespace KestrinLab {
 
 ManipulationView::ManipulationView(QWidget *parent)
     : ZoomGraphicsView(parent, true, true)
-{ }
+    , notice(new ViewNotice(this))
+{
+    notice->setObjectName(QStringLiteral("geometryNotice"));
+}
 
 void ManipulationView::setManipulation(Manipulation *manipulation)
 {
@@ -30,6 +34,7 @@ void ManipulationView::clear()
     scene()->clear();
     manipulation = nullptr;
     manipulationItem = nullptr;
+    updateNotice();
 }
 
 QRectF ManipulationView::framedRect() const
@@ -41,10 +46,16 @@ QRectF ManipulationView::framedRect() const
 
 void ManipulationView::build()
 {
-    if (!manipulation)
-        return;
-    manipulationItem = new ManipulationItem(manipulation->rootAction(), nullptr);
-    scene()->addItem(manipulationItem);
+    if (manipulation) {
+        manipulationItem = new ManipulationItem(manipulation->rootAction(), nullptr);
+        scene()->addItem(manipulationItem);
+    }
+    updateNotice();
+}
+
+void ManipulationView::updateNotice()
+{
+    notice->setNotice(manipulationItem ? manipulationItem->leftOut().notDrawn() : QString());
 }
 
 } // namespace KestrinLab

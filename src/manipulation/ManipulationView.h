@@ -6,8 +6,10 @@ namespace KestrinLab {
 
 class Manipulation;
 class ManipulationItem;
+class ViewNotice;
 
-// The piece of worm a whole manipulation yields, with the y axis up.
+// The piece of worm a whole manipulation yields, with the y axis up. What
+// the piece leaves out is told in a notice over it.
 class ManipulationView : public ZoomGraphicsView
 {
     Q_OBJECT
@@ -17,6 +19,7 @@ public:
 
     Manipulation *shownManipulation() const { return manipulation; }
     ManipulationItem *item() const { return manipulationItem; }
+    ViewNotice *geometryNotice() const { return notice; }
 
 public slots:
     void setManipulation(Manipulation *manipulation);
@@ -31,9 +34,11 @@ protected:
 
 private:
     void build();
+    void updateNotice();
 
     Manipulation *manipulation = nullptr;
     ManipulationItem *manipulationItem = nullptr;
+    ViewNotice *notice;
 };
 
 } // namespace KestrinLab

@@ -11,6 +11,8 @@ ActionAreaPoint::ActionAreaPoint(const ActionAreaPoint &other, AreaAction *actio
     , m_actionTable(other.m_actionTable)
     , m_pointInd(other.m_pointInd)
     , m_position(other.m_position)
+    , m_storedX(other.m_storedX)
+    , m_storedY(other.m_storedY)
     , data(other.data, copyIds)
 { }
 
@@ -20,7 +22,11 @@ ActionAreaPoint::ActionAreaPoint(AreaAction *action, DBElementData &actionData)
     , data(actionData.tableName() + QStringLiteral("AreaPoint"), actionData)
 {
     m_pointInd = data.value(2).toInt();
-    m_position = QPointF(data.value(3).toDouble(), data.value(4).toDouble());
+    const QVariant x = data.value(3);
+    const QVariant y = data.value(4);
+    m_position = QPointF(x.toDouble(), y.toDouble());
+    m_storedX = StoredNumber(x, m_position.x());
+    m_storedY = StoredNumber(y, m_position.y());
     data.clearQueries();
 }
 
@@ -42,8 +48,8 @@ int ActionAreaPoint::submit(DB *db)
 {
     return data.submit(db, {m_actionTable, m_action},
                        {{QStringLiteral("PointInd"), m_pointInd},
-                        {QStringLiteral("PointX"), m_position.x()},
-                        {QStringLiteral("PointY"), m_position.y()}});
+                        {QStringLiteral("PointX"), m_storedX.toWrite(m_position.x())},
+                        {QStringLiteral("PointY"), m_storedY.toWrite(m_position.y())}});
 }
 
 bool ActionAreaPoint::erase()

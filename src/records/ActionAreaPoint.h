@@ -2,6 +2,7 @@
 
 #include "DBElement.h"
 #include "DBElementData.h"
+#include "StoredNumber.h"
 
 #include <QPointF>
 
@@ -40,6 +41,8 @@ private:
     QString m_actionTable;
     int m_pointInd = 0;
     QPointF m_position;
+    StoredNumber m_storedX;
+    StoredNumber m_storedY;
     DBElementData data;
 };
 

@@ -26,6 +26,9 @@ JoinAction::JoinAction(const JoinAction &other, ManipulationAction *parent,
     , m_vectX(other.m_vectX)
     , m_vectY(other.m_vectY)
     , m_rot(other.m_rot)
+    , m_storedVectX(other.m_storedVectX)
+    , m_storedVectY(other.m_storedVectY)
+    , m_storedRot(other.m_storedRot)
     , kindData(other.kindData, copyIds)
 {
     if (other.m_fromAction1)
@@ -50,9 +53,15 @@ JoinAction::JoinAction(ManipulationAction *parent, Manipulation *manipulation, i
     clearActionQueries();
     const int from1 = kindData.value(1).toInt();
     const int from2 = kindData.value(2).toInt();
-    m_vectX = kindData.value(3).toDouble();
-    m_vectY = kindData.value(4).toDouble();
-    m_rot = kindData.value(5).toDouble();
+    const QVariant vectX = kindData.value(3);
+    const QVariant vectY = kindData.value(4);
+    const QVariant rot = kindData.value(5);
+    m_vectX = vectX.toDouble();
+    m_vectY = vectY.toDouble();
+    m_rot = rot.toDouble();
+    m_storedVectX = StoredNumber(vectX, m_vectX);
+    m_storedVectY = StoredNumber(vectY, m_vectY);
+    m_storedRot = StoredNumber(rot, m_rot);
     kindData.clearQueries();
     if (from1 > 0)
         m_fromAction1 = loadFromAction(from1);
@@ -79,9 +88,9 @@ int JoinAction::submit(DB *db)
     ok = from1 > 0 && from2 > 0 && ok;
     ok = kindData.submitFields({{QStringLiteral("FromAction1"), rowId(from1)},
                                 {QStringLiteral("FromAction2"), rowId(from2)},
-                                {QStringLiteral("VectX"), m_vectX},
-                                {QStringLiteral("VectY"), m_vectY},
-                                {QStringLiteral("Rot"), m_rot}})
+                                {QStringLiteral("VectX"), m_storedVectX.toWrite(m_vectX)},
+                                {QStringLiteral("VectY"), m_storedVectY.toWrite(m_vectY)},
+                                {QStringLiteral("Rot"), m_storedRot.toWrite(m_rot)}})
             && ok;
     if (!kindData.endSubmit(ok))
         return 0;

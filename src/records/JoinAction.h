@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ManipulationAction.h"
+#include "StoredNumber.h"
 
 namespace KestrinLab {
 
@@ -50,6 +51,9 @@ private:
     double m_vectX = 0.0;
     double m_vectY = 0.0;
     double m_rot = 0.0;
+    StoredNumber m_storedVectX;
+    StoredNumber m_storedVectY;
+    StoredNumber m_storedRot;
     DBElementData kindData;
 };
 
