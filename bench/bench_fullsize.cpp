@@ -29,6 +29,7 @@
 #include "ExpressionPatternsTabWidget.h"
 #include "LibraryWindow.h"
 #include "Morphology.h"
+#include "SqliteQueryModel.h"
 #include "StatementCounter.h"
 #include "TypeRegistry.h"
 
@@ -333,7 +334,8 @@ int main(int argc, char **argv)
                 while (query.next())
                     ;
             });
-            const double model = timed(5, nullptr, [&] {
+            // The Qt driver's model, as the tab read its rows before.
+            const double driverModel = timed(5, nullptr, [&] {
                 delete db.newJoinedTableModel(
                         QStringLiteral("ExpressionPattern"),
                         {{QStringLiteral("Morphology"), QStringLiteral("Name")},
@@ -342,11 +344,13 @@ int main(int argc, char **argv)
                         {QStringLiteral("Comment"), QStringLiteral("Drawing"),
                          QStringLiteral("Color")});
             });
+            const double model = timed(5, nullptr, [&] { SqliteQueryModel rows(&db, sql); });
             const double tab = timed(5, nullptr, [&] {
                 ExpressionPatternsTabWidget widget(&db);
                 widget.updateModel(0);
             });
-            std::printf("statement %.1f ms, model %.1f ms, tab %.1f ms\n", plain, model, tab);
+            std::printf("statement %.1f ms, driver model %.1f ms, model %.1f ms, tab %.1f ms\n",
+                        plain, driverModel, model, tab);
         }
         return 0;
     }
