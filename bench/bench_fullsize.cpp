@@ -14,6 +14,7 @@
 // Medians of several runs; nothing is asserted.
 //
 // Usage: tarvel_bench_fullsize --libraries=DIR [--work-dir=DIR] [--sqlite3=PROGRAM]
+//            [--tab-only=1]
 // DIR holds full-10k.trd, full-10k-plain.trd, full-30k.trd, full-30k-plain.trd,
 // one.trd and one-indexed.trd (tarvel_make_library; "plain" ones without
 // indexes). The libraries are copied into the work folder first. The
@@ -241,18 +242,31 @@ void tabBenchmarks(const Libraries &libraries, BenchLibrary *library, const QStr
     library->activate();
     const QString file = db->filePath();
 
-    const double sqlite = timed(5, nullptr, [&] {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(libraries.sqlite3,
-                      {QStringLiteral("-batch"), file, QLatin1String(shownColumnsSql)});
-        process.waitForFinished(-1);
-    });
-    const double first = timed(5, nullptr, [&] {
-        ExpressionPatternsTabWidget tab(db);
-        tab.updateModel(0);
-    });
-    report(QStringLiteral("tab fill, first / sqlite3 (%1)").arg(label), first, sqlite, "1.5x");
+    // Paired: each tab fill right after a sqlite3 run, so both meet the same
+    // load of the machine; the ratio is the median of the pairs'.
+    std::vector<double> sqliteTimes, firstTimes, ratios;
+    for (int pair = 0; pair < 9; ++pair) {
+        const double sqlite = timed(1, nullptr, [&] {
+            QProcess process;
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(libraries.sqlite3,
+                          {QStringLiteral("-batch"), file, QLatin1String(shownColumnsSql)});
+            process.waitForFinished(-1);
+        });
+        const double first = timed(1, nullptr, [&] {
+            ExpressionPatternsTabWidget tab(db);
+            tab.updateModel(0);
+        });
+        sqliteTimes.push_back(sqlite);
+        firstTimes.push_back(first);
+        ratios.push_back(first / sqlite);
+    }
+    const double sqlite = median(sqliteTimes);
+    report(QStringLiteral("tab fill, first / sqlite3 (%1)").arg(label), median(firstTimes), sqlite,
+           "1.5x");
+    note(QStringLiteral("  median of the paired ratios (%1): %2x")
+                 .arg(label)
+                 .arg(median(ratios), 0, 'f', 2));
 
     ExpressionPatternsTabWidget tab(db);
     tab.updateModel(0);
@@ -296,6 +310,9 @@ int main(int argc, char **argv)
     libraries.sqlite3 = BenchOptions::take(&argc, argv, "--sqlite3=", "TARVEL_BENCH_SQLITE3");
     if (libraries.sqlite3.isEmpty())
         libraries.sqlite3 = QStringLiteral("sqlite3");
+    // Only the tab fill beside sqlite3, for a quick look at the list alone.
+    const bool tabOnly
+            = !BenchOptions::take(&argc, argv, "--tab-only=", "TARVEL_BENCH_TAB_ONLY").isEmpty();
     if (libraries.work.isEmpty())
         libraries.work = QDir::currentPath();
 
@@ -374,7 +391,7 @@ int main(int argc, char **argv)
 
     // Loading a pattern on the one-pattern libraries: the base.
     double oneLoad[2] = {0, 0}; // without, with indexes at the start
-    for (int indexed = 0; indexed < 2; ++indexed) {
+    for (int indexed = 0; indexed < 2 && !tabOnly; ++indexed) {
         BenchLibrary one(QStringLiteral("one-%1").arg(indexed),
                          libraries.path(indexed ? "one-indexed.trd" : "one.trd"), libraries.work);
         if (!one.open()) {
@@ -396,8 +413,11 @@ int main(int argc, char **argv)
         fresh.ensureIndexes();
     }
     std::unique_ptr<LibraryWindow> window;
-    startupMs(newPath); // a warm file cache for both
-    const double newStartup = timed(5, nullptr, [&] { startupMs(newPath); });
+    double newStartup = 0;
+    if (!tabOnly) {
+        startupMs(newPath); // a warm file cache for both
+        newStartup = timed(5, nullptr, [&] { startupMs(newPath); });
+    }
 
     struct Case
     {
@@ -426,6 +446,8 @@ int main(int argc, char **argv)
                      .arg(library.patternsOn(1))
                      .arg(library.db()->missingIndexes().size()));
         tabBenchmarks(libraries, &library, label);
+        if (tabOnly)
+            continue;
 
         library.activate();
         const int id = firstPatternOn(library.db(), 1);

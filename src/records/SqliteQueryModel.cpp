@@ -51,8 +51,11 @@ bool SqliteQueryModel::refresh()
 
 bool SqliteQueryModel::run()
 {
+    // A refresh reads about as many rows as the run before.
+    const size_t expected = m_values.size();
     m_names.clear();
     m_values.clear();
+    m_values.reserve(expected);
     m_rows = 0;
     m_error = QSqlError();
 
@@ -91,10 +94,10 @@ bool SqliteQueryModel::run()
         for (int column = 0; column < columns; ++column) {
             switch (sqlite3_column_type(statement, column)) {
             case SQLITE_INTEGER:
-                m_values.append(qlonglong(sqlite3_column_int64(statement, column)));
+                m_values.emplace_back(qlonglong(sqlite3_column_int64(statement, column)));
                 break;
             case SQLITE_FLOAT:
-                m_values.append(sqlite3_column_double(statement, column));
+                m_values.emplace_back(sqlite3_column_double(statement, column));
                 break;
             case SQLITE_TEXT: {
                 const char *text
@@ -103,22 +106,22 @@ bool SqliteQueryModel::run()
                 QHash<QByteArray, QVariant> &known = texts[column];
                 const auto found = known.constFind(QByteArray::fromRawData(text, size));
                 if (found != known.constEnd()) {
-                    m_values.append(found.value());
+                    m_values.emplace_back(found.value());
                 } else {
                     const QVariant value(QString::fromUtf8(text, size));
                     known.insert(QByteArray(text, size), value);
-                    m_values.append(value);
+                    m_values.emplace_back(value);
                 }
                 break;
             }
             case SQLITE_BLOB: {
                 const int size = sqlite3_column_bytes(statement, column);
-                m_values.append(QByteArray(
+                m_values.emplace_back(QByteArray(
                         static_cast<const char *>(sqlite3_column_blob(statement, column)), size));
                 break;
             }
             default:
-                m_values.append(QVariant(QVariant::String));
+                m_values.emplace_back(QVariant(QVariant::String));
                 break;
             }
         }
@@ -139,7 +142,7 @@ int SqliteQueryModel::rowOfId(qint64 id) const
     if (columns == 0)
         return -1;
     for (int row = 0; row < m_rows; ++row) {
-        if (m_values.at(row * columns).toLongLong() == id)
+        if (m_values[size_t(row) * columns].toLongLong() == id)
             return row;
     }
     return -1;
@@ -198,7 +201,7 @@ QVariant SqliteQueryModel::data(const QModelIndex &index, int role) const
     const int columns = int(m_names.size());
     if (index.row() >= m_rows || index.column() >= columns)
         return QVariant();
-    return m_values.at(index.row() * columns + index.column());
+    return m_values[size_t(index.row()) * columns + index.column()];
 }
 
 QVariant SqliteQueryModel::headerData(int section, Qt::Orientation orientation, int role) const

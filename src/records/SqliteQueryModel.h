@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QSqlError>
@@ -55,7 +57,7 @@ private:
     QStringList m_names;
     int m_rows = 0;
     // Row after row, columnCount values each.
-    QVector<QVariant> m_values;
+    std::vector<QVariant> m_values;
     QSqlError m_error;
 };
 
