@@ -3,7 +3,9 @@
 // patterns (7,000 on wild type 1), each written with and without the
 // foreign-key indexes, as this program and as another program would.
 //  - tab fill (first and after a change made by another connection) beside
-//    sqlite3 printing the three shown columns of every row;
+//    sqlite3 printing the three shown columns of every row; the first fill
+//    both right after each sqlite3 run (the fork of that process leaves this
+//    one paying page faults afterwards) and in a row;
 //  - a return to the tab with no change: the statements it runs;
 //  - start-up of the window until its title names the library, beside a
 //    new library; the first opening of a library without indexes adds them;
@@ -267,6 +269,13 @@ void tabBenchmarks(const Libraries &libraries, BenchLibrary *library, const QStr
     note(QStringLiteral("  median of the paired ratios (%1): %2x")
                  .arg(label)
                  .arg(median(ratios), 0, 'f', 2));
+    // The same fills one after the other, no process started in between.
+    const double alone = timed(7, nullptr, [&] {
+        ExpressionPatternsTabWidget tab(db);
+        tab.updateModel(0);
+    });
+    report(QStringLiteral("tab fill, first, in a row / sqlite3 (%1)").arg(label), alone, sqlite,
+           "1.5x");
 
     ExpressionPatternsTabWidget tab(db);
     tab.updateModel(0);
