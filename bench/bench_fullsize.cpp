@@ -3,7 +3,9 @@
 // patterns (7,000 on wild type 1), each written with and without the
 // foreign-key indexes, as this program and as another program would.
 //  - tab fill (first and after a change made by another connection) beside
-//    sqlite3 printing the three shown columns of every row;
+//    sqlite3 printing the three shown columns of every row; the first fill
+//    both right after each sqlite3 run (the fork of that process leaves this
+//    one paying page faults afterwards) and in a row;
 //  - a return to the tab with no change: the statements it runs;
 //  - start-up of the window until its title names the library, beside a
 //    new library; the first opening of a library without indexes adds them;
@@ -14,6 +16,7 @@
 // Medians of several runs; nothing is asserted.
 //
 // Usage: tarvel_bench_fullsize --libraries=DIR [--work-dir=DIR] [--sqlite3=PROGRAM]
+//            [--tab-only=1]
 // DIR holds full-10k.trd, full-10k-plain.trd, full-30k.trd, full-30k-plain.trd,
 // one.trd and one-indexed.trd (tarvel_make_library; "plain" ones without
 // indexes). The libraries are copied into the work folder first. The
@@ -29,6 +32,7 @@
 #include "ExpressionPatternsTabWidget.h"
 #include "LibraryWindow.h"
 #include "Morphology.h"
+#include "SqliteQueryModel.h"
 #include "StatementCounter.h"
 #include "TypeRegistry.h"
 
@@ -240,18 +244,38 @@ void tabBenchmarks(const Libraries &libraries, BenchLibrary *library, const QStr
     library->activate();
     const QString file = db->filePath();
 
-    const double sqlite = timed(5, nullptr, [&] {
-        QProcess process;
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(libraries.sqlite3,
-                      {QStringLiteral("-batch"), file, QLatin1String(shownColumnsSql)});
-        process.waitForFinished(-1);
-    });
-    const double first = timed(5, nullptr, [&] {
+    // Paired: each tab fill right after a sqlite3 run, so both meet the same
+    // load of the machine; the ratio is the median of the pairs'.
+    std::vector<double> sqliteTimes, firstTimes, ratios;
+    for (int pair = 0; pair < 9; ++pair) {
+        const double sqlite = timed(1, nullptr, [&] {
+            QProcess process;
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(libraries.sqlite3,
+                          {QStringLiteral("-batch"), file, QLatin1String(shownColumnsSql)});
+            process.waitForFinished(-1);
+        });
+        const double first = timed(1, nullptr, [&] {
+            ExpressionPatternsTabWidget tab(db);
+            tab.updateModel(0);
+        });
+        sqliteTimes.push_back(sqlite);
+        firstTimes.push_back(first);
+        ratios.push_back(first / sqlite);
+    }
+    const double sqlite = median(sqliteTimes);
+    report(QStringLiteral("tab fill, first / sqlite3 (%1)").arg(label), median(firstTimes), sqlite,
+           "1.5x");
+    note(QStringLiteral("  median of the paired ratios (%1): %2x")
+                 .arg(label)
+                 .arg(median(ratios), 0, 'f', 2));
+    // The same fills one after the other, no process started in between.
+    const double alone = timed(7, nullptr, [&] {
         ExpressionPatternsTabWidget tab(db);
         tab.updateModel(0);
     });
-    report(QStringLiteral("tab fill, first / sqlite3 (%1)").arg(label), first, sqlite, "1.5x");
+    report(QStringLiteral("tab fill, first, in a row / sqlite3 (%1)").arg(label), alone, sqlite,
+           "1.5x");
 
     ExpressionPatternsTabWidget tab(db);
     tab.updateModel(0);
@@ -295,6 +319,9 @@ int main(int argc, char **argv)
     libraries.sqlite3 = BenchOptions::take(&argc, argv, "--sqlite3=", "TARVEL_BENCH_SQLITE3");
     if (libraries.sqlite3.isEmpty())
         libraries.sqlite3 = QStringLiteral("sqlite3");
+    // Only the tab fill beside sqlite3, for a quick look at the list alone.
+    const bool tabOnly
+            = !BenchOptions::take(&argc, argv, "--tab-only=", "TARVEL_BENCH_TAB_ONLY").isEmpty();
     if (libraries.work.isEmpty())
         libraries.work = QDir::currentPath();
 
@@ -333,7 +360,8 @@ int main(int argc, char **argv)
                 while (query.next())
                     ;
             });
-            const double model = timed(5, nullptr, [&] {
+            // The Qt driver's model, as the tab read its rows before.
+            const double driverModel = timed(5, nullptr, [&] {
                 delete db.newJoinedTableModel(
                         QStringLiteral("ExpressionPattern"),
                         {{QStringLiteral("Morphology"), QStringLiteral("Name")},
@@ -342,11 +370,13 @@ int main(int argc, char **argv)
                         {QStringLiteral("Comment"), QStringLiteral("Drawing"),
                          QStringLiteral("Color")});
             });
+            const double model = timed(5, nullptr, [&] { SqliteQueryModel rows(&db, sql); });
             const double tab = timed(5, nullptr, [&] {
                 ExpressionPatternsTabWidget widget(&db);
                 widget.updateModel(0);
             });
-            std::printf("statement %.1f ms, model %.1f ms, tab %.1f ms\n", plain, model, tab);
+            std::printf("statement %.1f ms, driver model %.1f ms, model %.1f ms, tab %.1f ms\n",
+                        plain, driverModel, model, tab);
         }
         return 0;
     }
@@ -370,7 +400,7 @@ int main(int argc, char **argv)
 
     // Loading a pattern on the one-pattern libraries: the base.
     double oneLoad[2] = {0, 0}; // without, with indexes at the start
-    for (int indexed = 0; indexed < 2; ++indexed) {
+    for (int indexed = 0; indexed < 2 && !tabOnly; ++indexed) {
         BenchLibrary one(QStringLiteral("one-%1").arg(indexed),
                          libraries.path(indexed ? "one-indexed.trd" : "one.trd"), libraries.work);
         if (!one.open()) {
@@ -392,8 +422,11 @@ int main(int argc, char **argv)
         fresh.ensureIndexes();
     }
     std::unique_ptr<LibraryWindow> window;
-    startupMs(newPath); // a warm file cache for both
-    const double newStartup = timed(5, nullptr, [&] { startupMs(newPath); });
+    double newStartup = 0;
+    if (!tabOnly) {
+        startupMs(newPath); // a warm file cache for both
+        newStartup = timed(5, nullptr, [&] { startupMs(newPath); });
+    }
 
     struct Case
     {
@@ -422,6 +455,8 @@ int main(int argc, char **argv)
                      .arg(library.patternsOn(1))
                      .arg(library.db()->missingIndexes().size()));
         tabBenchmarks(libraries, &library, label);
+        if (tabOnly)
+            continue;
 
         library.activate();
         const int id = firstPatternOn(library.db(), 1);

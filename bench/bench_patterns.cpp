@@ -21,6 +21,7 @@
 #include "ExpressionPatternForm.h"
 #include "ExpressionPatternsTabWidget.h"
 #include "Morphology.h"
+#include "SqliteQueryModel.h"
 #include "TypeRegistry.h"
 
 #include <benchmark/benchmark.h>
@@ -38,7 +39,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QStringList>
 #include <QTest>
 #include <QVariant>
@@ -71,7 +71,7 @@ struct Setup
 Setup setup;
 
 // The tab keeps its model private; the table's proxies lead to it.
-QSqlQueryModel *tabModel(ExpressionPatternsTabWidget *tab)
+SqliteQueryModel *tabModel(ExpressionPatternsTabWidget *tab)
 {
     auto *view = tab->findChild<DataTableView *>();
     if (!view)
@@ -79,7 +79,7 @@ QSqlQueryModel *tabModel(ExpressionPatternsTabWidget *tab)
     QAbstractItemModel *model = view->model();
     while (auto *proxy = qobject_cast<QAbstractProxyModel *>(model))
         model = proxy->sourceModel();
-    return qobject_cast<QSqlQueryModel *>(model);
+    return qobject_cast<SqliteQueryModel *>(model);
 }
 
 // Blob columns of a table, as its schema declares them.
@@ -163,7 +163,7 @@ void tabFirstUpdate(benchmark::State &state)
         const Clock::time_point start = Clock::now();
         tab->updateModel(0);
         state.SetIterationTime(secondsSince(start));
-        QSqlQueryModel *model = tabModel(tab.get());
+        SqliteQueryModel *model = tabModel(tab.get());
         rows = model ? model->rowCount() : 0;
     }
     state.counters["rows"] = rows;
@@ -184,7 +184,7 @@ void tabUpdate(benchmark::State &state)
         tab->updateModel(0);
         state.SetIterationTime(secondsSince(start));
     }
-    QSqlQueryModel *model = tabModel(tab.get());
+    SqliteQueryModel *model = tabModel(tab.get());
     state.counters["rows"] = model ? model->rowCount() : 0;
 }
 
@@ -436,7 +436,7 @@ int main(int argc, char **argv)
     {
         ExpressionPatternsTabWidget tab(db);
         tab.updateModel(0);
-        if (QSqlQueryModel *model = tabModel(&tab)) {
+        if (SqliteQueryModel *model = tabModel(&tab)) {
             setup.modelSql = model->query().lastQuery();
             setup.sqlite3Sql
                     = withoutBlobs(db, setup.modelSql, QStringLiteral("ExpressionPattern"));

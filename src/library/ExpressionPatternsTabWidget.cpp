@@ -7,6 +7,7 @@
 #include "Morphology.h"
 #include "Schema.h"
 #include "SelectMorphologyForm.h"
+#include "SqliteQueryModel.h"
 #include "showCritical.h"
 #include "submitOrReport.h"
 #include "tellReadFaults.h"
@@ -14,9 +15,6 @@
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
 
 namespace KestrinLab {
 
@@ -69,32 +67,28 @@ void ExpressionPatternsTabWidget::updateModel(int selectId)
     // Taken before the query: a change that comes in meanwhile makes the
     // next refresh run it again.
     const DB::ChangeStamp stamp = db->changeStamp();
-    if (model && stamp.isValid() && stamp == shownStamp) {
+    if (patterns && stamp.isValid() && stamp == shownStamp) {
         // Nothing changed since the rows were read: they are still right,
         // and the list starts over as after a refresh.
         tableView->selectionModel()->clear();
-    } else if (model) {
-        // Detached while the rows come in: the view would re-sort for every
-        // chunk that is fetched.
+    } else if (patterns) {
+        // Detached while the rows come in, then sorted once.
         tableView->setModel(nullptr, morphologyNameColumn, Qt::AscendingOrder);
-        db->refreshModel(model);
-        tableView->setModel(model, morphologyNameColumn, Qt::AscendingOrder);
+        patterns->refresh();
+        tableView->setModel(patterns, morphologyNameColumn, Qt::AscendingOrder);
     } else {
         // The list shows names only: comments, drawings and colours stay in
         // the file (the colour lies after the drawing in every row).
-        model = db->newJoinedTableModel(Schema::ExpressionPattern::table,
-                                        {{Schema::Morphology::table, Schema::Morphology::Name},
-                                         {Schema::Gene::table, Schema::Gene::Name},
-                                         {Schema::Publication::table, Schema::Publication::Title}},
-                                        {Schema::ExpressionPattern::Comment,
-                                         Schema::ExpressionPattern::Drawing,
-                                         Schema::ExpressionPattern::Color});
-        if (!model) {
-            emit databaseCorrupted();
-            return;
-        }
+        const QString sql = SqliteQueryModel::joinedTableStatement(
+                db, Schema::ExpressionPattern::table,
+                {{Schema::Morphology::table, Schema::Morphology::Name},
+                 {Schema::Gene::table, Schema::Gene::Name},
+                 {Schema::Publication::table, Schema::Publication::Title}},
+                {Schema::ExpressionPattern::Comment, Schema::ExpressionPattern::Drawing,
+                 Schema::ExpressionPattern::Color});
+        patterns = new SqliteQueryModel(db, sql, this);
         tableView->setTieColumns({morphologyNameColumn, geneNameColumn, publicationTitleColumn});
-        tableView->setModel(model, morphologyNameColumn, Qt::AscendingOrder);
+        tableView->setModel(patterns, morphologyNameColumn, Qt::AscendingOrder);
     }
     shownStamp = stamp;
     for (int column = 0; column < patternColumns; ++column)
@@ -104,24 +98,32 @@ void ExpressionPatternsTabWidget::updateModel(int selectId)
         emit databaseCorrupted();
         return;
     }
-    if (model->lastError().isValid() || model->query().lastError().isValid())
+    if (patterns->lastError().isValid())
         shownStamp = DB::ChangeStamp();
-    noteListFault(QStringLiteral("expression patterns"));
+    noteListFault(QStringLiteral("expression patterns"), patterns->lastError());
     // Whatever the user sorted by last, a refresh shows morphology, gene
     // and publication order: the tie order, which the morphology name leads.
     tableView->sortByColumn(morphologyNameColumn, Qt::AscendingOrder);
     if (selectId != 0)
-        tableView->selectRow(DB::findRow(model, selectId));
+        tableView->selectRow(patterns->rowOfId(selectId));
     // A refreshed model drops the selection without saying so.
     selectionChanged();
-    emit nEleChanged(model->rowCount(), QStringLiteral("expression pattern"),
+    emit nEleChanged(patterns->rowCount(), QStringLiteral("expression pattern"),
                      QStringLiteral("expression patterns"));
 }
 
 void ExpressionPatternsTabWidget::clearModel()
 {
     shownStamp = DB::ChangeStamp();
+    tableView->setModel(nullptr, morphologyNameColumn, Qt::AscendingOrder);
+    delete patterns;
+    patterns = nullptr;
     RecordTableWidget::clearModel();
+}
+
+QAbstractItemModel *ExpressionPatternsTabWidget::listModel() const
+{
+    return patterns;
 }
 
 bool ExpressionPatternsTabWidget::currentIds(int *id, int *m_id) const

@@ -8,6 +8,7 @@ class QPushButton;
 namespace KestrinLab {
 
 class ExpressionPattern;
+class SqliteQueryModel;
 
 // The first tab of the main window: every expression pattern of the library
 // with its morphology, gene and publication, from which patterns are
@@ -35,6 +36,9 @@ public slots:
     void addImageSelected();
     void deleteSelected();
 
+protected:
+    QAbstractItemModel *listModel() const override;
+
 private:
     void createWidgets();
     bool currentIds(int *id, int *m_id) const;
@@ -46,6 +50,9 @@ private:
     // The library as the model last read it; a refresh with the same stamp
     // runs no query.
     DB::ChangeStamp shownStamp;
+    // Read with SQLite's own steps: a driver's variant per value made the
+    // first fill twice the time of the statement.
+    SqliteQueryModel *patterns = nullptr;
     QPushButton *newButton = nullptr;
     QPushButton *copyButton = nullptr;
     QPushButton *editButton = nullptr;

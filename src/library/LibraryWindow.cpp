@@ -20,6 +20,7 @@
 #include "PublicationsWidget.h"
 #include "SearchWidget.h"
 #include "SpeciesWidget.h"
+#include "TabSwitchKeys.h"
 #include "TypeRegistry.h"
 #include "failureReason.h"
 #include "showCritical.h"
@@ -191,6 +192,8 @@ void LibraryWindow::createWidgets()
     tabWidget->addTab(searchWidget, tr("Search"));
     tabWidget->setEnabled(false);
     connect(tabWidget, &QTabWidget::currentChanged, this, &LibraryWindow::updateTab);
+    // From inside a list as from the tab bar.
+    TabSwitchKeys::install(tabWidget);
     setCentralWidget(tabWidget);
 }
 

@@ -45,11 +45,20 @@ void RecordTableWidget::noteListFault(const QString &what)
     if (!model)
         return;
     // A step that fails while the rows come in is kept by the query alone.
-    const QSqlError error
-            = model->lastError().isValid() ? model->lastError() : model->query().lastError();
+    noteListFault(what,
+                  model->lastError().isValid() ? model->lastError() : model->query().lastError());
+}
+
+void RecordTableWidget::noteListFault(const QString &what, const QSqlError &error)
+{
     if (error.isValid())
         db->noteReadFault(QStringLiteral("The list of %1 could not be read: %2")
                                   .arg(what, failureReason(error)));
+}
+
+QAbstractItemModel *RecordTableWidget::listModel() const
+{
+    return model;
 }
 
 void RecordTableWidget::clearModel()
@@ -82,18 +91,20 @@ int RecordTableWidget::sourceRow(const QModelIndex &index) const
 QVariant RecordTableWidget::currentValue(int column) const
 {
     const QModelIndex current = tableView->currentIndex();
-    if (!current.isValid() || !model)
+    const QAbstractItemModel *rows = listModel();
+    if (!current.isValid() || !rows)
         return QVariant();
-    return model->index(sourceRow(current), column).data();
+    return rows->index(sourceRow(current), column).data();
 }
 
 QList<int> RecordTableWidget::selectedIds() const
 {
     QList<int> ids;
-    if (!model)
+    const QAbstractItemModel *rows = listModel();
+    if (!rows)
         return ids;
     for (const QModelIndex &index : tableView->selectionModel()->selectedRows())
-        ids << DB::getModelRowId(model, sourceRow(index));
+        ids << DB::getModelRowId(rows, sourceRow(index));
     return ids;
 }
 

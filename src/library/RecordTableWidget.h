@@ -6,7 +6,9 @@
 
 class QDialogButtonBox;
 class QModelIndex;
+class QAbstractItemModel;
 class QPushButton;
+class QSqlError;
 class QSqlQueryModel;
 
 namespace KestrinLab {
@@ -51,6 +53,7 @@ protected:
     // A list whose statement failed shows what it read and says so (through
     // the library's read faults, told once the refresh is done).
     void noteListFault(const QString &what);
+    void noteListFault(const QString &what, const QSqlError &error);
     // The row of the query model behind a row of the table, through every
     // sorting proxy in between.
     int sourceRow(const QModelIndex &index) const;
@@ -58,6 +61,8 @@ protected:
     QVariant currentValue(int column) const;
     // The ids of the selected rows, read before anything changes the list.
     QList<int> selectedIds() const;
+    // The model the table shows the rows of; null while none is built.
+    virtual QAbstractItemModel *listModel() const;
 
     DB *db;
     QSqlQueryModel *model = nullptr;

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "DataTableView.h"
+#include "failureReason.h"
 #include "submitOrReport.h"
 
 #include <QAbstractProxyModel>
@@ -14,6 +15,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -569,8 +572,17 @@ void SearchWidget::runQuery()
     selectionChanged();
     notifyResultCount();
     // A damaged file reads as an empty or partial result; the window closes it.
-    if (db->isCorrupt())
+    if (db->isCorrupt()) {
         emit databaseCorrupted();
+        return;
+    }
+    // Otherwise the result shows what was read and the window tells the rest.
+    if (model) {
+        const QSqlError error
+                = model->lastError().isValid() ? model->lastError() : model->query().lastError();
+        if (error.isValid())
+            db->noteReadFault(tr("The search could not be read: %1").arg(failureReason(error)));
+    }
 }
 
 void SearchWidget::notifyResultCount()

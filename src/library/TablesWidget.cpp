@@ -1,5 +1,7 @@
 #include "TablesWidget.h"
 
+#include "TabSwitchKeys.h"
+
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -33,6 +35,8 @@ QTableWidget *LibraryImporterForm::TablesWidget::createTable(QWidget *parent)
     table->horizontalHeader()->hide();
     // Tab goes on to the next table; the arrows move between rows.
     table->setTabKeyNavigation(false);
+    // Ctrl+Tab and Ctrl+PageDown go on to the next kind's page.
+    TabSwitchKeys::watch(table);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     return table;
 }

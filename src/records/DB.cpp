@@ -917,9 +917,14 @@ QSqlQueryModel *DB::newModel(const QString &sql, const QVariant &value)
 {
     auto *model = new QSqlQueryModel;
     QSqlQuery query(m_db);
-    query.prepare(sql);
-    query.addBindValue(value);
-    exec(query);
+    // A statement that cannot be prepared keeps its own reason; running it
+    // anyway would say only that its values did not fit.
+    if (query.prepare(sql)) {
+        query.addBindValue(value);
+        exec(query);
+    } else {
+        noteError(query.lastError());
+    }
     model->setQuery(query);
     fetchAll(model);
     return model;
@@ -987,11 +992,14 @@ void DB::refreshModel(QSqlQueryModel *model)
     // Re-run the statement with the values it was bound to, if any.
     QSqlQuery query(m_db);
     const QSqlQuery last = model->query();
-    query.prepare(last.lastQuery());
-    const QVariantList bound = last.boundValues().values();
-    for (const QVariant &value : bound)
-        query.addBindValue(value);
-    exec(query);
+    if (query.prepare(last.lastQuery())) {
+        const QVariantList bound = last.boundValues().values();
+        for (const QVariant &value : bound)
+            query.addBindValue(value);
+        exec(query);
+    } else {
+        noteError(query.lastError());
+    }
     model->setQuery(query);
     fetchAll(model);
 }

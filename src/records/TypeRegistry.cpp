@@ -7,6 +7,7 @@
 #include "RegionType.h"
 #include "Schema.h"
 #include "SpotOrganType.h"
+#include "failureReason.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -43,6 +44,11 @@ bool loadTable(DB *db, const QString &table, QList<T *> &list)
         db->noteError(query->lastError());
         ok = false;
     }
+    // Records naming a lookup row that could not be read say so themselves;
+    // the table that could not be read is told here.
+    if (!ok)
+        db->noteReadFault(QStringLiteral("The lookup table %1 could not be read: %2")
+                                  .arg(table, failureReason(query->lastError())));
     delete query;
     return ok;
 }

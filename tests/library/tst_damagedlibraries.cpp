@@ -17,7 +17,10 @@
 
 #include <memory>
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -74,6 +77,8 @@ private slots:
     void editDamagedRecord();
     void listThatFailsSaysSo();
     void sameDamageToldOnce();
+    void partialLoadIsTold_data();
+    void partialLoadIsTold();
 
 private:
     Testing::WindowFixture m_fixture;
@@ -244,6 +249,115 @@ void TestDamagedLibraries::sameDamageToldOnce()
     for (const ExpressionPattern *pattern : morphology.expressionPatterns())
         QVERIFY(!pattern->readFaults().isEmpty());
     TypeRegistry::instance()->clear();
+}
+
+enum Page { Patterns = 0, Morphologies = 1, Publications = 4, Search = 5 };
+
+void TestDamagedLibraries::partialLoadIsTold_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("page");
+    // On the Search page: the kind and field chosen, the text searched.
+    QTest::addColumn<QStringList>("search");
+    QTest::addColumn<QStringList>("reasons");
+    QTest::addColumn<QString>("listed");
+    // Whether coming back to the page reads (and tells) it again.
+    QTest::addColumn<bool>("again");
+
+    QTest::newRow("pattern list without its genes")
+            << "DROP TABLE Gene;" << int(Patterns) << QStringList()
+            << QStringList {"The list of expression patterns could not be read: no such "
+                            "table: Gene"}
+            << "No expression patterns in the database" << true;
+    QTest::newRow("lookup tables dropped")
+            << "DROP TABLE RegionType; DROP TABLE Evidence;" << int(Patterns) << QStringList()
+            << QStringList {"The lookup table RegionType could not be read: no such table: "
+                            "RegionType",
+                            "The lookup table Evidence could not be read: no such table: "
+                            "Evidence"}
+            << "2 expression patterns in the database" << false;
+    QTest::newRow("morphology list without its species")
+            << "DROP TABLE Species;" << int(Morphologies) << QStringList()
+            << QStringList {"The list of morphologies could not be read: no such table: Species"}
+            << "No morphologies in the database" << true;
+    QTest::newRow("search counting organs that are gone")
+            << "DROP TABLE SpotOrgan;" << int(Search)
+            << QStringList {"Morphologies", "Num. eyes", "2"}
+            << QStringList {"The search could not be read: no such table: SpotOrgan"}
+            << "No morphologies found in the database" << true;
+}
+
+// A library with a part missing opens as far as it reads; each statement
+// that failed is told once, in one box per action, and nothing is written.
+void TestDamagedLibraries::partialLoadIsTold()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, page);
+    QFETCH(QStringList, search);
+    QFETCH(QStringList, reasons);
+    QFETCH(QString, listed);
+    QFETCH(bool, again);
+
+    QString error;
+    const QString path = DamagedLibrary::create(QStringLiteral("partial.trd"), damage, &error);
+    QVERIFY2(!path.isEmpty(), qPrintable(error));
+    const QByteArray before = TestLibrary::bytes(path);
+
+    auto expectBox = [&](ModalDriver &driver) {
+        ModalDriver::Expectation &box = driver.expectMessageBox(incompleteTitle)
+                                                .icon(QMessageBox::Critical)
+                                                .buttons(QMessageBox::Cancel);
+        for (const QString &reason : reasons)
+            box.textContains(reason);
+        box.answer(QMessageBox::Cancel);
+    };
+    // The action that reads the damaged part: the opening, a switch to the
+    // page, or a search.
+    std::unique_ptr<LibraryWindow> window;
+    {
+        ModalDriver driver;
+        expectBox(driver);
+        window = Testing::WindowFixture::startWindow(path);
+        QCOMPARE(window->windowTitle(), QStringLiteral("partial.trd - Tarvel"));
+        auto *tabs = window->findChild<QTabWidget *>();
+        auto *bar = tabs->tabBar();
+        if (page != Patterns)
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        if (!search.isEmpty()) {
+            QWidget *searchPage = tabs->widget(Search);
+            auto *kind = searchPage->findChild<QComboBox *>(QStringLiteral("typeCombo"));
+            auto *field = searchPage->findChild<QComboBox *>(QStringLiteral("fieldCombo"));
+            kind->setCurrentIndex(kind->findText(search.at(0)));
+            field->setCurrentIndex(field->findText(search.at(1)));
+            auto *edit = searchPage->findChild<QLineEdit *>(QStringLiteral("searchEdit"));
+            QTest::keyClicks(edit, search.at(2));
+            QTest::mouseClick(searchPage->findChild<QPushButton *>(QStringLiteral("searchButton")),
+                              Qt::LeftButton);
+        }
+        QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+        QTest::qWait(50);
+        QCOMPARE(driver.seen().size(), 1);
+        for (const QString &reason : reasons)
+            QCOMPARE(driver.seen().first().text.count(reason), 1);
+    }
+    QCOMPARE(Testing::statusText(window.get()), listed);
+
+    // Away and back: another action, which tells what it could not read.
+    {
+        auto *bar = window->findChild<QTabWidget *>()->tabBar();
+        ModalDriver driver;
+        if (again)
+            expectBox(driver);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Publications).center());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+        QTest::qWait(50);
+        QCOMPARE(driver.seen().size(), again ? 1 : 0);
+    }
+    QCOMPARE(Testing::statusText(window.get()), listed);
+
+    window.reset();
+    QVERIFY(TestLibrary::bytes(path) == before);
 }
 
 TARVEL_TEST_MAIN(TestDamagedLibraries)

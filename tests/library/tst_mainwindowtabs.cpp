@@ -7,6 +7,7 @@
 #include "TestMain.h"
 #include "WindowFixture.h"
 
+#include <algorithm>
 #include <memory>
 
 #include <QAbstractProxyModel>
@@ -161,6 +162,8 @@ private slots:
     void patternsReadOnlyWhenChanged();
     void switchingTabsReportsCount_data();
     void switchingTabsReportsCount();
+    void keysSwitchTabsFromList_data();
+    void keysSwitchTabsFromList();
     void newGeneFromEditMenu();
     void newMorphologyFromEditMenu();
     void listViewerFromItsAction();
@@ -417,6 +420,79 @@ void TestMainWindowTabs::switchingTabsReportsCount()
     QCOMPARE(statusText(window.get()),
              genes == 0 ? QStringLiteral("1 gene in the database")
                         : QStringLiteral("%1 genes in the database").arg(genes + 1));
+}
+
+void TestMainWindowTabs::keysSwitchTabsFromList_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("start");
+    // The current tab after one press in the start tab's list, and after a
+    // second press wherever the first left the focus.
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+
+    const int ctrl = int(Qt::ControlModifier);
+    const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << ctrl << 0 << 1 << 2;
+    QTest::newRow("Ctrl+Tab from the last list reaches Search, then wraps")
+            << int(Qt::Key_Tab) << ctrl << 4 << 5 << 0;
+    QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << ctrlShift << 2 << 1 << 0;
+    QTest::newRow("Ctrl+Shift+Tab as Tab with Shift")
+            << int(Qt::Key_Tab) << ctrlShift << 1 << 0 << 5;
+    QTest::newRow("Ctrl+PageDown") << int(Qt::Key_PageDown) << ctrl << 1 << 2 << 3;
+    QTest::newRow("Ctrl+PageUp wraps") << int(Qt::Key_PageUp) << ctrl << 0 << 5 << 4;
+    QTest::newRow("PageDown alone stays in the list") << int(Qt::Key_PageDown) << 0 << 2 << 2 << 2;
+}
+
+void TestMainWindowTabs::keysSwitchTabsFromList()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, start);
+    QFETCH(int, first);
+    QFETCH(int, second);
+
+    const QString path = filled(QStringLiteral("filled.trd"));
+    QVERIFY(!path.isEmpty());
+    ModalDriver driver;
+    auto window = WindowFixture::startWindow(path);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QTabWidget *tabWidget = tabs(window.get());
+    QTabBar *bar = tabWidget->tabBar();
+    // What a click on each title shows in the status bar.
+    QStringList clicked;
+    for (int i = 0; i < tabWidget->count(); ++i) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect((start + 1 + i) % 6).center());
+        clicked << statusText(window.get());
+    }
+    QCOMPARE(tabWidget->currentIndex(), start);
+    std::rotate(clicked.begin(), clicked.begin() + (5 - start), clicked.end());
+    auto *list = tabWidget->currentWidget()->findChild<DataTableView *>();
+    QVERIFY(list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(0, 1)).center());
+    QTRY_VERIFY(list->hasFocus());
+    const QString listed = statusText(window.get());
+
+    const QList<int> expected = {first, second};
+    for (int press = 0; press < 2; ++press) {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(tabWidget->currentIndex(), expected.at(press));
+        // The focus went with the page, ready for the next press.
+        QVERIFY(tabWidget->currentWidget()->isAncestorOf(QApplication::focusWidget()));
+    }
+    if (first == start) {
+        // Not a switch: the list moved its current row and nothing was read.
+        QCOMPARE(statusText(window.get()), listed);
+        QVERIFY(list->hasFocus());
+        return;
+    }
+    // Each switch refreshed the tab it reached, as a click on its title does
+    // (the Search page, with no search run, leaves the count shown before).
+    QCOMPARE(statusText(window.get()), clicked.at(second == 5 ? first : second));
 }
 
 void TestMainWindowTabs::patternsReadOnlyWhenChanged()
