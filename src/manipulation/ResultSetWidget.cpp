@@ -2,6 +2,7 @@
 
 #include "DoubleSpinBoxNoWheel.h"
 #include "ResultSet.h"
+#include "ResultSetMorphologyList.h"
 #include "ResultantMorphology.h"
 #include "ResultantMorphologyWidget.h"
 #include "SpinBoxNoWheel.h"
@@ -23,6 +24,30 @@ ResultSetWidget::ResultSetWidget(ResultSet *resultSet, int index, DB *db, QWidge
     : QGroupBox(parent)
     , resultSet(resultSet)
     , db(db)
+{
+    ownMorphologies = new ResultSetMorphologyList(db);
+    morphologies = ownMorphologies;
+    build(index);
+}
+
+ResultSetWidget::ResultSetWidget(ResultSet *resultSet, int index, DB *db,
+                                 ResultSetMorphologyList *morphologies, QWidget *parent)
+    : QGroupBox(parent)
+    , resultSet(resultSet)
+    , db(db)
+    , morphologies(morphologies)
+{
+    build(index);
+}
+
+ResultSetWidget::~ResultSetWidget()
+{
+    // The cards go before the list their combos show.
+    qDeleteAll(cards);
+    delete ownMorphologies;
+}
+
+void ResultSetWidget::build(int index)
 {
     setIndex(index);
 
@@ -104,11 +129,13 @@ void ResultSetWidget::setIndex(int index)
 
 void ResultSetWidget::addCard(ResultantMorphology *record)
 {
-    auto *card = new ResultantMorphologyWidget(record, db);
-    connect(this, SIGNAL(morphologyChanged(int)), card, SLOT(morphologyHasChanged(int)));
-    connect(card, SIGNAL(morphologyChanged(int)), this, SLOT(morphologyHasChanged(int)));
-    connect(card, SIGNAL(removeMe(ResultantMorphologyWidget *)), this,
-            SLOT(removeResultantMorphology(ResultantMorphologyWidget *)));
+    auto *card = new ResultantMorphologyWidget(record, db, morphologies);
+    connect(this, &ResultSetWidget::morphologyChanged, card,
+            &ResultantMorphologyWidget::morphologyHasChanged);
+    connect(card, &ResultantMorphologyWidget::morphologyChanged, this,
+            &ResultSetWidget::morphologyHasChanged);
+    connect(card, &ResultantMorphologyWidget::removeMe, this,
+            &ResultSetWidget::removeResultantMorphology);
     cards << card;
 }
 

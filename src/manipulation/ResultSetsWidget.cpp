@@ -2,6 +2,7 @@
 
 #include "Experiment.h"
 #include "ResultSet.h"
+#include "ResultSetMorphologyList.h"
 #include "ResultSetWidget.h"
 #include "setFocusChain.h"
 
@@ -19,6 +20,7 @@ ResultSetsWidget::ResultSetsWidget(Experiment *experiment, DB *db, QWidget *pare
     , experiment(experiment)
     , db(db)
 {
+    morphologies = new ResultSetMorphologyList(db, this);
     container = new QWidget;
     // Shortest period first; among equal periods the later set first.
     QList<ResultSet *> ordered = experiment->resultSets();
@@ -36,16 +38,22 @@ ResultSetsWidget::ResultSetsWidget(Experiment *experiment, DB *db, QWidget *pare
     setFocusPolicy(Qt::NoFocus);
 }
 
+ResultSetsWidget::~ResultSetsWidget()
+{
+    // The cards go before the list their combos show.
+    delete takeWidget();
+}
+
 void ResultSetsWidget::addSetWidget(ResultSet *resultSet)
 {
-    auto *setWidget = new ResultSetWidget(resultSet, setWidgets.size(), db);
-    connect(this, SIGNAL(morphologyChanged(int)), setWidget, SLOT(morphologyHasChanged(int)));
-    connect(setWidget, SIGNAL(morphologyChanged(int)), this, SLOT(morphologyHasChanged(int)));
-    connect(setWidget, SIGNAL(copyMe(ResultSetWidget *)), this,
-            SLOT(copyResultSet(ResultSetWidget *)));
-    connect(setWidget, SIGNAL(removeMe(ResultSetWidget *)), this,
-            SLOT(removeResultSet(ResultSetWidget *)));
-    connect(setWidget, SIGNAL(newResultSet()), this, SLOT(newResultSet()));
+    auto *setWidget = new ResultSetWidget(resultSet, setWidgets.size(), db, morphologies);
+    connect(this, &ResultSetsWidget::morphologyChanged, setWidget,
+            &ResultSetWidget::morphologyHasChanged);
+    connect(setWidget, &ResultSetWidget::morphologyChanged, this,
+            &ResultSetsWidget::morphologyHasChanged);
+    connect(setWidget, &ResultSetWidget::copyMe, this, &ResultSetsWidget::copyResultSet);
+    connect(setWidget, &ResultSetWidget::removeMe, this, &ResultSetsWidget::removeResultSet);
+    connect(setWidget, &ResultSetWidget::newResultSet, this, &ResultSetsWidget::newResultSet);
     setWidgets << setWidget;
 }
 
