@@ -383,7 +383,10 @@ private:
     static void line(const std::string &name, double ms, double baseline, double target)
     {
         const double ratio = baseline > 0 ? ms / baseline : 0;
-        if (target > 0)
+        if (ms <= 0 || baseline <= 0)
+            std::printf("%-38s %10.3f %10.3f %8s %8s not run\n", name.c_str(), ms, baseline, "-",
+                        "-");
+        else if (target > 0)
             std::printf("%-38s %10.3f %10.3f %7.2fx %6.1fx %s\n", name.c_str(), ms, baseline, ratio,
                         target, ratio <= target ? "met" : "MISSED");
         else
