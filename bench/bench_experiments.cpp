@@ -8,7 +8,12 @@
 //    id and read without their patterns, so the two should be alike;
 //  - building the result-set editor of 10 sets of 5 cards and the fan-out
 //    of one morphology edit to every card, on the library grown to 5,000
-//    morphologies, beside one plain query of the morphology list.
+//    morphologies, beside one plain query of the morphology list, and the
+//    editor of 20 sets on 10,000 morphologies for the growth;
+//  - opening the experiment dialog (the experiment read, the dialog built,
+//    shown and closed) on experiments of 1, 500 and 2,000 result sets of two
+//    cards each, the cards on the library's morphologies in turn, beside the
+//    one-set dialog.
 // Everything runs once with the library's indexes and once after they were
 // dropped.
 //
@@ -19,6 +24,7 @@
 #include "BenchOptions.h"
 #include "DB.h"
 #include "Experiment.h"
+#include "ExperimentForm.h"
 #include "JoinAction.h"
 #include "Manipulation.h"
 #include "Morphology.h"
@@ -59,7 +65,16 @@ struct Subject
 
 Subject subjects[] = {{"wild"}, {"single"}};
 int editorExperiment = 0;
+int grownEditorExperiment = 0;
 const int editorMorphology = 1;
+
+struct DialogSubject
+{
+    int sets;
+    int experiment = 0;
+};
+
+DialogSubject dialogSubjects[] = {{1}, {500}, {2000}};
 
 double residentMiB()
 {
@@ -83,11 +98,16 @@ int singlePatternMorphology(DB *db)
     return query.value(0).toInt();
 }
 
+// Stored once, for every bench experiment.
 int publication(DB *db)
 {
-    Publication paper;
-    paper.setTitle(QStringLiteral("Bench experiments"));
-    return paper.submit(db);
+    static int id = 0;
+    if (id <= 0) {
+        Publication paper;
+        paper.setTitle(QStringLiteral("Bench experiments"));
+        id = paper.submit(db);
+    }
+    return id;
 }
 
 // J(J(M, M), M) on the morphology, and sets x cards all on it.
@@ -117,6 +137,41 @@ int storeExperiment(const QString &name, int morphology, int sets, int cards)
     return experiment.submit(db);
 }
 
+// Sets of two cards each, the cards on the morphologies in turn.
+int storeSpreadExperiment(const QString &name, int sets, const QList<int> &morphologies)
+{
+    DB *db = library->db();
+    auto *manipulation = new Manipulation(db);
+    static_cast<MorphologyAction *>(manipulation->rootAction())
+            ->setMorphology(new Morphology(1, db, false));
+    manipulation->setName(name);
+    Experiment experiment;
+    experiment.setName(name);
+    experiment.setManipulation(manipulation);
+    experiment.setPublication(new Publication(publication(db), db));
+    int next = 0;
+    for (int s = 0; s < sets; ++s) {
+        ResultSet *set = experiment.newResultSet();
+        set->setNum(10);
+        set->setRegenPeriod(s + 1);
+        for (int c = 0; c < 2; ++c) {
+            const int morphology = morphologies.at(next++ % morphologies.size());
+            set->addResultantMorphology(new Morphology(morphology, db, false))->setFrequency(0.5);
+        }
+    }
+    return experiment.submit(db);
+}
+
+QList<int> morphologyIds(DB *db)
+{
+    QList<int> ids;
+    QSqlQuery query(db->database());
+    query.exec(QStringLiteral("SELECT Id FROM Morphology ORDER BY Id"));
+    while (query.next())
+        ids << query.value(0).toInt();
+    return ids;
+}
+
 // Bare morphologies up to the count, so the card models list that many.
 void growMorphologies(DB *db, int total)
 {
@@ -129,6 +184,14 @@ void growMorphologies(DB *db, int total)
         insert.exec();
     }
     db->endTransaction();
+}
+
+// Takes the library back to 5,000 morphologies.
+void shrinkMorphologies(DB *db)
+{
+    QSqlQuery query(db->database());
+    query.exec(QStringLiteral("DELETE FROM Morphology WHERE Name LIKE 'Bench morphology %' AND "
+                              "Name >= 'Bench morphology 05000'"));
 }
 
 int dropIndexes(DB *db)
@@ -187,6 +250,29 @@ void fanOut(benchmark::State &state)
         editor.morphologyHasChanged(editorMorphology);
 }
 
+void buildGrownEditor(benchmark::State &state)
+{
+    Experiment experiment(grownEditorExperiment, library->db());
+    for (auto _ : state) {
+        ResultSetsWidget editor(&experiment, library->db());
+        benchmark::DoNotOptimize(editor.setWidgetList());
+    }
+}
+
+// As the experiment list opens it: read, shown, closed.
+void openDialog(benchmark::State &state, DialogSubject *subject)
+{
+    for (auto _ : state) {
+        Experiment experiment(subject->experiment, library->db());
+        ExperimentForm form(&experiment, library->db(), nullptr);
+        form.show();
+        QApplication::processEvents();
+        form.close();
+        benchmark::DoNotOptimize(form.resultSets());
+    }
+    state.counters["peak_MiB"] = BenchOptions::peakResidentMiB();
+}
+
 void plainQuery(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -215,6 +301,25 @@ void registerAll(const std::string &suffix)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(3);
     benchmark::RegisterBenchmark(("PlainQuery" + suffix).c_str(), plainQuery)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(3);
+    for (DialogSubject &subject : dialogSubjects) {
+        benchmark::RegisterBenchmark(
+                ("OpenDialog/" + std::to_string(subject.sets) + suffix).c_str(), openDialog,
+                &subject)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(subject.sets > 1 ? 1 : 5)
+                ->Repetitions(3);
+    }
+}
+
+// The editor again once the library holds 10,000 morphologies.
+void registerGrown(const std::string &suffix)
+{
+    benchmark::RegisterBenchmark(("BuildGrownEditor" + suffix).c_str(), buildGrownEditor)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(3);
+    benchmark::RegisterBenchmark(("PlainGrownQuery" + suffix).c_str(), plainQuery)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(3);
 }
@@ -252,9 +357,22 @@ public:
             }
             const double query = time(std::string("PlainQuery") + suffix + "/repeats:3");
             line(std::string("BuildEditor") + suffix + " / query",
-                 time(std::string("BuildEditor") + suffix + "/repeats:3"), query, 0);
+                 time(std::string("BuildEditor") + suffix + "/repeats:3"), query, 3);
             line(std::string("FanOut") + suffix + " / query",
                  time(std::string("FanOut") + suffix + "/repeats:3"), query, 0);
+            line(std::string("BuildGrownEditor") + suffix + " / query",
+                 time(std::string("BuildGrownEditor") + suffix + "/repeats:3"),
+                 time(std::string("PlainGrownQuery") + suffix + "/repeats:3"), 3);
+            const double one
+                    = time(std::string("OpenDialog/1") + suffix + "/iterations:5/repeats:3");
+            for (const DialogSubject &subject : dialogSubjects) {
+                if (subject.sets == 1)
+                    continue;
+                const std::string name = "OpenDialog/" + std::to_string(subject.sets) + suffix;
+                const double ms = time(name + "/iterations:1/repeats:3");
+                line(name + " / 1 set", ms, one, 0);
+                line(name + " / 3 s", ms, 3000, 1);
+            }
         }
         std::printf("\nresident memory of one opened experiment: wild %.1f MiB, single %.1f MiB\n",
                     subjects[0].openedMiB, subjects[1].openedMiB);
@@ -265,7 +383,10 @@ private:
     static void line(const std::string &name, double ms, double baseline, double target)
     {
         const double ratio = baseline > 0 ? ms / baseline : 0;
-        if (target > 0)
+        if (ms <= 0 || baseline <= 0)
+            std::printf("%-38s %10.3f %10.3f %8s %8s not run\n", name.c_str(), ms, baseline, "-",
+                        "-");
+        else if (target > 0)
             std::printf("%-38s %10.3f %10.3f %7.2fx %6.1fx %s\n", name.c_str(), ms, baseline, ratio,
                         target, ratio <= target ? "met" : "MISSED");
         else
@@ -313,8 +434,20 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    const QList<int> generated = morphologyIds(bench->db());
+    for (DialogSubject &subject : dialogSubjects) {
+        subject.experiment
+                = storeSpreadExperiment(QStringLiteral("Bench dialog of %1 sets").arg(subject.sets),
+                                        subject.sets, generated);
+        if (subject.experiment <= 0) {
+            std::fprintf(stderr, "tarvel_bench_experiments: cannot store the experiment\n");
+            return 1;
+        }
+    }
     growMorphologies(bench->db(), 5000);
     editorExperiment = storeExperiment(QStringLiteral("Bench editor"), editorMorphology, 10, 5);
+    grownEditorExperiment
+            = storeExperiment(QStringLiteral("Bench grown editor"), editorMorphology, 20, 5);
     benchmark::AddCustomContext(
             "library",
             QStringLiteral("%1: %2 patterns on wild type 1, morphology %3 holds one, %4 "
@@ -329,8 +462,17 @@ int main(int argc, char **argv)
     registerAll("/indexed");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
+    growMorphologies(bench->db(), 10000);
+    registerGrown("/indexed");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
     const int dropped = dropIndexes(bench->db());
     std::printf("\n%d indexes dropped\n", dropped);
+    registerGrown("/plain");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::ClearRegisteredBenchmarks();
+    // Back to 5,000 for the rest without indexes.
+    shrinkMorphologies(bench->db());
     registerAll("/plain");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -320,6 +320,18 @@ void ExperimentForm::keyPressEvent(QKeyEvent *e)
     QDialog::keyPressEvent(e);
 }
 
+bool ExperimentForm::focusNextPrevChild(bool next)
+{
+    if (!QDialog::focusNextPrevChild(next))
+        return false;
+    // Tab from outside into the result sets shows the field it reached, as
+    // Tab between their fields does.
+    QWidget *focused = focusWidget();
+    if (focused && resultSetsWidget->widget()->isAncestorOf(focused))
+        resultSetsWidget->ensureWidgetVisible(focused);
+    return true;
+}
+
 void ExperimentForm::formAccepted()
 {
     // What is typed counts, whether or not the edit lost the focus.

@@ -54,6 +54,9 @@ public slots:
     void keyPressEvent(QKeyEvent *e) override;
     void formAccepted();
 
+protected:
+    bool focusNextPrevChild(bool next) override;
+
 private:
     // The saved id, 0 when cancelled or refused.
     int runPublicationForm(bool edit, int publicationId);

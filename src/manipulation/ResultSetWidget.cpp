@@ -2,6 +2,7 @@
 
 #include "DoubleSpinBoxNoWheel.h"
 #include "ResultSet.h"
+#include "ResultSetMorphologyList.h"
 #include "ResultantMorphology.h"
 #include "ResultantMorphologyWidget.h"
 #include "SpinBoxNoWheel.h"
@@ -23,6 +24,30 @@ ResultSetWidget::ResultSetWidget(ResultSet *resultSet, int index, DB *db, QWidge
     : QGroupBox(parent)
     , resultSet(resultSet)
     , db(db)
+{
+    ownMorphologies = new ResultSetMorphologyList(db);
+    morphologies = ownMorphologies;
+    build(index);
+}
+
+ResultSetWidget::ResultSetWidget(ResultSet *resultSet, int index, DB *db,
+                                 ResultSetMorphologyList *morphologies, QWidget *parent)
+    : QGroupBox(parent)
+    , resultSet(resultSet)
+    , db(db)
+    , morphologies(morphologies)
+{
+    build(index);
+}
+
+ResultSetWidget::~ResultSetWidget()
+{
+    // The cards go before the list their combos show.
+    qDeleteAll(cards);
+    delete ownMorphologies;
+}
+
+void ResultSetWidget::build(int index)
 {
     setIndex(index);
 
@@ -106,7 +131,7 @@ void ResultSetWidget::setIndex(int index)
 
 void ResultSetWidget::addCard(ResultantMorphology *record)
 {
-    auto *card = new ResultantMorphologyWidget(record, db);
+    auto *card = new ResultantMorphologyWidget(record, db, morphologies);
     connect(this, &ResultSetWidget::morphologyChanged, card,
             &ResultantMorphologyWidget::morphologyHasChanged);
     connect(card, &ResultantMorphologyWidget::morphologyChanged, this,

@@ -11,6 +11,7 @@ namespace KestrinLab {
 class DB;
 class DoubleSpinBoxNoWheel;
 class ResultSet;
+class ResultSetMorphologyList;
 class ResultantMorphologyWidget;
 class SpinBoxNoWheel;
 
@@ -22,6 +23,10 @@ class ResultSetWidget : public QGroupBox
 
 public:
     ResultSetWidget(ResultSet *resultSet, int index, DB *db, QWidget *parent = nullptr);
+    // Its cards choose from the editor's list of morphologies.
+    ResultSetWidget(ResultSet *resultSet, int index, DB *db, ResultSetMorphologyList *morphologies,
+                    QWidget *parent = nullptr);
+    ~ResultSetWidget() override;
 
     // Shows its own warning when the set cannot be saved.
     bool isAcceptable();
@@ -53,6 +58,7 @@ public slots:
     void removeResultantMorphology(ResultantMorphologyWidget *resMorWidget);
 
 private:
+    void build(int index);
     void addCard(class ResultantMorphology *record);
     void layoutCards();
 
@@ -66,6 +72,9 @@ private:
     QPushButton *newButton = nullptr;
     QFrame *cardFrame = nullptr;
     QList<ResultantMorphologyWidget *> cards;
+    ResultSetMorphologyList *morphologies = nullptr;
+    // Made by a set widget used on its own.
+    ResultSetMorphologyList *ownMorphologies = nullptr;
     bool forwarding = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Experiment.h"
 #include "ResultSet.h"
+#include "ResultSetMorphologyList.h"
 #include "ResultSetWidget.h"
 #include "setFocusChain.h"
 
@@ -19,6 +20,7 @@ ResultSetsWidget::ResultSetsWidget(Experiment *experiment, DB *db, QWidget *pare
     , experiment(experiment)
     , db(db)
 {
+    morphologies = new ResultSetMorphologyList(db, this);
     container = new QWidget;
     // Shortest period first; among equal periods the later set first.
     QList<ResultSet *> ordered = experiment->resultSets();
@@ -36,9 +38,15 @@ ResultSetsWidget::ResultSetsWidget(Experiment *experiment, DB *db, QWidget *pare
     setFocusPolicy(Qt::NoFocus);
 }
 
+ResultSetsWidget::~ResultSetsWidget()
+{
+    // The cards go before the list their combos show.
+    delete takeWidget();
+}
+
 void ResultSetsWidget::addSetWidget(ResultSet *resultSet)
 {
-    auto *setWidget = new ResultSetWidget(resultSet, setWidgets.size(), db);
+    auto *setWidget = new ResultSetWidget(resultSet, setWidgets.size(), db, morphologies);
     connect(this, &ResultSetsWidget::morphologyChanged, setWidget,
             &ResultSetWidget::morphologyHasChanged);
     connect(setWidget, &ResultSetWidget::morphologyChanged, this,

@@ -8,6 +8,7 @@ namespace KestrinLab {
 class DB;
 class Experiment;
 class ResultSet;
+class ResultSetMorphologyList;
 class ResultSetWidget;
 
 // The result sets of an experiment, stacked, at least one at all times.
@@ -17,6 +18,7 @@ class ResultSetsWidget : public QScrollArea
 
 public:
     ResultSetsWidget(Experiment *experiment, DB *db, QWidget *parent = nullptr);
+    ~ResultSetsWidget() override;
 
     // Shows the warning of the first set or pair of sets that cannot be saved.
     bool isAcceptable();
@@ -43,6 +45,8 @@ private:
     QList<ResultSetWidget *> setWidgets;
     bool forwarding = false;
     QWidget *container = nullptr;
+    // One list for every card.
+    ResultSetMorphologyList *morphologies = nullptr;
 };
 
 } // namespace KestrinLab

@@ -6,9 +6,11 @@
 #include "Morphology.h"
 #include "MorphologyForm.h"
 #include "MorphologyView.h"
+#include "ResultSetMorphologyList.h"
 #include "ResultantMorphology.h"
 #include "submitOrReport.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -23,8 +25,27 @@ ResultantMorphologyWidget::ResultantMorphologyWidget(ResultantMorphology *result
     , resultantMorphology(resultantMorphology)
     , db(db)
 {
-    morphologyModel
-            = db->newOrderedTableModel(QStringLiteral("Morphology"), QStringLiteral("Name"));
+    ownMorphologies = new ResultSetMorphologyList(db);
+    morphologies = ownMorphologies;
+    build();
+}
+
+ResultantMorphologyWidget::ResultantMorphologyWidget(ResultantMorphology *resultantMorphology,
+                                                     DB *db, ResultSetMorphologyList *morphologies,
+                                                     QWidget *parent)
+    : QGroupBox(parent)
+    , resultantMorphology(resultantMorphology)
+    , db(db)
+    , morphologies(morphologies)
+{
+    build();
+}
+
+void ResultantMorphologyWidget::build()
+{
+    // A card made after a save (the built-in worm stored by "Add morph.")
+    // lists what the library holds now.
+    morphologies->refreshIfChanged();
     morphologyCombo = new ComboBoxNoWheel;
     morphologyCombo->setMinimumContentsLength(5);
     // Sized by that length, not by measuring every morphology name.
@@ -32,20 +53,21 @@ ResultantMorphologyWidget::ResultantMorphologyWidget(ResultantMorphology *result
     // Given its model, a combo selects the first row: that must not reach
     // the record, so the combo is heard only once it shows the record's own.
     updatingCombo = true;
-    morphologyCombo->setModel(morphologyModel);
+    morphologyCombo->setModel(morphologies->model());
     morphologyCombo->setModelColumn(1);
-    const Morphology *morphology = resultantMorphology->morphology();
-    morphologyCombo->setCurrentIndex(
-            DB::findRow(morphologyModel, morphology ? morphology->id() : 0));
+    morphologyCombo->setCurrentIndex(morphologies->rowOf(recordMorphologyId()));
     updatingCombo = false;
     connect(morphologyCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ResultantMorphologyWidget::morphologyComboBoxChanged);
+    connect(morphologies, &ResultSetMorphologyList::refreshed, this,
+            &ResultantMorphologyWidget::showRecordRow);
 
     morphologyCombo->setObjectName(QStringLiteral("cardMorphologyCombo"));
     morphologyView = new MorphologyView;
     morphologyView->setObjectName(QStringLiteral("cardMorphologyView"));
     morphologyView->setMinimumHeight(100);
-    showRecordMorphology();
+    // Drawn when first painted: of thousands of cards few are ever seen.
+    morphologyView->viewport()->installEventFilter(this);
 
     editButton = new QPushButton(tr("Edit"));
     copyButton = new QPushButton(tr("Copy"));
@@ -87,7 +109,23 @@ ResultantMorphologyWidget::~ResultantMorphologyWidget()
 {
     // The combo goes before its model.
     delete morphologyCombo;
-    delete morphologyModel;
+    delete ownMorphologies;
+}
+
+int ResultantMorphologyWidget::recordMorphologyId() const
+{
+    const Morphology *morphology = resultantMorphology->morphology();
+    return morphology ? morphology->id() : 0;
+}
+
+// The list was read again: the combo shows the record's row, and the record
+// keeps its morphology.
+void ResultantMorphologyWidget::showRecordRow()
+{
+    const bool updating = updatingCombo;
+    updatingCombo = true;
+    morphologyCombo->setCurrentIndex(morphologies->rowOf(recordMorphologyId()));
+    updatingCombo = updating;
 }
 
 QList<QWidget *> ResultantMorphologyWidget::focusOrder() const
@@ -96,8 +134,33 @@ QList<QWidget *> ResultantMorphologyWidget::focusOrder() const
             newButton,       frequencyBox,   removeButton};
 }
 
+MorphologyView *ResultantMorphologyWidget::view() const
+{
+    const_cast<ResultantMorphologyWidget *>(this)->drawView();
+    return morphologyView;
+}
+
+void ResultantMorphologyWidget::drawView()
+{
+    if (viewDrawn)
+        return;
+    viewDrawn = true;
+    showRecordMorphology();
+}
+
+bool ResultantMorphologyWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && !viewDrawn && watched == morphologyView->viewport())
+        drawView();
+    return QGroupBox::eventFilter(watched, event);
+}
+
+// Until the view is drawn it shows nothing, so it never points at a
+// morphology the record has let go of.
 void ResultantMorphologyWidget::showRecordMorphology()
 {
+    if (!viewDrawn)
+        return;
     Morphology *morphology = resultantMorphology->morphology();
     if (morphology)
         morphologyView->setMorphology(morphology);
@@ -112,9 +175,9 @@ void ResultantMorphologyWidget::freqChanged(double value)
 
 void ResultantMorphologyWidget::morphologyComboBoxChanged(int index)
 {
-    if (index == -1 || updatingCombo)
+    if (index == -1 || updatingCombo || morphologies->isRefreshing())
         return;
-    const int id = DB::getModelRowId(morphologyModel, index);
+    const int id = morphologies->idAt(index);
     if (id <= 0)
         return;
     Morphology *current = resultantMorphology->morphology();
@@ -142,7 +205,7 @@ void ResultantMorphologyWidget::newMorphology()
 
 void ResultantMorphologyWidget::runMorphologyForm(Action action)
 {
-    const int currentId = DB::getModelRowId(morphologyModel, morphologyCombo->currentIndex());
+    const int currentId = morphologies->idAt(morphologyCombo->currentIndex());
     if (action != New && currentId <= 0)
         return;
     Morphology *morphology = nullptr;
@@ -168,9 +231,11 @@ void ResultantMorphologyWidget::runMorphologyForm(Action action)
         return;
     }
     updatingCombo = true;
-    db->refreshModel(morphologyModel);
-    morphologyCombo->setCurrentIndex(DB::findRow(morphologyModel, id));
-    morphologyView->setMorphology(morphology);
+    morphologies->refresh();
+    morphologyCombo->setCurrentIndex(morphologies->rowOf(id));
+    // The view lets go of the old morphology before the record deletes it.
+    if (viewDrawn)
+        morphologyView->setMorphology(morphology);
     resultantMorphology->setMorphology(morphology);
     emit morphologyChanged(id);
     updatingCombo = false;
@@ -180,14 +245,16 @@ void ResultantMorphologyWidget::morphologyHasChanged(int morphologyId)
 {
     if (updatingCombo)
         return;
+    // The list is the editor's: the first card told reads it again.
     updatingCombo = true;
-    db->refreshModel(morphologyModel);
+    morphologies->refreshIfChanged();
     updatingCombo = false;
     Morphology *current = resultantMorphology->morphology();
-    morphologyCombo->setCurrentIndex(DB::findRow(morphologyModel, current ? current->id() : 0));
+    morphologyCombo->setCurrentIndex(morphologies->rowOf(recordMorphologyId()));
     if (current && morphologyId > 0 && current->id() == morphologyId) {
         auto *reloaded = new Morphology(morphologyId, db, false);
-        morphologyView->setMorphology(reloaded);
+        if (viewDrawn)
+            morphologyView->setMorphology(reloaded);
         resultantMorphology->setMorphology(reloaded);
     }
 }

@@ -3,7 +3,6 @@
 #include <QGroupBox>
 
 class QPushButton;
-class QSqlQueryModel;
 
 namespace KestrinLab {
 
@@ -12,11 +11,13 @@ class DB;
 class DoubleSpinBoxNoWheel;
 class Morphology;
 class MorphologyView;
+class ResultSetMorphologyList;
 class ResultantMorphology;
 
 // A card of one morphology seen in a result set: a chooser with a preview,
 // the share of worms, and the morphology dialog for edits, copies and new
-// morphologies, which are saved at once.
+// morphologies, which are saved at once. Cards of one editor share the list
+// they choose from.
 class ResultantMorphologyWidget : public QGroupBox
 {
     Q_OBJECT
@@ -24,11 +25,14 @@ class ResultantMorphologyWidget : public QGroupBox
 public:
     ResultantMorphologyWidget(ResultantMorphology *resultantMorphology, DB *db,
                               QWidget *parent = nullptr);
+    ResultantMorphologyWidget(ResultantMorphology *resultantMorphology, DB *db,
+                              ResultSetMorphologyList *morphologies, QWidget *parent = nullptr);
     ~ResultantMorphologyWidget() override;
 
     ResultantMorphology *record() const { return resultantMorphology; }
     ComboBoxNoWheel *combo() const { return morphologyCombo; }
-    MorphologyView *view() const { return morphologyView; }
+    // The preview, drawn now if it was still waiting to be seen.
+    MorphologyView *view() const;
     DoubleSpinBoxNoWheel *frequencyEdit() const { return frequencyBox; }
     // Its fields and buttons in the order Tab visits them.
     QList<QWidget *> focusOrder() const;
@@ -46,14 +50,23 @@ public slots:
     void morphologyComboBoxChanged(int index);
     void removeResultantMorphology();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     enum Action { Edit, Copy, New };
+    void build();
     void runMorphologyForm(Action action);
     void showRecordMorphology();
+    void drawView();
+    void showRecordRow();
+    int recordMorphologyId() const;
 
     ResultantMorphology *resultantMorphology;
     DB *db;
-    QSqlQueryModel *morphologyModel = nullptr;
+    ResultSetMorphologyList *morphologies = nullptr;
+    // Made by a card used on its own.
+    ResultSetMorphologyList *ownMorphologies = nullptr;
     ComboBoxNoWheel *morphologyCombo = nullptr;
     MorphologyView *morphologyView = nullptr;
     DoubleSpinBoxNoWheel *frequencyBox = nullptr;
@@ -62,6 +75,7 @@ private:
     QPushButton *newButton = nullptr;
     QPushButton *removeButton = nullptr;
     bool updatingCombo = false;
+    bool viewDrawn = false;
 };
 
 } // namespace KestrinLab

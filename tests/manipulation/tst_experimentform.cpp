@@ -1,9 +1,11 @@
+#include "ComboBoxNoWheel.h"
 #include "DB.h"
 #include "DialogFields.h"
 #include "Experiment.h"
 #include "ExperimentDrugsWidget.h"
 #include "ExperimentForm.h"
 #include "ExperimentGenesWidget.h"
+#include "FocusChain.h"
 #include "Manipulation.h"
 #include "ManipulationForm.h"
 #include "ManipulationView.h"
@@ -15,6 +17,8 @@
 #include "ResultSetWidget.h"
 #include "ResultSetsWidget.h"
 #include "ResultantMorphology.h"
+#include "ResultantMorphologyWidget.h"
+#include "SpinBoxNoWheel.h"
 #include "TestMain.h"
 
 #include <QComboBox>
@@ -103,6 +107,7 @@ private slots:
     void publicationEditedFromDialog();
     void refusedSavesKeepRecords_data();
     void refusedSavesKeepRecords();
+    void cardFarDownEditedAndSaved();
 };
 
 void TestExperimentForm::newExperimentOpensEmpty()
@@ -516,6 +521,87 @@ void TestExperimentForm::refusedSavesKeepRecords()
     QCOMPARE(form.manipulationPreview()->shownManipulation(), manipulation);
     QCOMPARE(experiment.drugs().size(), 0);
     QCOMPARE(experiment.genes().size(), 0);
+}
+
+// Tab reaches the last of many result sets in screen order, scrolled into
+// sight; what is edited there is what the library holds after the save, and
+// no other set changes.
+void TestExperimentForm::cardFarDownEditedAndSaved()
+{
+    const int extraSets = 200;
+    FixtureLibrary library(
+            QStringLiteral("manysets.trd"),
+            librarySql
+                    + QStringLiteral(
+                              "INSERT INTO Morphology (Id, Name) VALUES (2, 'Headless'), (3, "
+                              "'Zeta');"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < %1) INSERT INTO ResultSet (Id, Experiment, Num, "
+                              "RegenPeriod) SELECT 1 + i, 1, i, 10 + i FROM n;"
+                              "INSERT INTO ResultantMorphology (Id, ResultSet, Morphology, "
+                              "Frequency) SELECT Id, Id, 1, 1 FROM ResultSet WHERE Id > 1;")
+                              .arg(extraSets));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    const QString setsSql = QStringLiteral(
+            "SELECT s.Id, s.Num, s.RegenPeriod, r.Id, r.Morphology, r.Frequency FROM ResultSet s "
+            "JOIN ResultantMorphology r ON r.ResultSet = s.Id WHERE s.Id < %1 ORDER BY s.Id");
+    const QList<Row> othersBefore = library.rows(setsSql.arg(extraSets + 1));
+
+    Experiment experiment(1, library.db());
+    ExperimentForm form(&experiment, library.db(), nullptr);
+    showActive(&form);
+    const QList<ResultSetWidget *> sets = form.resultSets()->setWidgetList();
+    QCOMPARE(sets.size(), extraSets + 1);
+    ResultSetWidget *last = sets.last();
+    QCOMPARE(last->record()->regenPeriod(), 10.0 + extraSets);
+    QWidget *viewport = form.resultSets()->viewport();
+    auto inSight = [viewport](QWidget *widget) {
+        const QRect shown(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        return viewport->rect().contains(shown);
+    };
+    QVERIFY(!inSight(last));
+
+    // Back from OK: the last card's fields, then its set's, bottom up.
+    dialogButton(&form, QDialogButtonBox::Ok)->setFocus();
+    const QStringList cardBack {"Remove",
+                                "Frequency:",
+                                "New",
+                                "Copy",
+                                "Edit",
+                                "cardMorphologyView",
+                                "cardMorphologyCombo"};
+    ResultantMorphologyWidget *card = last->cardWidgets().first();
+    for (const QString &name : cardBack) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(focusName(QApplication::focusWidget()), name);
+        QCOMPARE(QApplication::focusWidget()->parentWidget(), card);
+        QVERIFY(inSight(QApplication::focusWidget()));
+    }
+    // Zeta is last by name.
+    QTest::keyClick(card->combo(), Qt::Key_End);
+    QCOMPARE(card->combo()->currentText(), QStringLiteral("Zeta"));
+    for (const QString &name :
+         {"New", "Copy", "Remove", "Add morph.", "Reg. period (d):", "Num worms:"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(focusName(QApplication::focusWidget()), QString(name));
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(last->numEdit()));
+    QVERIFY(inSight(last->numEdit()));
+    QTest::keyClick(last->numEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(last->numEdit(), QStringLiteral("42"));
+
+    QSignalSpy accepted(&form, SIGNAL(accepted()));
+    QTest::mouseClick(dialogButton(&form, QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(accepted.count(), 1);
+    QVERIFY(experiment.submit(library.db()) > 0);
+
+    const QList<Row> edited = library.rows(
+            QStringLiteral("SELECT s.Num, r.Morphology, r.Frequency FROM ResultSet s JOIN "
+                           "ResultantMorphology r ON r.ResultSet = s.Id WHERE s.RegenPeriod = %1")
+                    .arg(10 + extraSets));
+    QCOMPARE(edited, QList<Row>({Row {42, 3, 1.0}}));
+    QCOMPARE(library.rows(setsSql.arg(extraSets + 1)), othersBefore);
+    QCOMPARE(library.count(QStringLiteral("ResultSet")), extraSets + 1);
 }
 
 TARVEL_TEST_MAIN(TestExperimentForm)

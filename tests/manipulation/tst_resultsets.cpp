@@ -14,6 +14,7 @@
 #include "ResultantMorphology.h"
 #include "ResultantMorphologyWidget.h"
 #include "SpinBoxNoWheel.h"
+#include "StatementTrace.h"
 #include "TestMain.h"
 
 #include <QLineEdit>
@@ -107,6 +108,8 @@ private slots:
     void copyFromCardReachesEveryCardOnce();
     void refusedSaveKeepsCard();
     void valueBoxesWriteRecords();
+    void workGrowsWithCardsAlone_data();
+    void workGrowsWithCardsAlone();
 };
 
 void TestResultSets::emptyExperimentGainsOneSet()
@@ -444,6 +447,77 @@ void TestResultSets::valueBoxesWriteRecords()
     QCOMPARE(card->frequencyEdit()->maximum(), 1.0);
     QTest::keyClick(card->frequencyEdit(), Qt::Key_Down);
     QCOMPARE(set->resultantMorphologies().at(0)->frequency(), 0.95);
+}
+
+void TestResultSets::workGrowsWithCardsAlone_data()
+{
+    QTest::addColumn<int>("sets");
+    QTest::addColumn<int>("cards");
+    QTest::addColumn<int>("extraMorphologies");
+    QTest::newRow("one card") << 1 << 1 << 0;
+    QTest::newRow("4 sets of 3 cards") << 4 << 3 << 0;
+    QTest::newRow("4 sets of 3 cards, 300 morphologies") << 4 << 3 << 300;
+}
+
+// The cards of an editor choose from one list: building it reads the
+// morphologies once, and a morphology saved from a card runs as many
+// statements as with a single card, however many cards and morphologies
+// there are.
+void TestResultSets::workGrowsWithCardsAlone()
+{
+    QFETCH(int, sets);
+    QFETCH(int, cards);
+    QFETCH(int, extraMorphologies);
+    QString sql = morphologiesSql;
+    if (extraMorphologies > 0) {
+        sql += QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < %1) INSERT INTO Morphology (Id, Name) SELECT 100 + i, "
+                              "'Extra ' || i FROM n;")
+                       .arg(extraMorphologies);
+    }
+    FixtureLibrary library(QStringLiteral("work.trd"), sql);
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    const QString listRead = QStringLiteral("SELECT * FROM Morphology ORDER BY Name");
+
+    // The statements of building the editor and of a copy saved from its
+    // first card.
+    QStringList problems;
+    auto work = [&](int setCount, int cardCount, const QString &copyName) {
+        Experiment experiment;
+        for (int s = 0; s < setCount; ++s) {
+            addSet(&experiment, library.db(), s + 1,
+                   QVector<double>(cardCount, 1.0 / cardCount).toList());
+        }
+        StatementTrace trace(library.db());
+        ResultSetsWidget editor(&experiment, library.db());
+        const QStringList built = trace.statements();
+        const int listed = library.count(QStringLiteral("Morphology"));
+        ResultantMorphologyWidget *last = editor.setWidgetList().last()->cardWidgets().last();
+        if (last->combo()->count() != listed || last->combo()->currentText() != "Headless")
+            problems << copyName + QStringLiteral(": the last card lacks a row or its own");
+
+        trace.clear();
+        ModalDriver driver;
+        driver.expectDialog(QStringLiteral("New morphology"), renameTo(copyName));
+        ResultantMorphologyWidget *first = editor.setWidgetList().first()->cardWidgets().first();
+        QTest::mouseClick(button(first, QStringLiteral("Copy")), Qt::LeftButton);
+        if (!driver.waitUntilDone())
+            problems << driver.report();
+        // Every card lists the copy and keeps its own morphology.
+        if (last->combo()->count() != listed + 1 || last->combo()->findText(copyName) < 0
+            || (last != first && last->combo()->currentText() != "Headless")
+            || first->combo()->currentText() != copyName)
+            problems << copyName
+                            + QStringLiteral(": the cards do not show the copy as they should");
+        return qMakePair(built, trace.statements());
+    };
+    const auto single = work(1, 1, QStringLiteral("Single copy"));
+    const auto many = work(sets, cards, QStringLiteral("Many copy"));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QCOMPARE(single.first, QStringList {listRead});
+    QCOMPARE(many.first, QStringList {listRead});
+    QCOMPARE(many.second.count(listRead), 1);
+    QCOMPARE(many.second.size(), single.second.size());
 }
 
 TARVEL_TEST_MAIN(TestResultSets)
