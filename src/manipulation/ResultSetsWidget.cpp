@@ -3,7 +3,7 @@
 #include "Experiment.h"
 #include "ResultSet.h"
 #include "ResultSetWidget.h"
-#include "setFocusChain.h"
+#include "setTabChain.h"
 
 #include <algorithm>
 
@@ -65,7 +65,7 @@ void ResultSetsWidget::updateResultsWidgets()
         column->addWidget(setWidgets.at(i));
         setWidgets.at(i)->setIndex(setWidgets.size() == 1 ? -1 : i);
     }
-    setFocusChain(focusOrder());
+    setTabChain(focusOrder(), TabChain::AsGiven);
 }
 
 QList<QWidget *> ResultSetsWidget::focusOrder() const
