@@ -11,12 +11,17 @@
 //  - OK after one region-lever move on wild type 1 with all its cards, set
 //    against the same on a morphology without patterns;
 //  - the list viewer over 200 and over 2,000 morphologies, per morphology,
-//    with and without indexes.
+//    with and without indexes;
+//  - with --wild, on the library whose wild type 1 holds about 7,000
+//    patterns: its dialog opened (time until shown and painted, and peak
+//    memory) and OK after one lever move, each beside the same on a
+//    morphology with one pattern of that library, with and without indexes.
 //
-// Usage: tarvel_bench_morphologies --large=LARGE.trd [--work-dir=DIR]
-//            [--sqlite3=PROGRAM] [Google Benchmark options]
+// Usage: tarvel_bench_morphologies --large=LARGE.trd [--wild=WILD.trd]
+//            [--work-dir=DIR] [--sqlite3=PROGRAM] [Google Benchmark options]
 // The library is copied into the work folder (four copies: with and without
-// indexes, whole and cut to 200 morphologies); the saves change the copies.
+// indexes, whole and cut to 200 morphologies; two more of WILD.trd); the
+// saves change the copies.
 
 #include "BenchLibrary.h"
 #include "BenchOptions.h"
@@ -81,6 +86,10 @@ double residentMiB()
 struct Setup
 {
     BenchLibrary *indexed = nullptr;
+    // The copies of the library of --wild, with and without indexes.
+    std::function<BenchLibrary *(bool indexes)> makeWild;
+    std::map<bool, BenchLibrary *> wildCopies;
+    int onePattern = 0;
     // Made on first use: each is a copy of the whole file.
     std::function<BenchLibrary *(bool indexes, bool cut)> make;
     std::map<std::pair<bool, bool>, BenchLibrary *> copies;
@@ -154,6 +163,14 @@ BenchLibrary *copy(bool indexes, bool cut)
     auto found = setup.copies.find(key);
     if (found == setup.copies.end())
         found = setup.copies.emplace(key, setup.make(indexes, cut)).first;
+    return found->second;
+}
+
+BenchLibrary *wildCopy(bool indexes)
+{
+    auto found = setup.wildCopies.find(indexes);
+    if (found == setup.wildCopies.end())
+        found = setup.wildCopies.emplace(indexes, setup.makeWild(indexes)).first;
     return found->second;
 }
 
@@ -281,10 +298,78 @@ void dialogWithCards(benchmark::State &state)
     state.counters["resident_MiB"] = peakMiB;
 }
 
-// One region lever moved as a drag moves it, then OK and the caller's save.
-void okAfterLeverMove(benchmark::State &state, int morphologyId)
+double statusMiB(const char *field)
 {
-    BenchLibrary *library = setup.indexed;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Starts the peak of resident memory (VmHWM) again from the present.
+void resetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// The dialog of a morphology as the Morphologies tab opens it: the record
+// loaded, the dialog built, shown and painted with the views of the cards
+// in sight. Peak memory is what the process gained at most meanwhile.
+void openDialog(benchmark::State &state, BenchLibrary *library, int morphologyId)
+{
+    if (!activate(state, library) || morphologyId <= 0) {
+        if (morphologyId <= 0)
+            state.SkipWithError("no such morphology");
+        return;
+    }
+    DB *db = library->db();
+    double loadMs = 0;
+    double buildMs = 0;
+    double showMs = 0;
+    double peakMiB = 0;
+    int cards = 0;
+    for (auto _ : state) {
+        malloc_trim(0);
+        resetPeak();
+        const double before = statusMiB("VmRSS:");
+        const Clock::time_point start = Clock::now();
+        auto *morphology = new Morphology(morphologyId, db);
+        morphology->expressionPatterns();
+        const Clock::time_point loaded = Clock::now();
+        auto *form = new MorphologyForm(morphology, db);
+        const Clock::time_point built = Clock::now();
+        form->show();
+        QTest::qWaitForWindowExposed(form);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        state.SetIterationTime(secondsSince(start));
+        loadMs += std::chrono::duration<double, std::milli>(loaded - start).count();
+        buildMs += std::chrono::duration<double, std::milli>(built - loaded).count();
+        showMs += std::chrono::duration<double, std::milli>(Clock::now() - built).count();
+        peakMiB = qMax(peakMiB, statusMiB("VmHWM:") - before);
+        cards = form->patternsWidget()->patternWidgets().size();
+        delete form;
+        delete morphology;
+        QCoreApplication::processEvents();
+    }
+    const double runs = double(qMax<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["cards"] = cards;
+    state.counters["load_ms"] = loadMs / runs;
+    state.counters["build_ms"] = buildMs / runs;
+    state.counters["show_ms"] = showMs / runs;
+    state.counters["peak_MiB"] = peakMiB;
+}
+
+// One region lever moved as a drag moves it, then OK and the caller's save.
+void okAfterLeverMove(benchmark::State &state, int morphologyId,
+                      BenchLibrary *library = setup.indexed)
+{
     if (!activate(state, library) || morphologyId <= 0)
         return;
     DB *db = library->db();
@@ -415,6 +500,29 @@ public:
             perItem(("viewer per morphology, 2000 / 200 (" + k + ")").c_str(), "Viewer/2000/" + k,
                     "Viewer/200/" + k, 1.5);
         }
+        for (const char *kind : {"indexed", "plain"}) {
+            const std::string k = kind;
+            const std::string wild = "WildOpen/" + k;
+            const std::string one = "OneOpen/" + k;
+            line(("open, wild 1 / one pattern (" + k + ")").c_str(), wild, one, 1.5);
+            counterLine("  loading the record", wild, one, "load_ms", 1.5);
+            counterLine("  building the dialog", wild, one, "build_ms", 1.5);
+            counterLine("  showing and painting", wild, one, "show_ms", 1.5);
+            line(("OK after a lever move, wild 1 / one (" + k + ")").c_str(), "WildOk/" + k,
+                 "OneOk/" + k, 2);
+            counterLine("  closing", "WildOk/" + k, "OneOk/" + k, "accept_ms", 2);
+            counterLine("  save", "WildOk/" + k, "OneOk/" + k, "save_ms", 2);
+            const auto a = counters.find(wild);
+            const auto b = counters.find(one);
+            if (a != counters.end() && b != counters.end()) {
+                const double extra = a->second.at("peak_MiB") - b->second.at("peak_MiB");
+                std::printf("%-44s %10.0f %10.0f %7.0f+ %5.0f+ %s   (MiB, %.0f cards vs %.0f)\n",
+                            ("peak memory, wild 1 - one (" + k + ")").c_str(),
+                            a->second.at("peak_MiB"), b->second.at("peak_MiB"), extra, 100.0,
+                            extra <= 100 ? "met" : "MISSED", a->second.at("cards"),
+                            b->second.at("cards"));
+            }
+        }
         std::printf("\n%-24s %8s %10s %12s %12s %12s\n", "dialog", "cards", "shown ms",
                     "ms per card", "MiB per card", "resident MiB");
         for (const auto &entry : counters) {
@@ -510,11 +618,26 @@ int emptyMorphology(DB *db)
     return query.value(0).toInt();
 }
 
+// A morphology with exactly one pattern and a body plan, the smallest
+// dialog with a card.
+int onePatternMorphology(DB *db)
+{
+    QSqlQuery query(db->database());
+    if (!query.exec(QStringLiteral("SELECT p.Morphology FROM ExpressionPattern p GROUP BY "
+                                   "p.Morphology HAVING COUNT(*) = 1 AND EXISTS (SELECT 1 FROM "
+                                   "Region r WHERE r.Morphology = p.Morphology) ORDER BY "
+                                   "p.Morphology LIMIT 1"))
+        || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const QString largePath = BenchOptions::take(&argc, argv, "--large=", "TARVEL_BENCH_LARGE");
+    const QString wildPath = BenchOptions::take(&argc, argv, "--wild=", "TARVEL_BENCH_WILD");
     QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
     setup.sqlite3 = BenchOptions::take(&argc, argv, "--sqlite3=", "TARVEL_BENCH_SQLITE3");
     if (setup.sqlite3.isEmpty())
@@ -548,6 +671,19 @@ int main(int argc, char **argv)
         BenchLibrary *library = libraries.back().get();
         if (!library->open() || (!indexes && !dropIndexes(library->db()))
             || (cut && !cutTo200(library->db()))) {
+            std::fprintf(stderr, "tarvel_bench_morphologies: %s: %s\n", qPrintable(label),
+                         qPrintable(library->errorText()));
+            return nullptr;
+        }
+        return library;
+    };
+    setup.makeWild = [&](bool indexes) -> BenchLibrary * {
+        const QString label
+                = QStringLiteral("morphologies-wild-%1")
+                          .arg(indexes ? QStringLiteral("indexed") : QStringLiteral("plain"));
+        libraries.emplace_back(new BenchLibrary(label, wildPath, workDir));
+        BenchLibrary *library = libraries.back().get();
+        if (!library->open() || (!indexes && !dropIndexes(library->db()))) {
             std::fprintf(stderr, "tarvel_bench_morphologies: %s: %s\n", qPrintable(label),
                          qPrintable(library->errorText()));
             return nullptr;
@@ -624,6 +760,49 @@ int main(int argc, char **argv)
             "Viewer/200/plain", [](benchmark::State &s) { viewer(s, copy(false, true)); }, 1, 1);
     add(
             "Viewer/2000/plain", [](benchmark::State &s) { viewer(s, copy(false, false)); }, 1, 1);
+
+    if (!wildPath.isEmpty()) {
+        BenchLibrary *wild = wildCopy(true);
+        if (!wild || !wild->activate()) {
+            std::fprintf(stderr, "tarvel_bench_morphologies: cannot use %s\n",
+                         qPrintable(wildPath));
+            return 1;
+        }
+        setup.onePattern = onePatternMorphology(wild->db());
+        benchmark::AddCustomContext(
+                "wild library",
+                QStringLiteral("%1: %2 patterns on wild type 1; morphology %3 has one pattern")
+                        .arg(QFileInfo(wildPath).fileName())
+                        .arg(wild->patternsOn(wildType1))
+                        .arg(setup.onePattern)
+                        .toStdString());
+        for (bool indexes : {true, false}) {
+            const std::string kind = indexes ? "indexed" : "plain";
+            // The small side first: the large one leaves the heap grown.
+            add(
+                    "OneOpen/" + kind,
+                    [indexes](benchmark::State &s) {
+                        openDialog(s, wildCopy(indexes), setup.onePattern);
+                    },
+                    1, 3);
+            add(
+                    "WildOpen/" + kind,
+                    [indexes](benchmark::State &s) { openDialog(s, wildCopy(indexes), wildType1); },
+                    1, 3);
+            add(
+                    "OneOk/" + kind,
+                    [indexes](benchmark::State &s) {
+                        okAfterLeverMove(s, setup.onePattern, wildCopy(indexes));
+                    },
+                    1, 3);
+            add(
+                    "WildOk/" + kind,
+                    [indexes](benchmark::State &s) {
+                        okAfterLeverMove(s, wildType1, wildCopy(indexes));
+                    },
+                    1, 3);
+        }
+    }
 
     MorphologyRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

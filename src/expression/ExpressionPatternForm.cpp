@@ -24,7 +24,7 @@
 #include "elidedText.h"
 #include "longTexts.h"
 #include "serviceAddress.h"
-#include "setFocusChain.h"
+#include "setTabChain.h"
 #include "submitOrReport.h"
 
 #include <memory>
@@ -178,7 +178,7 @@ void ExpressionPatternForm::orderFocus()
                 order << button;
         }
     }
-    setFocusChain(order);
+    setTabChain(order, TabChain::AsGiven);
 }
 
 // The morphology, publication, gene and comment rows above the drawing.

@@ -9,7 +9,7 @@
 #include "Schema.h"
 #include "TypeRegistry.h"
 #include "longTexts.h"
-#include "setFocusChain.h"
+#include "setTabChain.h"
 #include "submitOrReport.h"
 
 #include <memory>
@@ -135,7 +135,7 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     layout->addLayout(form, 0);
     layout->addLayout(imageLayout, 1);
     layout->addLayout(buttonRow, 0);
-    setFocusChain(focusOrder());
+    setTabChain(focusOrder(), TabChain::AsGiven);
 }
 
 QList<QWidget *> ExpressionPatternImageWidget::focusOrder() const
@@ -251,7 +251,7 @@ void ExpressionPatternImageWidget::newImage()
     imageView->setObjectName(QStringLiteral("imageView"));
     imageLayout->addWidget(imageView, 1);
     // The new view takes the old one's place in the focus chain.
-    setFocusChain(focusOrder());
+    setTabChain(focusOrder(), TabChain::AsGiven);
 }
 
 void ExpressionPatternImageWidget::removeWidget()

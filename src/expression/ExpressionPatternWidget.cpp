@@ -10,8 +10,10 @@
 #include "Publication.h"
 #include "elidedText.h"
 #include "longTexts.h"
+#include "setTabChain.h"
 #include "submitOrReport.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,14 +44,23 @@ QString publicationAddress(const Publication *publication)
 } // namespace
 
 ExpressionPatternWidget::ExpressionPatternWidget(ExpressionPattern *pattern, DB *db,
-                                                 QWidget *parent)
+                                                 QWidget *parent, Contents contents)
     : QGroupBox(parent)
     , m_pattern(pattern)
     , morphology(pattern->morphology())
     , db(db)
 {
     setFixedWidth(250);
+    if (contents == BuiltNow)
+        build();
+    else
+        setFocusPolicy(Qt::TabFocus);
+}
 
+void ExpressionPatternWidget::build()
+{
+    if (isBuilt())
+        return;
     auto *geneLabel = new QLabel(tr("Gene:"), this);
     geneEdit = new QLineEdit(this);
     geneEdit->setObjectName(QStringLiteral("geneEdit"));
@@ -77,7 +88,7 @@ ExpressionPatternWidget::ExpressionPatternWidget(ExpressionPattern *pattern, DB 
     auto *copyButton = new QPushButton(tr("Copy"), this);
     connect(copyButton, &QPushButton::clicked, this,
             &ExpressionPatternWidget::copyExpressionPattern);
-    auto *removeButton = new QPushButton(tr("Remove"), this);
+    removeButton = new QPushButton(tr("Remove"), this);
     connect(removeButton, &QPushButton::clicked, this,
             &ExpressionPatternWidget::removeExpressionPattern);
 
@@ -97,6 +108,33 @@ ExpressionPatternWidget::ExpressionPatternWidget(ExpressionPattern *pattern, DB 
     layout->addWidget(publicationLabel);
     layout->addWidget(publicationEdit);
     layout->addLayout(row, 1);
+
+    if (focusPolicy() != Qt::NoFocus) {
+        // Made after the card joined its window: the widgets take the place
+        // the card held in the Tab order.
+        setTabChain({this, geneEdit, publicationEdit, editButton, copyButton, removeButton},
+                    TabChain::AsGiven);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    if (isVisible()) {
+        layout->activate();
+        for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            child->show();
+    }
+}
+
+void ExpressionPatternWidget::focusInEvent(QFocusEvent *event)
+{
+    QGroupBox::focusInEvent(event);
+    if (isBuilt())
+        return;
+    // Reached by Tab before it was seen: the focus goes on into the card,
+    // from its end when it came back with Shift+Tab.
+    build();
+    QWidget *next = geneEdit;
+    if (event->reason() == Qt::BacktabFocusReason)
+        next = removeButton;
+    next->setFocus(event->reason());
 }
 
 void ExpressionPatternWidget::createView()
@@ -110,12 +148,13 @@ void ExpressionPatternWidget::createView()
     placeholder->hide();
     viewLayout->addWidget(m_view, 1);
     // Made late: it stands below the publication, left of the buttons.
-    setTabOrder(publicationEdit, m_view);
+    setTabChain({publicationEdit, m_view}, TabChain::AsGiven);
     emit viewCreated(this);
 }
 
 ExpressionPatternView *ExpressionPatternWidget::view()
 {
+    build();
     if (!m_view)
         createView();
     return m_view;
@@ -145,8 +184,10 @@ void ExpressionPatternWidget::paintEvent(QPaintEvent *event)
 void ExpressionPatternWidget::createViewWhenShown()
 {
     viewRequested = false;
-    if (!m_view && isVisible())
+    if (!m_view && isVisible()) {
+        build();
         createView();
+    }
 }
 
 void ExpressionPatternWidget::showReferences()

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTextEdit;
 class QVBoxLayout;
 
@@ -18,15 +19,23 @@ class Morphology;
 // drawing over the worm, with Edit, Copy and Remove. The pattern belongs to
 // the morphology. The drawing's view is built when the card is first
 // painted (or asked for) and may be let go while the card is out of sight:
-// a morphology's row may hold thousands of cards.
+// a morphology's row may hold thousands of cards. A card made WhenSeen
+// builds its widgets too only when first painted or reached by Tab; until
+// then it stands for them in the Tab order.
 class ExpressionPatternWidget : public QGroupBox
 {
     Q_OBJECT
 
 public:
-    ExpressionPatternWidget(ExpressionPattern *pattern, DB *db, QWidget *parent = nullptr);
+    enum Contents { BuiltNow, BuiltWhenSeen };
+
+    ExpressionPatternWidget(ExpressionPattern *pattern, DB *db, QWidget *parent = nullptr,
+                            Contents contents = BuiltNow);
 
     ExpressionPattern *pattern() const { return m_pattern; }
+    // Builds the card's widgets when missing.
+    void build();
+    bool isBuilt() const { return geneEdit != nullptr; }
     // Built when missing.
     ExpressionPatternView *view();
     bool hasView() const { return m_view != nullptr; }
@@ -50,6 +59,7 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private slots:
     void createViewWhenShown();
@@ -67,6 +77,7 @@ private:
     QLineEdit *geneEdit = nullptr;
     QLabel *publicationLabel = nullptr;
     QTextEdit *publicationEdit = nullptr;
+    QPushButton *removeButton = nullptr;
     ExpressionPatternView *m_view = nullptr;
     // Holds the view's place while there is none.
     QWidget *placeholder = nullptr;

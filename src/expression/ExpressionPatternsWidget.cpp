@@ -5,9 +5,11 @@
 #include "ExpressionPatternWidget.h"
 #include "Morphology.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -25,17 +27,42 @@ ExpressionPatternsWidget::ExpressionPatternsWidget(Morphology *morphology, DB *d
     m_box = new QGroupBox(tr("Expression Patterns"));
     m_box->setObjectName(QStringLiteral("patternsBox"));
     if (morphology) {
+        // The first cards are shown whole as the dialog opens; a row of
+        // thousands builds the others as they come into sight.
+        const int builtAtOnce = 16;
         const QList<ExpressionPattern *> patterns = morphology->expressionPatterns();
-        for (ExpressionPattern *pattern : patterns)
-            addPatternWidget(pattern);
+        for (ExpressionPattern *pattern : patterns) {
+            addPatternWidget(pattern,
+                             m_patternWidgets.size() < builtAtOnce
+                                     ? ExpressionPatternWidget::BuiltNow
+                                     : ExpressionPatternWidget::BuiltWhenSeen);
+        }
     }
     updateExpressionPatternWidgets();
     setWidget(m_box);
+    connect(qApp, &QApplication::focusChanged, this, &ExpressionPatternsWidget::showFocusedCard);
 }
 
-ExpressionPatternWidget *ExpressionPatternsWidget::addPatternWidget(ExpressionPattern *pattern)
+void ExpressionPatternsWidget::showFocusedCard(QWidget *, QWidget *now)
 {
-    auto *card = new ExpressionPatternWidget(pattern, db);
+    if (!now || !m_box->isAncestorOf(now))
+        return;
+    // Tab may enter a card from outside the row, or one that is built on
+    // the way: it is shown once the row has its new layout.
+    QPointer<QWidget> focused(now);
+    QTimer::singleShot(0, this, [this, focused] {
+        if (!focused || !m_box->isAncestorOf(focused))
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ensureWidgetVisible(focused, 10, 10);
+    });
+}
+
+ExpressionPatternWidget *
+ExpressionPatternsWidget::addPatternWidget(ExpressionPattern *pattern,
+                                           ExpressionPatternWidget::Contents contents)
+{
+    auto *card = new ExpressionPatternWidget(pattern, db, nullptr, contents);
     connect(card, &ExpressionPatternWidget::copyMe, this,
             &ExpressionPatternsWidget::copyExpressionPatternWidget);
     connect(card, &ExpressionPatternWidget::removeMe, this,
@@ -93,7 +120,7 @@ void ExpressionPatternsWidget::runNewPattern(ExpressionPattern *pattern)
     }
     if (accepted) {
         morphology->addExpressionPattern(pattern);
-        addPatternWidget(pattern);
+        addPatternWidget(pattern, ExpressionPatternWidget::BuiltNow);
         updateExpressionPatternWidgets();
     } else {
         delete pattern;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExpressionPatternWidget.h"
+
 #include <QList>
 #include <QScrollArea>
 
@@ -9,7 +11,6 @@ namespace KestrinLab {
 
 class DB;
 class ExpressionPattern;
-class ExpressionPatternWidget;
 class Morphology;
 
 // The expression patterns of the morphology being edited, as a row of
@@ -43,9 +44,12 @@ private slots:
     // Views of cards out of sight are let go once more than a screenful
     // of them exists.
     void limitViews(ExpressionPatternWidget *created);
+    // A card that takes the focus comes into sight.
+    void showFocusedCard(QWidget *old, QWidget *now);
 
 private:
-    ExpressionPatternWidget *addPatternWidget(ExpressionPattern *pattern);
+    ExpressionPatternWidget *addPatternWidget(ExpressionPattern *pattern,
+                                              ExpressionPatternWidget::Contents contents);
     // Runs the pattern dialog on a pattern not yet in the morphology; on OK
     // the morphology takes it, otherwise it is deleted.
     void runNewPattern(ExpressionPattern *pattern);

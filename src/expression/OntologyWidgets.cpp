@@ -10,7 +10,7 @@
 #include "OntologyTree.h"
 #include "OntologyTreeItem.h"
 #include "RegionExpressionWidget.h"
-#include "setFocusChain.h"
+#include "setTabChain.h"
 
 #include <QAction>
 #include <QEvent>
@@ -141,7 +141,7 @@ void OntologyWidgets::createWidgets()
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(searchRow);
     layout->addLayout(grid);
-    setFocusChain(focusOrder());
+    setTabChain(focusOrder(), TabChain::AsGiven);
 }
 
 QList<QWidget *> OntologyWidgets::focusOrder() const

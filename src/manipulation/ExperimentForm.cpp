@@ -13,7 +13,7 @@
 #include "RecordChooser.h"
 #include "ResultSetsWidget.h"
 #include "longTexts.h"
-#include "setFocusChain.h"
+#include "setTabChain.h"
 #include "submitOrReport.h"
 
 #include <QComboBox>
@@ -166,7 +166,7 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
           << copyManipulationButton << newManipulationButton;
     order << resultSetsWidget->focusOrder();
     order << buttonBox->button(QDialogButtonBox::Ok) << buttonBox->button(QDialogButtonBox::Cancel);
-    setFocusChain(order);
+    setTabChain(order, TabChain::AsGiven);
 
     DialogSettings::read(this, QLatin1String(settingsGroup), QSize(1000, 800));
 }

@@ -1,6 +1,6 @@
 #include "RecordRowTable.h"
 
-#include "setFocusChain.h"
+#include "setTabChain.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -73,7 +73,7 @@ QList<QWidget *> RecordRowTable::focusOrder() const
 
 void RecordRowTable::updateFocusChain()
 {
-    setFocusChain(focusOrder());
+    setTabChain(focusOrder(), TabChain::AsGiven);
 }
 
 bool RecordRowTable::eventFilter(QObject *watched, QEvent *event)

@@ -7,7 +7,7 @@
 #include "ResultantMorphologyWidget.h"
 #include "SpinBoxNoWheel.h"
 #include "TypeRegistry.h"
-#include "setFocusChain.h"
+#include "setTabChain.h"
 
 #include <algorithm>
 
@@ -151,7 +151,7 @@ void ResultSetWidget::layoutCards()
         row->addWidget(card);
     row->addStretch();
     // A new card joins the window's Tab chain at its end.
-    setFocusChain(focusOrder());
+    setTabChain(focusOrder(), TabChain::AsGiven);
 }
 
 QList<QWidget *> ResultSetWidget::focusOrder() const

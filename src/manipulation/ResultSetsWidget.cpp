@@ -4,7 +4,7 @@
 #include "ResultSet.h"
 #include "ResultSetMorphologyList.h"
 #include "ResultSetWidget.h"
-#include "setFocusChain.h"
+#include "setTabChain.h"
 
 #include <algorithm>
 
@@ -73,7 +73,7 @@ void ResultSetsWidget::updateResultsWidgets()
         column->addWidget(setWidgets.at(i));
         setWidgets.at(i)->setIndex(setWidgets.size() == 1 ? -1 : i);
     }
-    setFocusChain(focusOrder());
+    setTabChain(focusOrder(), TabChain::AsGiven);
 }
 
 QList<QWidget *> ResultSetsWidget::focusOrder() const

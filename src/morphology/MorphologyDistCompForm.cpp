@@ -110,7 +110,8 @@ void MorphologyDistCompForm::createWidgets()
     layout->addLayout(row);
     layout->addWidget(buttonBox);
     setTabChain(
-            {combo, editButton, copyButton, newButton, referenceView, comparisonView, buttonBox});
+            {combo, editButton, copyButton, newButton, referenceView, comparisonView, buttonBox},
+            TabChain::WithInsides);
 
     model = db->newOrderedTableModel(QStringLiteral("Morphology"), QStringLiteral("Name"));
     // Selecting the first row loads the reference and runs the first

@@ -84,7 +84,7 @@ void MorphologyDistSearchForm::createWidgets()
     layout->addLayout(columns);
     layout->addWidget(buttonBox);
     // The results stand beside the graph, above the buttons.
-    setTabChain({graphView, morphologyView, resultsView, buttonBox});
+    setTabChain({graphView, morphologyView, resultsView, buttonBox}, TabChain::WithInsides);
 
     model = db->newOrderedTableModel(QStringLiteral("Morphology"), QStringLiteral("Name"));
 }

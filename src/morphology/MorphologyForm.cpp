@@ -217,7 +217,8 @@ void MorphologyForm::createWidgets()
 void MorphologyForm::orderTabs()
 {
     setTabChain({m_nameEdit, m_speciesChooser, m_graphView, m_morphologyView, m_patternsWidget,
-                 m_imagesColumn, m_newPatternButton, m_buttonBox});
+                 m_imagesColumn, m_newPatternButton, m_buttonBox},
+                TabChain::WithInsides);
 }
 
 bool MorphologyForm::eventFilter(QObject *watched, QEvent *event)

@@ -30,7 +30,7 @@ MorphologyListViewerForm::MorphologyListViewerForm(DB *db, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_listView);
     layout->addWidget(buttonBox);
-    setTabChain({m_listView, buttonBox});
+    setTabChain({m_listView, buttonBox}, TabChain::WithInsides);
 
     load();
     // An aborted viewer is never shown: it neither reads nor writes them.

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "ElidedDisplayProxyModel.h"
+#include "setTabChain.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -185,15 +186,13 @@ bool RecordChooser::event(QEvent *event)
 
 void RecordChooser::chainRow()
 {
-    QWidget *previous = nullptr;
+    QList<QWidget *> row;
     for (int i = 0; i < m_row->count(); ++i) {
         QWidget *widget = m_row->itemAt(i)->widget();
-        if (!widget || widget->focusPolicy() == Qt::NoFocus)
-            continue;
-        if (previous)
-            setTabOrder(previous, widget);
-        previous = widget;
+        if (widget && widget->focusPolicy() != Qt::NoFocus)
+            row << widget;
     }
+    setTabChain(row, TabChain::AsGiven);
 }
 
 QComboBox *RecordChooser::comboBox() const
