@@ -92,6 +92,32 @@ CatalogExporter::~CatalogExporter()
     delete file;
 }
 
+void CatalogExporter::exportCatalogue(DB *db, const QString &directory)
+{
+    clearFailures();
+    startCatalogue(db);
+    setFile(directory + QStringLiteral("/export.csv"), directory);
+    exportExpressionPatterns(db);
+    close();
+    setFile(directory + QStringLiteral("/exportGene.csv"), directory);
+    exportGenes(db);
+    close();
+    setFile(directory + QStringLiteral("/exportPub.csv"), directory);
+    exportPublications(db);
+    close();
+    setFile(directory + QStringLiteral("/exportSpecies.csv"), directory);
+    exportSpecies(db);
+    close();
+    {
+        // Its construction fills the term index that the ontology file walks.
+        OntologyTree tree(nullptr);
+        setFile(directory + QStringLiteral("/exportOnt.csv"), directory);
+        exportOntology(db);
+        close();
+    }
+    endCatalogue();
+}
+
 void CatalogExporter::setFile(const QString &path, const QString &directory)
 {
     if (instance) {

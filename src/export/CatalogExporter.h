@@ -37,6 +37,11 @@ public:
         bool isEmpty() const { return files.isEmpty() && pictures == 0; }
     };
 
+    // The whole catalogue into the folder: the five text files, each through
+    // setFile and close, over one reading of the library, and the pictures.
+    // The failures of earlier exports are cleared first.
+    static void exportCatalogue(DB *db, const QString &directory);
+
     static void setFile(const QString &path, const QString &directory);
     static void open();
     static LockedStream *stream();
