@@ -4,6 +4,7 @@
 #include "BuildSettings.h"
 #include "CatalogIndex.h"
 #include "DB.h"
+#include "DistinctTexts.h"
 #include "Evidence.h"
 #include "ExpressionImage.h"
 #include "ExpressionPattern.h"
@@ -70,10 +71,18 @@ QString joined(const QStringList &items)
     return items.join(QLatin1Char('@'));
 }
 
-void appendNew(QStringList &list, const QString &item)
+// The reasons told since the last clearFailures(), each once: a failure
+// per picture of a large library must not test a growing list.
+DistinctTexts &reasonsTold()
 {
-    if (!list.contains(item))
-        list << item;
+    static DistinctTexts told;
+    return told;
+}
+
+void appendReason(QStringList &reasons, const QString &reason)
+{
+    if (reasonsTold().add(reason))
+        reasons << reason;
 }
 
 // Identifiers from the library stay one value of the address, and one item
@@ -155,7 +164,7 @@ void CatalogExporter::open()
     } else {
         instance->textStream = new QTextStream;
         failed.files << QFileInfo(instance->path).fileName();
-        appendNew(failed.reasons, instance->file->errorString());
+        appendReason(failed.reasons, instance->file->errorString());
     }
     instance->textStream->setCodec("UTF-8");
     instance->textStream->setGenerateByteOrderMark(false);
@@ -185,7 +194,7 @@ void CatalogExporter::close()
             instance->file->cancelWriting();
         if (!instance->file->commit()) {
             failed.files << QFileInfo(instance->path).fileName();
-            appendNew(failed.reasons, instance->file->errorString());
+            appendReason(failed.reasons, instance->file->errorString());
         }
     }
     delete instance;
@@ -247,12 +256,13 @@ CatalogExporter::Failures CatalogExporter::failures()
 void CatalogExporter::clearFailures()
 {
     failed = Failures();
+    reasonsTold() = DistinctTexts();
 }
 
 void CatalogExporter::notePictureFailure(const QString &reason)
 {
     ++failed.pictures;
-    appendNew(failed.reasons, reason);
+    appendReason(failed.reasons, reason);
 }
 
 void CatalogExporter::savePicture(const QImage &image, const QString &fileName)
@@ -488,9 +498,9 @@ void CatalogExporter::exportGenes(DB *db)
     QHash<int, QString> publicationIds;
 
     for (const CatalogIndex::Gene &gene : index.genes) {
-        QStringList termIds;
+        DistinctTexts termIds;
         QStringList termNames;
-        QStringList publicationIdList;
+        DistinctTexts publicationIdList;
         QStringList publicationTitles;
         QStringList patternIds;
         QString uniprotId;
@@ -499,10 +509,8 @@ void CatalogExporter::exportGenes(DB *db)
         for (int row : patternsOfGene.value(gene.id)) {
             const CatalogIndex::Pattern &pattern = index.patterns.at(row);
             for (const CatalogIndex::Term &term : index.terms.value(pattern.id)) {
-                if (!termIds.contains(term.id)) {
-                    termIds << term.id;
+                if (termIds.add(term.id))
                     termNames << term.name;
-                }
             }
             uniprotId = gene.uniprotId;
             genBankId = gene.genBankId;
@@ -513,10 +521,8 @@ void CatalogExporter::exportGenes(DB *db)
                 if (known == publicationIds.end())
                     known = publicationIds.insert(publication->id,
                                                   publicationIdFromUrl(publication->url));
-                if (!publicationIdList.contains(known.value())) {
-                    publicationIdList << known.value();
+                if (publicationIdList.add(known.value()))
                     publicationTitles << publication->title;
-                }
             }
             patternIds << QString::number(pattern.id + patternOffset);
         }
@@ -524,15 +530,15 @@ void CatalogExporter::exportGenes(DB *db)
         write(qint64(gene.id) + geneOffset);
         write(separator());
         writeField(gene.name);
-        writeField(tagged(publicationIdList));
+        writeField(tagged(publicationIdList.items()));
         writeField(tagged(publicationTitles));
         if (termIds.isEmpty()) {
             write(QStringLiteral("| | |"));
         } else {
             QStringList urls;
-            for (const QString &id : qAsConst(termIds))
+            for (const QString &id : termIds.items())
                 urls << QStringLiteral("ontology/") + id;
-            writeField(joined(termIds));
+            writeField(joined(termIds.items()));
             writeField(joined(termNames));
             writeField(joined(urls));
         }
@@ -579,46 +585,39 @@ void CatalogExporter::exportPublications(DB *db)
         writeField(publication.url);
         writeField(publication.year.isNull() ? QString() : publication.year.toString());
 
-        QStringList geneIds;
+        DistinctTexts geneIds;
         QStringList geneNames;
-        QStringList patternNames;
-        QStringList termIds;
+        DistinctTexts patternNames;
+        DistinctTexts termIds;
         QStringList termNames;
         for (int row : patternsOfPublication.value(publication.id)) {
             const CatalogIndex::Pattern &pattern = index.patterns.at(row);
             const CatalogIndex::Gene *gene = index.gene(pattern.gene);
-            if (gene) {
-                const QString id = QString::number(gene->id + geneOffset);
-                if (!geneIds.contains(id)) {
-                    geneIds << id;
-                    geneNames << gene->name;
-                }
-            }
-            appendNew(patternNames, catalogueName(gene ? gene->name : QString(), pattern.id));
+            if (gene && geneIds.add(QString::number(gene->id + geneOffset)))
+                geneNames << gene->name;
+            patternNames.add(catalogueName(gene ? gene->name : QString(), pattern.id));
             for (const CatalogIndex::Term &term : index.terms.value(pattern.id)) {
-                if (!termIds.contains(term.id)) {
-                    termIds << term.id;
+                if (termIds.add(term.id))
                     termNames << term.name;
-                }
             }
         }
         QStringList geneUrls;
-        for (const QString &id : qAsConst(geneIds))
+        for (const QString &id : geneIds.items())
             geneUrls << QStringLiteral("node/") + id;
-        writeField(tagged(geneIds));
+        writeField(tagged(geneIds.items()));
         writeField(tagged(geneNames));
         writeField(tagged(geneUrls));
         if (termIds.isEmpty()) {
             write(QStringLiteral("| | |"));
         } else {
             QStringList urls;
-            for (const QString &id : qAsConst(termIds))
+            for (const QString &id : termIds.items())
                 urls << QStringLiteral("ontology/") + id;
-            writeField(joined(termIds));
+            writeField(joined(termIds.items()));
             writeField(joined(termNames));
             writeField(joined(urls));
         }
-        write(field(tagged(patternNames)));
+        write(field(tagged(patternNames.items())));
         endRow();
     }
 }
@@ -651,36 +650,36 @@ void CatalogExporter::exportSpecies(DB *db)
 
     const QString directory = instance->directory;
     for (const CatalogIndex::Species &species : index.species) {
-        QStringList geneNames;
-        QStringList titles;
-        QStringList termNames;
-        QStringList patternNames;
+        DistinctTexts geneNames;
+        DistinctTexts titles;
+        DistinctTexts termNames;
+        DistinctTexts patternNames;
         QString uniprotId;
         QString planMineId;
         int wildType = 0;
         for (int row : patternsOfSpecies.value(species.id)) {
             const CatalogIndex::Pattern &pattern = index.patterns.at(row);
             for (const CatalogIndex::Term &term : index.terms.value(pattern.id))
-                appendNew(termNames, term.name);
+                termNames.add(term.name);
             uniprotId = species.uniprotId;
             planMineId = species.planMineId;
             if (index.morphologies.value(pattern.morphology).name == QLatin1String("Wild type"))
                 wildType = pattern.morphology;
             const CatalogIndex::Gene *gene = index.gene(pattern.gene);
             if (gene)
-                appendNew(geneNames, gene->name);
+                geneNames.add(gene->name);
             if (const CatalogIndex::Publication *publication
                 = index.publication(pattern.publication))
-                appendNew(titles, publication->title);
-            appendNew(patternNames, catalogueName(gene ? gene->name : QString(), pattern.id));
+                titles.add(publication->title);
+            patternNames.add(catalogueName(gene ? gene->name : QString(), pattern.id));
         }
 
         const QString picture = pictureNames.value(species.id);
         writeField(species.name);
-        writeField(tagged(geneNames));
-        writeField(tagged(titles));
-        writeField(tagged(termNames));
-        writeField(tagged(patternNames));
+        writeField(tagged(geneNames.items()));
+        writeField(tagged(titles.items()));
+        writeField(tagged(termNames.items()));
+        writeField(tagged(patternNames.items()));
         write(QStringLiteral("Uniprot@NCBI@PlanMine|"));
         writeField(joined(
                 {link(TARVEL_UNIPROT_URL, "taxonomy/", uniprotId),
@@ -767,9 +766,9 @@ void CatalogExporter::writeTermAnnotations(const QList<int> &patterns, const Cat
         write(QStringLiteral("|||"));
         return;
     }
-    QStringList geneNames;
-    QStringList titles;
-    QStringList patternNames;
+    DistinctTexts geneNames;
+    DistinctTexts titles;
+    DistinctTexts patternNames;
     for (int id : patterns) {
         const CatalogIndex::Pattern *found = index.pattern(id);
         if (!found)
@@ -777,14 +776,14 @@ void CatalogExporter::writeTermAnnotations(const QList<int> &patterns, const Cat
         const CatalogIndex::Pattern &pattern = *found;
         const CatalogIndex::Gene *gene = index.gene(pattern.gene);
         if (gene)
-            appendNew(geneNames, gene->name);
+            geneNames.add(gene->name);
         if (const CatalogIndex::Publication *publication = index.publication(pattern.publication))
-            appendNew(titles, publication->title);
-        appendNew(patternNames, catalogueName(gene ? gene->name : QString(), pattern.id));
+            titles.add(publication->title);
+        patternNames.add(catalogueName(gene ? gene->name : QString(), pattern.id));
     }
-    writeField(tagged(geneNames));
-    writeField(tagged(titles));
-    writeField(tagged(patternNames));
+    writeField(tagged(geneNames.items()));
+    writeField(tagged(titles.items()));
+    writeField(tagged(patternNames.items()));
 }
 
 } // namespace KestrinLab

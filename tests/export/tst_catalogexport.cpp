@@ -1,6 +1,7 @@
 #include "BuildSettings.h"
 #include "CatalogExporter.h"
 #include "DB.h"
+#include "DistinctTexts.h"
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
 #include "TestLibrary.h"
@@ -162,6 +163,25 @@ QByteArray bytesOf(const QString &path)
 
 using Rows = QList<QStringList>;
 
+// Every pattern on one species, one publication and one term, each with a
+// gene and a term of its own: the lists of their rows grow with the library.
+QString gatheringSql(int patterns)
+{
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + "
+                                           "1 FROM n WHERE i < %1) ")
+                                    .arg(patterns);
+    return numbers
+            + QStringLiteral("INSERT INTO Gene (Id, Name) SELECT 1000 + i, 'gene ' || i FROM n;"
+                             "INSERT INTO Publication (Id, Title) VALUES (1, 'Atlas');")
+            + numbers
+            + QStringLiteral("INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication) "
+                             "SELECT i, 1, 1000 + i, 1 FROM n;")
+            + numbers
+            + QStringLiteral("INSERT INTO AnnotatedOntologyTerm (ExpressionPattern, OntologyTerm, "
+                             "TermName) SELECT i, 'PLANA_0007537', 'brain' FROM n "
+                             "UNION ALL SELECT i, 'T_' || i, 'term ' || i FROM n;");
+}
+
 } // namespace
 
 class TestCatalogExport : public QObject
@@ -181,6 +201,7 @@ private slots:
     void secondExportIsIdentical();
     void nothingWithoutLibraryOrAnswer();
     void termAnnotationsByLabel();
+    void listWorkGrowsLinearly();
     void publicationId_data();
     void publicationId();
     void unwritableFolder();
@@ -639,6 +660,42 @@ void TestCatalogExport::termAnnotationsByLabel()
     db.close();
     QCOMPARE(bytesOf(out), QByteArray("g@|p@|g XP40007@||||"));
     QFile::remove(out);
+}
+
+void TestCatalogExport::listWorkGrowsLinearly()
+{
+    const int sizes[] = {100, 400};
+    quint64 work[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const QString path = TestLibrary::create(QStringLiteral("gathering-%1.trd").arg(sizes[i]));
+        QString error;
+        QVERIFY2(!path.isEmpty() && TestLibrary::exec(path, gatheringSql(sizes[i]), &error),
+                 qPrintable(error));
+        const QString dir = m_dir->path() + QStringLiteral("/gathering-%1").arg(sizes[i]);
+        QVERIFY(QDir().mkpath(dir));
+        const quint64 before = DistinctTexts::comparisons();
+        {
+            ModalDriver driver;
+            QVERIFY(exportTo(path, dir, driver));
+        }
+        work[i] = DistinctTexts::comparisons() - before;
+        // The rows gather every pattern: the lists are that long.
+        const QByteArray species = bytesOf(dir + QStringLiteral("/exportSpecies.csv"));
+        QVERIFY(species.contains(
+                QStringLiteral("gene %1 XP%2@").arg(sizes[i]).arg(40000 + sizes[i]).toUtf8()));
+        QVERIFY(QDir(dir).removeRecursively());
+    }
+    // Each pattern repeats the species' title and term: tests that find them.
+    QVERIFY2(work[0] >= quint64(sizes[0]), qPrintable(QString::number(work[0])));
+    // Per pattern the same work at four times the patterns; a list searched
+    // through on every test would do four times as much per pattern.
+    const double perPattern[2] = {double(work[0]) / sizes[0], double(work[1]) / sizes[1]};
+    QVERIFY2(perPattern[1] <= 1.25 * perPattern[0],
+             qPrintable(QStringLiteral("%1 comparisons per pattern at %2 patterns, %3 at %4")
+                                .arg(perPattern[0])
+                                .arg(sizes[0])
+                                .arg(perPattern[1])
+                                .arg(sizes[1])));
 }
 
 void TestCatalogExport::publicationId_data()
