@@ -19,6 +19,7 @@
 #include "OntologyTreeItem.h"
 #include "Publication.h"
 #include "Species.h"
+#include "readImageWithin.h"
 #include "serviceAddress.h"
 
 #include <algorithm>
@@ -265,6 +266,20 @@ void CatalogExporter::notePictureFailure(const QString &reason)
     appendReason(failed.reasons, reason);
 }
 
+void CatalogExporter::saveStoredImage(const QByteArray &bytes, const QString &fileName)
+{
+    // Decoded straight into an image of the stored pixel format: through a
+    // pixmap, a grey or palette picture would come out 24-bit colour.
+    QString why;
+    QImage image = bytes.isEmpty() ? QImage() : readImageWithin(bytes, &why);
+    if (image.isNull()) {
+        image = QImage(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::red);
+    }
+    ImageSaver::cropImage(image, image.pixel(0, 0));
+    savePicture(image, fileName);
+}
+
 void CatalogExporter::savePicture(const QImage &image, const QString &fileName)
 {
     QSaveFile out(fileName);
@@ -442,16 +457,12 @@ void CatalogExporter::exportExpressionPatterns(DB *db)
                 if (candidate->id() == image.id)
                     record = candidate;
             }
-            QString error;
-            if (!record) {
+            if (!record)
                 notePictureFailure(tr("The image changed while it was exported."));
-            } else if (!ImageSaver::savePixmapToFile(record->pixmap(),
-                                                     directory + QStringLiteral("/ExpressionImage")
-                                                             + QString::number(image.id)
-                                                             + QStringLiteral(".png"),
-                                                     &error)) {
-                notePictureFailure(error);
-            }
+            else
+                saveStoredImage(record->data(),
+                                directory + QStringLiteral("/ExpressionImage")
+                                        + QString::number(image.id) + QStringLiteral(".png"));
         }
     }
 }
