@@ -17,6 +17,7 @@
 
 #include "BenchLibrary.h"
 #include "BenchOptions.h"
+#include "BenchSetup.h"
 #include "DB.h"
 #include "Experiment.h"
 #include "JoinAction.h"
@@ -129,19 +130,6 @@ void growMorphologies(DB *db, int total)
         insert.exec();
     }
     db->endTransaction();
-}
-
-int dropIndexes(DB *db)
-{
-    QStringList names;
-    QSqlQuery query(db->database());
-    query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
-                              "NULL"));
-    while (query.next())
-        names << query.value(0).toString();
-    for (const QString &name : qAsConst(names))
-        query.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
-    return names.size();
 }
 
 void open(benchmark::State &state, Subject *subject)
@@ -329,7 +317,7 @@ int main(int argc, char **argv)
     registerAll("/indexed");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
-    const int dropped = dropIndexes(bench->db());
+    const int dropped = BenchSetup::dropIndexes(bench->db());
     std::printf("\n%d indexes dropped\n", dropped);
     registerAll("/plain");
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -14,6 +14,7 @@
 // peak memory, followed by how they grow with the library.
 
 #include "BenchOptions.h"
+#include "BenchSetup.h"
 #include "DB.h"
 #include "LibraryImporterForm.h"
 #include "TypeRegistry.h"
@@ -62,28 +63,6 @@ const char *const copiedTables[] = {"Species",
                                     "AnnotatedOntologyTerm",
                                     "RegionExpression"};
 
-bool dropIndexes(const QString &path)
-{
-    DB db;
-    if (db.open(path) != DB::Opened)
-        return false;
-    QStringList names;
-    {
-        QSqlQuery query(db.database());
-        query.exec(QStringLiteral(
-                "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
-        while (query.next())
-            names << query.value(0).toString();
-    }
-    bool ok = true;
-    for (const QString &name : qAsConst(names)) {
-        QSqlQuery drop(db.database());
-        ok = drop.exec(QStringLiteral("DROP INDEX [%1]").arg(name)) && ok;
-    }
-    db.close();
-    return ok;
-}
-
 bool newLibrary(const QString &path, bool indexes)
 {
     QFile::remove(path);
@@ -99,8 +78,7 @@ bool newLibrary(const QString &path, bool indexes)
 int runChild(const QString &operation, const QString &source, const QString &target, bool indexes)
 {
     if (operation == QLatin1String("compare")) {
-        QFile::remove(target);
-        if (!QFile::copy(source, target))
+        if (!BenchSetup::copyLibrary(source, target))
             return 3;
     } else if (!newLibrary(target, indexes)) {
         return 3;
@@ -235,12 +213,11 @@ int main(int argc, char *argv[])
                     = QDir(dir).filePath(QStringLiteral("import-src-%1.trd").arg(label));
             const QString targetFile
                     = QDir(dir).filePath(QStringLiteral("import-dst-%1.trd").arg(label));
-            QFile::remove(sourceCopy);
-            if (!QFile::copy(pristine, sourceCopy) || (!withIndexes && !dropIndexes(sourceCopy))) {
+            if (!BenchSetup::copyLibrary(pristine, sourceCopy)
+                || (!withIndexes && BenchSetup::dropIndexes(sourceCopy) < 0)) {
                 std::fprintf(stderr, "cannot prepare %s\n", qPrintable(pristine));
                 return 3;
             }
-            QFile::setPermissions(sourceCopy, QFile::ReadOwner | QFile::WriteOwner);
             for (const char *operation : operations) {
                 Result result;
                 if (!runMeasured(program, QLatin1String(operation), sourceCopy, targetFile,
