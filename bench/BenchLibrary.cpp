@@ -1,5 +1,6 @@
 #include "BenchLibrary.h"
 
+#include "BenchSetup.h"
 #include "DB.h"
 #include "Morphology.h"
 #include "TypeRegistry.h"
@@ -31,25 +32,13 @@ BenchLibrary::~BenchLibrary()
         m_db->close();
         delete m_db;
     }
-    QFile::remove(m_workPath);
-    QFile::remove(m_workPath + QStringLiteral("-journal"));
+    BenchSetup::removeLibrary(m_workPath);
 }
 
 bool BenchLibrary::open()
 {
-    if (!QFileInfo::exists(m_pristinePath)) {
-        m_error = QStringLiteral("%1: no such library").arg(m_pristinePath);
+    if (!BenchSetup::copyLibrary(m_pristinePath, m_workPath, &m_error))
         return false;
-    }
-    QDir().mkpath(QFileInfo(m_workPath).absolutePath());
-    QFile::remove(m_workPath);
-    QFile::remove(m_workPath + QStringLiteral("-journal"));
-    if (!QFile::copy(m_pristinePath, m_workPath)) {
-        m_error = QStringLiteral("cannot copy %1 to %2").arg(m_pristinePath, m_workPath);
-        return false;
-    }
-    // The copy must be writable whatever the pristine file's mode.
-    QFile::setPermissions(m_workPath, QFile::ReadOwner | QFile::WriteOwner);
     m_db = new DB;
     if (m_db->open(m_workPath) != DB::Opened) {
         m_error = QStringLiteral("cannot open %1: %2").arg(m_workPath, m_db->lastError().text());

@@ -13,6 +13,7 @@
 
 #include "BenchLibrary.h"
 #include "BenchOptions.h"
+#include "BenchSetup.h"
 #include "DB.h"
 #include "DistCalculator.h"
 #include "Morphology.h"
@@ -40,40 +41,6 @@ double median(std::vector<double> values)
         return 0;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-bool run(DB *db, const QString &sql)
-{
-    QSqlQuery query(db->database());
-    return query.exec(sql);
-}
-
-bool dropIndexes(DB *db)
-{
-    QSqlQuery names(db->database());
-    if (!names.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
-                                   "sql IS NOT NULL")))
-        return false;
-    QStringList list;
-    while (names.next())
-        list << names.value(0).toString();
-    names.finish();
-    bool ok = true;
-    for (const QString &name : qAsConst(list))
-        ok = run(db, QStringLiteral("DROP INDEX \"%1\"").arg(name)) && ok;
-    return ok;
-}
-
-// Keeps the first n morphologies by name (their rows only: nothing loads
-// the orphans).
-bool cutTo(DB *db, int n)
-{
-    return run(db, QStringLiteral("PRAGMA foreign_keys = OFF"))
-            && run(db,
-                   QStringLiteral("DELETE FROM Morphology WHERE Id NOT IN (SELECT Id FROM "
-                                  "Morphology ORDER BY Name LIMIT %1)")
-                           .arg(n))
-            && run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
 }
 
 QList<int> morphologyIds(DB *db)
@@ -125,8 +92,8 @@ int main(int argc, char **argv)
 
     auto open = [&](const QString &label, bool indexes, int cut) -> std::unique_ptr<BenchLibrary> {
         std::unique_ptr<BenchLibrary> library(new BenchLibrary(label, largePath, workDir));
-        if (!library->open() || (!indexes && !dropIndexes(library->db()))
-            || (cut > 0 && !cutTo(library->db(), cut))) {
+        if (!library->open() || (!indexes && BenchSetup::dropIndexes(library->db()) < 0)
+            || (cut > 0 && !BenchSetup::keepMorphologies(library->db(), cut))) {
             std::fprintf(stderr, "tarvel_bench_distance: %s: %s\n", qPrintable(label),
                          qPrintable(library->errorText()));
             return nullptr;

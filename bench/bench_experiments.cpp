@@ -22,6 +22,7 @@
 
 #include "BenchLibrary.h"
 #include "BenchOptions.h"
+#include "BenchSetup.h"
 #include "DB.h"
 #include "Experiment.h"
 #include "ExperimentForm.h"
@@ -192,19 +193,6 @@ void shrinkMorphologies(DB *db)
     QSqlQuery query(db->database());
     query.exec(QStringLiteral("DELETE FROM Morphology WHERE Name LIKE 'Bench morphology %' AND "
                               "Name >= 'Bench morphology 05000'"));
-}
-
-int dropIndexes(DB *db)
-{
-    QStringList names;
-    QSqlQuery query(db->database());
-    query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
-                              "NULL"));
-    while (query.next())
-        names << query.value(0).toString();
-    for (const QString &name : qAsConst(names))
-        query.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
-    return names.size();
 }
 
 void open(benchmark::State &state, Subject *subject)
@@ -466,7 +454,7 @@ int main(int argc, char **argv)
     registerGrown("/indexed");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
-    const int dropped = dropIndexes(bench->db());
+    const int dropped = BenchSetup::dropIndexes(bench->db());
     std::printf("\n%d indexes dropped\n", dropped);
     registerGrown("/plain");
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,30 +1,39 @@
-// Catalogue export on two generated libraries, one twice the other (30 KB
-// drawing and one 100 KB image per pattern, 70% on the wild types), each as
-// generated (with an index on every foreign key) and with the indexes
-// dropped. For each: the five text files alone, and the pictures (the whole
-// export less the text files), beside
-//  - the text baseline: one plain query per table for the columns the files
-//    show, and the same bytes written with plain writes;
-//  - the picture baseline: the drawing and image bytes read with one query,
-//    decoded, drawn (the worm and its drawing), trimmed and encoded directly.
-// Each library runs in a child process of its own, so the peak memory is
-// that library's.
+// The catalogue export (the window's one export step) on generated libraries
+// of 2,000, 10,000 and 30,000 patterns, each with its indexes and with them
+// dropped, beside:
+//  - text files: the sqlite3 program writing the same joined rows, one
+//    statement per file, grouped as the files group them and, the least
+//    the files can cost, ungrouped (its own timer: the statements alone,
+//    without its start-up);
+//  - pictures (the whole export less its text files, on the first patterns
+//    of a library): the same drawing and image bytes read with one query,
+//    decoded, drawn (the worm and its drawing), trimmed and PNG-encoded
+//    directly.
+// Each side runs in a process of its own; a ratio is the median of the
+// ratios of runs taken in pairs. Growth is time per pattern at the larger
+// size over time per pattern at the smaller one (1.00 is linear).
 //
-// Usage: tarvel_bench_export --small=LIB.trd --large=LIB2.trd [--work-dir=DIR]
-//            [--runs=N]
+// Usage: tarvel_bench_export --library=LABEL:LIB.trd [--library=...]
+//            [--pictures=LIB.trd --picture-patterns=N,M] [--work-dir=DIR]
+//            [--runs=N] [--sqlite3=PROGRAM]
+//        tarvel_bench_export --export-to=DIR --library=LIB.trd [--no-pictures]
+//            (one export of a copy of the library, kept in DIR)
 
 #include "BenchOptions.h"
+#include "BenchSetup.h"
 #include "CatalogExporter.h"
 #include "DB.h"
 #include "ImageSaver.h"
 #include "Morphology.h"
 #include "MorphologyItem.h"
-#include "OntologyTree.h"
 #include "TypeRegistry.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
@@ -36,8 +45,9 @@
 #include <QHash>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlQuery>
-#include <QSqlRecord>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTextStream>
 
@@ -45,93 +55,146 @@ using namespace KestrinLab;
 
 namespace {
 
-const QStringList textFiles
-        = {"export.csv", "exportGene.csv", "exportPub.csv", "exportSpecies.csv", "exportOnt.csv"};
+// One statement per text file: the rows the file shows, joined and grouped
+// as the export groups them (each list's items once).
+const char *const groupedRows[][2] = {
+        {"export.csv",
+         "SELECT m.Name, s.Name, g.Id + 60000, g.Name, 'node/' || (g.Id + 60000), "
+         "g.Name || ' XP' || (p.Id + 40000), pub.URL, pub.Title, 'node/' || (pub.Id + 50000), "
+         "pub.Year, p.Comment, t.ids, t.names, t.urls, "
+         "'public://Patterns/ExpressionPattern' || p.Id || '.png', i.Id + 70000, "
+         "g.Name || ' ' || i.Name, i.Caption, CASE i.Republishable WHEN 0 THEN 'False' WHEN 1 "
+         "THEN 'Unknown' ELSE 'True' END, e.Name, "
+         "'public://Images/ExpressionImage' || i.Id || '.png' "
+         "FROM ExpressionPattern p JOIN ExpressionImage i ON i.ExpressionPattern = p.Id "
+         "LEFT JOIN Morphology m ON m.Id = p.Morphology LEFT JOIN Species s ON s.Id = m.Species "
+         "LEFT JOIN Gene g ON g.Id = p.Gene LEFT JOIN Publication pub ON pub.Id = p.Publication "
+         "LEFT JOIN Evidence e ON e.Id = i.Evidence "
+         "LEFT JOIN (SELECT ExpressionPattern AS pattern, group_concat(OntologyTerm, '@') AS ids, "
+         "group_concat(TermName, '@') AS names, group_concat('ontology/' || OntologyTerm, '@') "
+         "AS urls FROM AnnotatedOntologyTerm GROUP BY ExpressionPattern) t ON t.pattern = p.Id;"},
+        {"exportGene.csv",
+         "SELECT g.Id + 60000, g.Name, group_concat(DISTINCT pub.URL), "
+         "group_concat(DISTINCT pub.Title), group_concat(DISTINCT t.OntologyTerm), "
+         "group_concat(DISTINCT t.TermName), group_concat(DISTINCT 'ontology/' || "
+         "t.OntologyTerm), 'Uniprot@Structure@GO@GenBank@ENA@SmedGD@planosphere', "
+         "g.UniprotId || '@' || g.GenBankId || '@' || g.SmedGD, "
+         "group_concat(DISTINCT p.Id + 40000), group_concat(DISTINCT g.Name || ' XP' || (p.Id + "
+         "40000)), group_concat(DISTINCT 'public://ExpressionPattern' || (p.Id + 40000) || "
+         "'.png') "
+         "FROM Gene g LEFT JOIN ExpressionPattern p ON p.Gene = g.Id "
+         "LEFT JOIN Publication pub ON pub.Id = p.Publication "
+         "LEFT JOIN AnnotatedOntologyTerm t ON t.ExpressionPattern = p.Id GROUP BY g.Id;"},
+        {"exportPub.csv",
+         "SELECT pub.URL, pub.Title, pub.URL, pub.Year, group_concat(DISTINCT g.Id + 60000), "
+         "group_concat(DISTINCT g.Name), group_concat(DISTINCT 'node/' || (g.Id + 60000)), "
+         "group_concat(DISTINCT t.OntologyTerm), group_concat(DISTINCT t.TermName), "
+         "group_concat(DISTINCT 'ontology/' || t.OntologyTerm), "
+         "group_concat(DISTINCT g.Name || ' XP' || (p.Id + 40000)) "
+         "FROM Publication pub LEFT JOIN ExpressionPattern p ON p.Publication = pub.Id "
+         "LEFT JOIN Gene g ON g.Id = p.Gene "
+         "LEFT JOIN AnnotatedOntologyTerm t ON t.ExpressionPattern = p.Id GROUP BY pub.Id;"},
+        {"exportSpecies.csv",
+         "SELECT s.Name, group_concat(DISTINCT g.Name), group_concat(DISTINCT pub.Title), "
+         "group_concat(DISTINCT t.TermName), group_concat(DISTINCT g.Name || ' XP' || (p.Id + "
+         "40000)), 'Uniprot@NCBI@PlanMine', s.UniprotId || '@' || s.PlanMineId, "
+         "'public://Species/' || replace(s.Name, ' ', '') || '.png' "
+         "FROM Species s LEFT JOIN Morphology m ON m.Species = s.Id "
+         "LEFT JOIN ExpressionPattern p ON p.Morphology = m.Id LEFT JOIN Gene g ON g.Id = p.Gene "
+         "LEFT JOIN Publication pub ON pub.Id = p.Publication "
+         "LEFT JOIN AnnotatedOntologyTerm t ON t.ExpressionPattern = p.Id GROUP BY s.Id;"},
+        {"exportOnt.csv",
+         "SELECT t.TermName, t.OntologyTerm, group_concat(DISTINCT g.Name), "
+         "group_concat(DISTINCT pub.Title), group_concat(DISTINCT g.Name || ' XP' || (p.Id + "
+         "40000)) FROM AnnotatedOntologyTerm t JOIN ExpressionPattern p ON p.Id = "
+         "t.ExpressionPattern LEFT JOIN Gene g ON g.Id = p.Gene "
+         "LEFT JOIN Publication pub ON pub.Id = p.Publication GROUP BY t.TermName;"}};
 
-bool copyLibrary(const QString &from, const QString &to, bool dropIndexes)
+// The same joins written out row by row, ungrouped: the least the files
+// can cost.
+const char *const joinedRows[][2] = {
+        {"export.csv",
+         "SELECT m.Name, s.Name, g.Id + 60000, g.Name, g.Name || ' XP' || (p.Id + 40000), pub.URL, "
+         "pub.Title, pub.Id + 50000, pub.Year, p.Comment, t.OntologyTerm, t.TermName, "
+         "'ontology/' || t.OntologyTerm, p.Id, i.Id + 70000, g.Name || ' ' || i.Name, i.Caption, "
+         "i.Republishable, e.Name, i.Id "
+         "FROM ExpressionPattern p JOIN ExpressionImage i ON i.ExpressionPattern = p.Id "
+         "LEFT JOIN Morphology m ON m.Id = p.Morphology LEFT JOIN Species s ON s.Id = m.Species "
+         "LEFT JOIN Gene g ON g.Id = p.Gene LEFT JOIN Publication pub ON pub.Id = p.Publication "
+         "LEFT JOIN Evidence e ON e.Id = i.Evidence "
+         "LEFT JOIN AnnotatedOntologyTerm t ON t.ExpressionPattern = p.Id;"},
+        {"exportGene.csv",
+         "SELECT g.Id + 60000, g.Name, pub.URL, pub.Title, t.OntologyTerm, t.TermName, "
+         "'ontology/' || t.OntologyTerm, g.UniprotId, g.GenBankId, g.SmedGD, p.Id + 40000, "
+         "g.Name || ' XP' || (p.Id + 40000) "
+         "FROM Gene g LEFT JOIN ExpressionPattern p ON p.Gene = g.Id "
+         "LEFT JOIN Publication pub ON pub.Id = p.Publication "
+         "LEFT JOIN AnnotatedOntologyTerm t ON t.ExpressionPattern = p.Id;"},
+        {"exportPub.csv",
+         "SELECT pub.URL, pub.Title, pub.Year, g.Id + 60000, g.Name, t.OntologyTerm, t.TermName, "
+         "'ontology/' || t.OntologyTerm, g.Name || ' XP' || (p.Id + 40000) "
+         "FROM Publication pub LEFT JOIN ExpressionPattern p ON p.Publication = pub.Id "
+         "LEFT JOIN Gene g ON g.Id = p.Gene "
+         "LEFT JOIN AnnotatedOntologyTerm t ON t.ExpressionPattern = p.Id;"},
+        {"exportSpecies.csv",
+         "SELECT s.Name, g.Name, pub.Title, t.TermName, g.Name || ' XP' || (p.Id + 40000), "
+         "s.UniprotId, s.PlanMineId "
+         "FROM Species s LEFT JOIN Morphology m ON m.Species = s.Id "
+         "LEFT JOIN ExpressionPattern p ON p.Morphology = m.Id LEFT JOIN Gene g ON g.Id = p.Gene "
+         "LEFT JOIN Publication pub ON pub.Id = p.Publication "
+         "LEFT JOIN AnnotatedOntologyTerm t ON t.ExpressionPattern = p.Id;"},
+        {"exportOnt.csv",
+         "SELECT t.TermName, t.OntologyTerm, g.Name, pub.Title, g.Name || ' XP' || (p.Id + 40000) "
+         "FROM AnnotatedOntologyTerm t JOIN ExpressionPattern p ON p.Id = t.ExpressionPattern "
+         "LEFT JOIN Gene g ON g.Id = p.Gene LEFT JOIN Publication pub ON pub.Id = p.Publication;"}};
+
+QString option(const QStringList &arguments, const QString &prefix, const QString &fallback = {})
 {
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
-        return false;
-    if (!dropIndexes)
-        return true;
-    DB db;
-    if (db.open(to) != DB::Opened)
-        return false;
-    QSqlQuery query(db.database());
-    QStringList names;
-    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql "
-                                  "IS NOT NULL"))) {
-        while (query.next())
-            names << query.value(0).toString();
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(prefix))
+            return argument.mid(prefix.size());
     }
-    for (const QString &name : names)
-        query.exec(QStringLiteral("DROP INDEX [%1]").arg(name));
-    db.close();
-    return true;
+    return fallback;
 }
 
-void runExport(DB *db, const QString &dir, bool pictures)
+QStringList options(const QStringList &arguments, const QString &prefix)
 {
-    CatalogExporter::setPicturesWritten(pictures);
-    CatalogExporter::clearFailures();
-    CatalogExporter::startCatalogue(db);
-    CatalogExporter::setFile(dir + QStringLiteral("/export.csv"), dir);
-    CatalogExporter::exportExpressionPatterns(db);
-    CatalogExporter::close();
-    CatalogExporter::setFile(dir + QStringLiteral("/exportGene.csv"), dir);
-    CatalogExporter::exportGenes(db);
-    CatalogExporter::close();
-    CatalogExporter::setFile(dir + QStringLiteral("/exportPub.csv"), dir);
-    CatalogExporter::exportPublications(db);
-    CatalogExporter::close();
-    CatalogExporter::setFile(dir + QStringLiteral("/exportSpecies.csv"), dir);
-    CatalogExporter::exportSpecies(db);
-    CatalogExporter::close();
-    CatalogExporter::setFile(dir + QStringLiteral("/exportOnt.csv"), dir);
-    CatalogExporter::exportOntology(db);
-    CatalogExporter::close();
-    CatalogExporter::endCatalogue();
-}
-
-// The columns the five files show, one query per table.
-qint64 readColumns(DB *db)
-{
-    const char *const statements[]
-            = {"SELECT Id, Morphology, Gene, Publication, Comment FROM ExpressionPattern",
-               "SELECT Id, ExpressionPattern, Name, Caption, Republishable, Evidence FROM "
-               "ExpressionImage",
-               "SELECT Id, Name, UniprotId, SmedGD, GenBankId FROM Gene",
-               "SELECT Id, Title, URL, Year FROM Publication",
-               "SELECT Id, Name, UniprotId, PlanMineId FROM Species",
-               "SELECT Id, Name, Species FROM Morphology",
-               "SELECT ExpressionPattern, OntologyTerm, TermName FROM AnnotatedOntologyTerm",
-               "SELECT Id, Name FROM Evidence"};
-    qint64 values = 0;
-    for (const char *sql : statements) {
-        QSqlQuery query(db->database());
-        query.setForwardOnly(true);
-        query.exec(QLatin1String(sql));
-        while (query.next()) {
-            for (int i = 0; i < query.record().count(); ++i)
-                values += query.value(i).toString().size();
-        }
+    QStringList values;
+    for (const QString &argument : arguments) {
+        if (argument.startsWith(prefix))
+            values << argument.mid(prefix.size());
     }
     return values;
 }
 
-void writeBytes(const QString &dir, const QHash<QString, QByteArray> &files)
+double median(std::vector<double> values)
 {
-    for (auto it = files.begin(); it != files.end(); ++it) {
-        QFile file(dir + QLatin1Char('/') + it.key());
-        file.open(QIODevice::WriteOnly);
-        file.write(it.value());
-    }
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-bool saveImage(QImage image, const QString &fileName)
+double msSince(const QElapsedTimer &timer)
 {
-    return image.save(fileName, "PNG");
+    return timer.nsecsElapsed() / 1e6;
+}
+
+int patternCount(DB *db)
+{
+    QSqlQuery count(db->database());
+    count.exec(QStringLiteral("SELECT COUNT(*) FROM ExpressionPattern"));
+    return count.next() ? count.value(0).toInt() : 0;
+}
+
+double exportOnce(DB *db, const QString &dir, bool pictures)
+{
+    CatalogExporter::setPicturesWritten(pictures);
+    QElapsedTimer timer;
+    timer.start();
+    CatalogExporter::exportCatalogue(db, dir);
+    return msSince(timer);
 }
 
 // Decoding, drawing, trimming and encoding the pictures directly.
@@ -171,126 +234,234 @@ int picturesDirectly(DB *db, const QString &dir)
             scene.render(&painter, QRectF(image.rect()), source, Qt::KeepAspectRatio);
             painter.end();
             ImageSaver::cropImage(image, 0);
-            saved += saveImage(std::move(image).mirrored(false, true),
-                               dir + QStringLiteral("/direct-pattern-%1.png").arg(pattern));
+            saved += std::move(image)
+                             .mirrored(false, true)
+                             .save(dir + QStringLiteral("/direct-pattern-%1.png").arg(pattern),
+                                   "PNG");
         }
         QImage image = QImage::fromData(query.value(4).toByteArray());
         ImageSaver::cropImage(image, image.isNull() ? 0 : image.pixel(0, 0));
-        saved += saveImage(
-                image, dir + QStringLiteral("/direct-image-%1.png").arg(query.value(3).toInt()));
+        saved += image.save(
+                dir + QStringLiteral("/direct-image-%1.png").arg(query.value(3).toInt()), "PNG");
     }
     return saved;
 }
 
-template<typename F>
-double bestMs(int runs, F &&work)
+// One side in this process, on a prepared copy: prints "RUN ms" per run and
+// "RESULT name value" lines.
+int child(const QString &mode, const QString &copy, const QString &dir, int runs)
 {
-    double best = -1;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        if (best < 0 || ms < best)
-            best = ms;
-    }
-    return best;
-}
-
-// One library in this process; prints "RESULT name value" lines.
-int child(const QString &library, const QString &workDir, bool dropIndexes, int runs, bool pictures)
-{
-    const QString copy = workDir
-            + QStringLiteral("/export-bench-%1.trd")
-                      .arg(dropIndexes ? QStringLiteral("plain") : QStringLiteral("indexed"));
-    if (!copyLibrary(library, copy, dropIndexes)) {
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(library));
-        return 1;
-    }
     DB db;
-    if (db.open(copy) != DB::Opened)
+    if (db.open(copy) != DB::Opened) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(copy));
         return 1;
+    }
     TypeRegistry::instance()->load(&db);
-    const QString dir = workDir + QStringLiteral("/export-bench-out");
     QDir(dir).removeRecursively();
     QDir().mkpath(dir);
-    // The tree is built once: the ontology file walks it, the baseline has none.
-    OntologyTree tree(nullptr);
-
     QTextStream out(stdout);
-    const double text = bestMs(runs, [&] { runExport(&db, dir, false); });
-    QHash<QString, QByteArray> bytes;
-    for (const QString &file : textFiles) {
-        QFile f(dir + QLatin1Char('/') + file);
-        f.open(QIODevice::ReadOnly);
-        bytes.insert(file, f.readAll());
+    // The first export reads the ontology and warms the file cache.
+    exportOnce(&db, dir, false);
+    for (int i = 0; i < runs; ++i) {
+        double ms = 0;
+        if (mode == QLatin1String("text")) {
+            ms = exportOnce(&db, dir, false);
+        } else if (mode == QLatin1String("pictures")) {
+            // The text files' share is taken off the same run's whole.
+            const double text = exportOnce(&db, dir, false);
+            ms = exportOnce(&db, dir, true) - text;
+        } else {
+            QElapsedTimer timer;
+            timer.start();
+            picturesDirectly(&db, dir);
+            ms = msSince(timer);
+        }
+        out << "RUN " << ms << '\n';
+        out.flush();
     }
-    const QString plainDir = dir + QStringLiteral("/plain");
-    QDir().mkpath(plainDir);
-    const double textBase = bestMs(runs, [&] {
-        readColumns(&db);
-        writeBytes(plainDir, bytes);
-    });
-    // Pictures take a tenth of a second each: timed once.
-    double all = 0;
-    double picturesBase = 0;
-    CatalogExporter::Failures failures = CatalogExporter::failures();
-    if (pictures) {
-        all = bestMs(1, [&] { runExport(&db, dir, true); });
-        failures = CatalogExporter::failures();
-        const QString directDir = dir + QStringLiteral("/direct");
-        QDir().mkpath(directDir);
-        picturesBase = bestMs(1, [&] { picturesDirectly(&db, directDir); });
-    }
-
-    QSqlQuery count(db.database());
-    count.exec(QStringLiteral("SELECT COUNT(*) FROM ExpressionPattern"));
-    count.next();
-    out << "RESULT patterns " << count.value(0).toInt() << '\n';
-    out << "RESULT text " << text << '\n';
-    out << "RESULT textBase " << textBase << '\n';
-    out << "RESULT pictures " << (pictures ? all - text : 0) << '\n';
-    out << "RESULT picturesBase " << picturesBase << '\n';
+    const CatalogExporter::Failures failures = CatalogExporter::failures();
+    out << "RESULT patterns " << patternCount(&db) << '\n';
     out << "RESULT failures " << (failures.files.size() + failures.pictures) << '\n';
     out << "RESULT peakMiB " << BenchOptions::peakResidentMiB() << '\n';
     out.flush();
     db.close();
     QDir(dir).removeRecursively();
-    QFile::remove(copy);
     return 0;
 }
 
-QHash<QString, double> runChild(const QString &self, const QString &library, const QString &workDir,
-                                bool dropIndexes, int runs)
+struct Side
 {
+    std::vector<double> runs;
     QHash<QString, double> results;
+    bool ok = false;
+};
+
+Side runChild(const QString &mode, const QString &copy, const QString &workDir, int runs)
+{
+    Side side;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList arguments
-            = {QStringLiteral("--child=") + library, QStringLiteral("--work-dir=") + workDir,
-               QStringLiteral("--runs=%1").arg(runs)};
-    // The pictures do not read by foreign key: timed on the indexed library.
-    if (dropIndexes)
-        arguments << QStringLiteral("--drop-indexes");
-    else
-        arguments << QStringLiteral("--pictures");
-    process.start(self, arguments);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--child=") + mode, QStringLiteral("--copy=") + copy,
+                   QStringLiteral("--out=") + workDir + QStringLiteral("/export-bench-out"),
+                   QStringLiteral("--runs=%1").arg(runs)});
     process.waitForFinished(-1);
+    side.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 3 && parts.at(0) == "RESULT")
-            results.insert(QString::fromLatin1(parts.at(1)), parts.at(2).toDouble());
+        if (parts.size() == 2 && parts.at(0) == "RUN")
+            side.runs.push_back(parts.at(1).toDouble());
+        else if (parts.size() == 3 && parts.at(0) == "RESULT")
+            side.results.insert(QString::fromLatin1(parts.at(1)), parts.at(2).toDouble());
     }
-    return results;
+    return side;
 }
 
-QString option(const QStringList &arguments, const QString &prefix, const QString &fallback = {})
+// sqlite3 writing the joined rows of the five files into dir, runs times;
+// each run's time is the sum of its statements' own timer.
+Side runSqlite3(const QString &sqlite3, const QString &copy, const QString &dir,
+                const char *const (&statements)[5][2], int runs)
 {
-    for (const QString &argument : arguments) {
-        if (argument.startsWith(prefix))
-            return argument.mid(prefix.size());
+    Side side;
+    QDir().mkpath(dir);
+    QString script = QStringLiteral(".mode list\n.separator |\n.headers on\n.timer on\n");
+    for (const auto &file : statements)
+        script += QStringLiteral(".output %1/%2\n%3\n")
+                          .arg(dir, QLatin1String(file[0]), QLatin1String(file[1]));
+    static const QRegularExpression timerLine(QStringLiteral("Run Time: real ([0-9.]+)"));
+    side.ok = true;
+    for (int i = 0; i < runs; ++i) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(sqlite3, {QStringLiteral("-batch"), copy});
+        process.write(script.toUtf8());
+        process.closeWriteChannel();
+        process.waitForFinished(-1);
+        double ms = 0;
+        int timed = 0;
+        auto it = timerLine.globalMatch(QString::fromUtf8(process.readAllStandardOutput()));
+        while (it.hasNext()) {
+            ms += it.next().captured(1).toDouble() * 1000;
+            ++timed;
+        }
+        if (process.exitCode() != 0 || timed < int(std::size(statements)))
+            side.ok = false;
+        side.runs.push_back(ms);
     }
-    return fallback;
+    QDir(dir).removeRecursively();
+    return side;
+}
+
+double pairedRatio(const Side &measured, const Side &base)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < measured.runs.size() && i < base.runs.size(); ++i) {
+        if (base.runs[i] > 0)
+            ratios.push_back(measured.runs[i] / base.runs[i]);
+    }
+    return median(ratios);
+}
+
+struct Row
+{
+    QString label;
+    bool indexes = true;
+    double patterns = 0;
+    double ms = 0;
+    double baseMs = 0;
+    double ratio = 0;
+    double peakMiB = 0;
+    // The text files' second baseline: the joined rows ungrouped.
+    double rowsMs = -1;
+    double rowsRatio = 0;
+};
+
+void printRow(const Row &row, const char *target)
+{
+    std::printf("%-10s %-9s %8.0f %11.1f %11.1f %7.2f %7s %9.1f", qPrintable(row.label),
+                row.indexes ? "yes" : "no", row.patterns, row.ms, row.baseMs, row.ratio, target,
+                row.peakMiB);
+    if (row.rowsMs >= 0)
+        std::printf(" %11.1f %7.2f", row.rowsMs, row.rowsRatio);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void printHeader(const char *what, const char *base, bool rows = false)
+{
+    std::printf("\n%s\n%-10s %-9s %8s %11s %11s %7s %7s %9s%s\n", what, "library", "indexes",
+                "patterns", "export ms", base, "ratio", "target", "peak MiB",
+                rows ? "   rows ms   ratio" : "");
+}
+
+void printGrowth(const std::vector<Row> &rows)
+{
+    for (bool indexes : {true, false}) {
+        const Row *previous = nullptr;
+        for (const Row &row : rows) {
+            if (row.indexes != indexes)
+                continue;
+            if (previous && previous->patterns > 0 && row.patterns > 0 && previous->ms > 0) {
+                const double perPattern
+                        = (row.ms / row.patterns) / (previous->ms / previous->patterns);
+                const double basePerPattern = previous->baseMs > 0 && row.baseMs > 0
+                        ? (row.baseMs / row.patterns) / (previous->baseMs / previous->patterns)
+                        : 0;
+                std::printf("  growth %s -> %s (%s indexes): %.2fx the patterns, time per "
+                            "pattern %.2fx (baseline %.2fx)\n",
+                            qPrintable(previous->label), qPrintable(row.label),
+                            indexes ? "with" : "without", row.patterns / previous->patterns,
+                            perPattern, basePerPattern);
+            }
+            previous = &row;
+        }
+    }
+    std::fflush(stdout);
+}
+
+QString prepare(const QString &pristine, const QString &workDir, const QString &label, bool indexes,
+                int keepPatterns)
+{
+    const QString copy = workDir + QStringLiteral("/export-bench-%1.trd").arg(label);
+    QString error;
+    if (!BenchSetup::copyLibrary(pristine, copy, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return QString();
+    }
+    if (indexes && keepPatterns <= 0)
+        return copy;
+    DB db;
+    if (db.open(copy) != DB::Opened || (!indexes && BenchSetup::dropIndexes(&db) < 0)
+        || (keepPatterns > 0 && !BenchSetup::keepPatterns(&db, keepPatterns))) {
+        std::fprintf(stderr, "cannot prepare %s\n", qPrintable(copy));
+        return QString();
+    }
+    db.close();
+    return copy;
+}
+
+int exportTo(const QString &library, const QString &dir, bool pictures)
+{
+    const QString copy = QFileInfo(dir).absoluteFilePath() + QStringLiteral("-library.trd");
+    QString error;
+    if (!BenchSetup::copyLibrary(library, copy, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    {
+        DB db;
+        if (db.open(copy) != DB::Opened)
+            return 1;
+        TypeRegistry::instance()->load(&db);
+        QDir().mkpath(dir);
+        const double ms = exportOnce(&db, dir, pictures);
+        const CatalogExporter::Failures failures = CatalogExporter::failures();
+        std::printf("exported %d patterns into %s in %.1f ms, %d failures\n", patternCount(&db),
+                    qPrintable(dir), ms, int(failures.files.size()) + failures.pictures);
+        db.close();
+    }
+    BenchSetup::removeLibrary(copy);
+    return 0;
 }
 
 } // namespace
@@ -301,75 +472,112 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const QString workDir = option(arguments, QStringLiteral("--work-dir="), QDir::currentPath());
-    const int runs = option(arguments, QStringLiteral("--runs="), QStringLiteral("3")).toInt();
-    const QString childLibrary = option(arguments, QStringLiteral("--child="));
-    if (!childLibrary.isEmpty())
-        return child(childLibrary, workDir, arguments.contains(QStringLiteral("--drop-indexes")),
-                     runs, arguments.contains(QStringLiteral("--pictures")));
+    const int runs = option(arguments, QStringLiteral("--runs="), QStringLiteral("5")).toInt();
+    const QString childMode = option(arguments, QStringLiteral("--child="));
+    if (!childMode.isEmpty())
+        return child(childMode, option(arguments, QStringLiteral("--copy=")),
+                     option(arguments, QStringLiteral("--out=")), runs);
+    const QString exportDir = option(arguments, QStringLiteral("--export-to="));
+    if (!exportDir.isEmpty())
+        return exportTo(option(arguments, QStringLiteral("--library=")), exportDir,
+                        !arguments.contains(QStringLiteral("--no-pictures")));
 
-    const QString small = option(arguments, QStringLiteral("--small="));
-    const QString large = option(arguments, QStringLiteral("--large="));
-    if (small.isEmpty() || large.isEmpty()) {
+    const QStringList libraries = options(arguments, QStringLiteral("--library="));
+    const QString picturesLibrary = option(arguments, QStringLiteral("--pictures="));
+    const QString sqlite3 = option(arguments, QStringLiteral("--sqlite3="),
+                                   QStandardPaths::findExecutable(QStringLiteral("sqlite3")));
+    if ((libraries.isEmpty() && picturesLibrary.isEmpty()) || sqlite3.isEmpty()) {
         std::fprintf(stderr,
-                     "usage: tarvel_bench_export --small=LIB --large=LIB2 "
-                     "[--work-dir=DIR] [--runs=N]\n");
+                     "usage: tarvel_bench_export --library=LABEL:LIB [--library=...] "
+                     "[--pictures=LIB --picture-patterns=N,M] [--work-dir=DIR] [--runs=N] "
+                     "[--sqlite3=PROGRAM]\n");
         return 2;
     }
-    QTextStream out(stdout);
-    out << "Catalogue export (best of " << runs << " runs, ms)\n";
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-                    .arg(QStringLiteral("library"), -18)
-                    .arg(QStringLiteral("patterns"), 8)
-                    .arg(QStringLiteral("text"), 9)
-                    .arg(QStringLiteral("baseline"), 9)
-                    .arg(QStringLiteral("ratio"), 6)
-                    .arg(QStringLiteral("pictures"), 9)
-                    .arg(QStringLiteral("baseline"), 9)
-                    .arg(QStringLiteral("ratio"), 6)
-                    .arg(QStringLiteral("peak MiB"), 9);
-    for (bool dropIndexes : {false, true}) {
-        QHash<QString, double> sizes[2];
-        int i = 0;
-        for (const QString &library : {small, large}) {
-            const QHash<QString, double> r = runChild(QCoreApplication::applicationFilePath(),
-                                                      library, workDir, dropIndexes, runs);
-            sizes[i++] = r;
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9\n")
-                            .arg(QFileInfo(library).baseName()
-                                         + (dropIndexes ? QStringLiteral(" (no idx)") : QString()),
-                                 -18)
-                            .arg(r.value(QStringLiteral("patterns")), 8, 'f', 0)
-                            .arg(r.value(QStringLiteral("text")), 9, 'f', 1)
-                            .arg(r.value(QStringLiteral("textBase")), 9, 'f', 1)
-                            .arg(r.value(QStringLiteral("text"))
-                                         / r.value(QStringLiteral("textBase")),
-                                 6, 'f', 2)
-                            .arg(r.value(QStringLiteral("pictures")), 9, 'f', 1)
-                            .arg(r.value(QStringLiteral("picturesBase")), 9, 'f', 1)
-                            .arg(r.value(QStringLiteral("pictures"))
-                                         / r.value(QStringLiteral("picturesBase")),
-                                 6, 'f', 2)
-                            .arg(r.value(QStringLiteral("peakMiB")), 9, 'f', 1);
-            if (r.value(QStringLiteral("failures")) > 0)
-                out << "  (" << r.value(QStringLiteral("failures"))
-                    << " files or pictures failed)\n";
+    std::printf("Catalogue export: medians of %d paired runs (ms); ratios are medians of the "
+                "pairs' ratios\n",
+                runs);
+
+    if (!libraries.isEmpty()) {
+        printHeader("Text files beside sqlite3 writing the same joined rows, grouped as the "
+                    "files group them (sqlite3 ms) and ungrouped (rows ms)",
+                    "sqlite3 ms", true);
+        std::vector<Row> rows;
+        for (const QString &entry : libraries) {
+            const QString label = entry.section(QLatin1Char(':'), 0, 0);
+            const QString pristine = entry.section(QLatin1Char(':'), 1);
+            for (bool indexes : {true, false}) {
+                const QString copy = prepare(pristine, workDir, label, indexes, 0);
+                if (copy.isEmpty())
+                    return 1;
+                Row row;
+                row.label = label;
+                row.indexes = indexes;
+                const Side measured = runChild(QStringLiteral("text"), copy, workDir, runs);
+                const QString out = workDir + QStringLiteral("/export-bench-sqlite3");
+                const Side base = runSqlite3(sqlite3, copy, out, groupedRows, runs);
+                const Side plain = runSqlite3(sqlite3, copy, out, joinedRows, runs);
+                BenchSetup::removeLibrary(copy);
+                if (!measured.ok || !base.ok || !plain.ok) {
+                    std::fprintf(stderr, "%s: a run failed\n", qPrintable(label));
+                    continue;
+                }
+                row.patterns = measured.results.value(QStringLiteral("patterns"));
+                row.ms = median(measured.runs);
+                row.baseMs = median(base.runs);
+                row.ratio = pairedRatio(measured, base);
+                row.rowsMs = median(plain.runs);
+                row.rowsRatio = pairedRatio(measured, plain);
+                row.peakMiB = measured.results.value(QStringLiteral("peakMiB"));
+                printRow(row, "2x");
+                rows.push_back(row);
+            }
         }
-        auto growth = [&](const char *key) {
-            return sizes[1].value(QLatin1String(key)) / sizes[0].value(QLatin1String(key));
-        };
-        out << QStringLiteral("  growth at twice the patterns%1: text %2x, pictures %3x, "
-                              "whole %4x (target 2.2x); peak memory %5x (target 1.5x)\n")
-                        .arg(dropIndexes ? QStringLiteral(" (no indexes)") : QString())
-                        .arg(growth("text"), 0, 'f', 2)
-                        .arg(growth("pictures"), 0, 'f', 2)
-                        .arg((sizes[1].value(QStringLiteral("text"))
-                              + sizes[1].value(QStringLiteral("pictures")))
-                                     / (sizes[0].value(QStringLiteral("text"))
-                                        + sizes[0].value(QStringLiteral("pictures"))),
-                             0, 'f', 2)
-                        .arg(growth("peakMiB"), 0, 'f', 2);
-        out.flush();
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const Row &a, const Row &b) { return a.indexes > b.indexes; });
+        printGrowth(rows);
     }
-    out << "Targets: text within 3x of its baseline, pictures within 1.5x of theirs.\n";
+
+    if (!picturesLibrary.isEmpty()) {
+        printHeader("Pictures (the export less its text files) beside decoding, drawing and "
+                    "encoding them directly",
+                    "direct ms");
+        const QStringList sizes = option(arguments, QStringLiteral("--picture-patterns="),
+                                         QStringLiteral("200,400"))
+                                          .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        // Pictures take a tenth of a second each: fewer runs.
+        const int pictureRuns = qMax(1, qMin(runs, 3));
+        std::vector<Row> rows;
+        for (bool indexes : {true, false}) {
+            for (const QString &size : sizes) {
+                const QString label = QStringLiteral("first %1").arg(size);
+                const QString copy = prepare(picturesLibrary, workDir, QStringLiteral("pictures"),
+                                             indexes, size.toInt());
+                if (copy.isEmpty())
+                    return 1;
+                Row row;
+                row.label = size;
+                row.indexes = indexes;
+                const Side measured
+                        = runChild(QStringLiteral("pictures"), copy, workDir, pictureRuns);
+                const Side base = runChild(QStringLiteral("direct"), copy, workDir, pictureRuns);
+                BenchSetup::removeLibrary(copy);
+                if (!measured.ok || !base.ok) {
+                    std::fprintf(stderr, "%s: a run failed\n", qPrintable(label));
+                    continue;
+                }
+                row.patterns = measured.results.value(QStringLiteral("patterns"));
+                row.ms = median(measured.runs);
+                row.baseMs = median(base.runs);
+                row.ratio = pairedRatio(measured, base);
+                row.peakMiB = measured.results.value(QStringLiteral("peakMiB"));
+                printRow(row, "1.5x");
+                if (measured.results.value(QStringLiteral("failures")) > 0)
+                    std::printf("  (%.0f files or pictures failed)\n",
+                                measured.results.value(QStringLiteral("failures")));
+                rows.push_back(row);
+            }
+        }
+        printGrowth(rows);
+    }
     return 0;
 }

@@ -20,6 +20,7 @@
 // peak memory, followed by how they grow with the library.
 
 #include "BenchOptions.h"
+#include "BenchSetup.h"
 #include "DB.h"
 #include "LibraryImporterForm.h"
 #include "TypeRegistry.h"
@@ -143,28 +144,6 @@ bool addIndexes(const QString &path)
     return ok;
 }
 
-bool dropIndexes(const QString &path)
-{
-    DB db;
-    if (db.open(path) != DB::Opened)
-        return false;
-    QStringList names;
-    {
-        QSqlQuery query(db.database());
-        query.exec(QStringLiteral(
-                "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
-        while (query.next())
-            names << query.value(0).toString();
-    }
-    bool ok = true;
-    for (const QString &name : qAsConst(names)) {
-        QSqlQuery drop(db.database());
-        ok = drop.exec(QStringLiteral("DROP INDEX [%1]").arg(name)) && ok;
-    }
-    db.close();
-    return ok;
-}
-
 bool newLibrary(const QString &path, bool indexes)
 {
     QFile::remove(path);
@@ -182,8 +161,7 @@ bool newLibrary(const QString &path, bool indexes)
 int runChild(const QString &operation, const QString &source, const QString &target)
 {
     if (operation == QLatin1String("compare")) {
-        QFile::remove(target);
-        if (!QFile::copy(source, target) || !addIndexes(target))
+        if (!BenchSetup::copyLibrary(source, target) || !addIndexes(target))
             return 3;
     } else if (!newLibrary(target, true)) {
         return 3;
@@ -357,8 +335,8 @@ int main(int argc, char *argv[])
                     = QDir(dir).filePath(QStringLiteral("import-src-%1.trd").arg(label));
             const QString targetFile
                     = QDir(dir).filePath(QStringLiteral("import-dst-%1.trd").arg(label));
-            QFile::remove(sourceCopy);
-            if (!QFile::copy(pristine, sourceCopy) || (!withIndexes && !dropIndexes(sourceCopy))) {
+            if (!BenchSetup::copyLibrary(pristine, sourceCopy)
+                || (!withIndexes && BenchSetup::dropIndexes(sourceCopy) < 0)) {
                 std::fprintf(stderr, "cannot prepare %s\n", qPrintable(pristine));
                 return 3;
             }

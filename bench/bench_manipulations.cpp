@@ -12,6 +12,7 @@
 
 #include "BenchLibrary.h"
 #include "BenchOptions.h"
+#include "BenchSetup.h"
 #include "DB.h"
 #include "JoinAction.h"
 #include "Manipulation.h"
@@ -69,19 +70,6 @@ int storeManipulation(int morphology)
     manipulation.addJoinAction(inner, new Morphology(morphology, db));
     manipulation.setName(QStringLiteral("Bench three leaves on %1").arg(morphology));
     return manipulation.submit(db);
-}
-
-int dropIndexes(DB *db)
-{
-    QStringList names;
-    QSqlQuery query(db->database());
-    query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
-                              "NULL"));
-    while (query.next())
-        names << query.value(0).toString();
-    for (const QString &name : qAsConst(names))
-        query.exec(QStringLiteral("DROP INDEX \"%1\"").arg(name));
-    return names.size();
 }
 
 void load(benchmark::State &state, Subject *subject)
@@ -225,7 +213,7 @@ int main(int argc, char **argv)
     registerAll("/indexed");
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::ClearRegisteredBenchmarks();
-    const int dropped = dropIndexes(bench->db());
+    const int dropped = BenchSetup::dropIndexes(bench->db());
     std::printf("\n%d indexes dropped\n", dropped);
     registerAll("/plain");
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -25,6 +25,7 @@
 
 #include "BenchLibrary.h"
 #include "BenchOptions.h"
+#include "BenchSetup.h"
 #include "DB.h"
 #include "DataTableView.h"
 #include "ExpressionPatternsWidget.h"
@@ -119,25 +120,6 @@ QStringList indexNames(DB *db)
     while (query.next())
         names << query.value(0).toString();
     return names;
-}
-
-bool dropIndexes(DB *db)
-{
-    bool ok = true;
-    for (const QString &name : indexNames(db))
-        ok = run(db, QStringLiteral("DROP INDEX \"%1\"").arg(name)) && ok;
-    return ok;
-}
-
-// Keeps the first 200 morphologies by name (their rows only: nothing loads
-// the orphans).
-bool cutTo200(DB *db)
-{
-    return run(db, QStringLiteral("PRAGMA foreign_keys = OFF"))
-            && run(db,
-                   QStringLiteral("DELETE FROM Morphology WHERE Id NOT IN (SELECT Id FROM "
-                                  "Morphology ORDER BY Name LIMIT 200)"))
-            && run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
 }
 
 // Wild type 1 keeps its first n patterns; the others wait on morphology 0.
@@ -669,8 +651,8 @@ int main(int argc, char **argv)
                                indexes ? QStringLiteral("indexed") : QStringLiteral("plain"));
         libraries.emplace_back(new BenchLibrary(label, largePath, workDir));
         BenchLibrary *library = libraries.back().get();
-        if (!library->open() || (!indexes && !dropIndexes(library->db()))
-            || (cut && !cutTo200(library->db()))) {
+        if (!library->open() || (!indexes && BenchSetup::dropIndexes(library->db()) < 0)
+            || (cut && !BenchSetup::keepMorphologies(library->db(), 200))) {
             std::fprintf(stderr, "tarvel_bench_morphologies: %s: %s\n", qPrintable(label),
                          qPrintable(library->errorText()));
             return nullptr;

@@ -9,6 +9,7 @@
 // Usage: tarvel_bench_search --library=LIB.trd [--work-dir=DIR]
 //            [--sqlite3=PROGRAM] [--runs=N]
 
+#include "BenchSetup.h"
 #include "DB.h"
 #include "DataTableView.h"
 #include "SearchWidget.h"
@@ -54,24 +55,6 @@ double bestMs(int runs, F &&work)
     return best;
 }
 
-bool dropIndexes(const QString &file)
-{
-    DB db;
-    if (db.open(file) != DB::Opened)
-        return false;
-    QSqlQuery query(db.database());
-    QStringList names;
-    if (query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql "
-                                  "IS NOT NULL"))) {
-        while (query.next())
-            names << query.value(0).toString();
-    }
-    for (const QString &name : names)
-        query.exec(QStringLiteral("DROP INDEX [%1]").arg(name));
-    db.close();
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -101,8 +84,8 @@ int main(int argc, char *argv[])
                     .arg(QStringLiteral("ratio"), 6);
     for (bool plain : {false, true}) {
         const QString copy = workDir + QStringLiteral("/search-bench.trd");
-        QFile::remove(copy);
-        if (!QFile::copy(library, copy) || (plain && !dropIndexes(copy))) {
+        if (!BenchSetup::copyLibrary(library, copy)
+            || (plain && BenchSetup::dropIndexes(copy) < 0)) {
             std::fprintf(stderr, "cannot copy %s\n", qPrintable(library));
             return 1;
         }

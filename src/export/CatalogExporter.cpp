@@ -4,6 +4,7 @@
 #include "BuildSettings.h"
 #include "CatalogIndex.h"
 #include "DB.h"
+#include "DistinctTexts.h"
 #include "Evidence.h"
 #include "ExpressionImage.h"
 #include "ExpressionPattern.h"
@@ -18,6 +19,7 @@
 #include "OntologyTreeItem.h"
 #include "Publication.h"
 #include "Species.h"
+#include "readImageWithin.h"
 #include "serviceAddress.h"
 
 #include <algorithm>
@@ -70,10 +72,18 @@ QString joined(const QStringList &items)
     return items.join(QLatin1Char('@'));
 }
 
-void appendNew(QStringList &list, const QString &item)
+// The reasons told since the last clearFailures(), each once: a failure
+// per picture of a large library must not test a growing list.
+DistinctTexts &reasonsTold()
 {
-    if (!list.contains(item))
-        list << item;
+    static DistinctTexts told;
+    return told;
+}
+
+void appendReason(QStringList &reasons, const QString &reason)
+{
+    if (reasonsTold().add(reason))
+        reasons << reason;
 }
 
 // Identifiers from the library stay one value of the address, and one item
@@ -90,6 +100,32 @@ CatalogExporter::~CatalogExporter()
     delete lockedStream;
     delete textStream;
     delete file;
+}
+
+void CatalogExporter::exportCatalogue(DB *db, const QString &directory)
+{
+    clearFailures();
+    startCatalogue(db);
+    setFile(directory + QStringLiteral("/export.csv"), directory);
+    exportExpressionPatterns(db);
+    close();
+    setFile(directory + QStringLiteral("/exportGene.csv"), directory);
+    exportGenes(db);
+    close();
+    setFile(directory + QStringLiteral("/exportPub.csv"), directory);
+    exportPublications(db);
+    close();
+    setFile(directory + QStringLiteral("/exportSpecies.csv"), directory);
+    exportSpecies(db);
+    close();
+    {
+        // Its construction fills the term index that the ontology file walks.
+        OntologyTree tree(nullptr);
+        setFile(directory + QStringLiteral("/exportOnt.csv"), directory);
+        exportOntology(db);
+        close();
+    }
+    endCatalogue();
 }
 
 void CatalogExporter::setFile(const QString &path, const QString &directory)
@@ -129,7 +165,7 @@ void CatalogExporter::open()
     } else {
         instance->textStream = new QTextStream;
         failed.files << QFileInfo(instance->path).fileName();
-        appendNew(failed.reasons, instance->file->errorString());
+        appendReason(failed.reasons, instance->file->errorString());
     }
     instance->textStream->setCodec("UTF-8");
     instance->textStream->setGenerateByteOrderMark(false);
@@ -159,7 +195,7 @@ void CatalogExporter::close()
             instance->file->cancelWriting();
         if (!instance->file->commit()) {
             failed.files << QFileInfo(instance->path).fileName();
-            appendNew(failed.reasons, instance->file->errorString());
+            appendReason(failed.reasons, instance->file->errorString());
         }
     }
     delete instance;
@@ -221,12 +257,27 @@ CatalogExporter::Failures CatalogExporter::failures()
 void CatalogExporter::clearFailures()
 {
     failed = Failures();
+    reasonsTold() = DistinctTexts();
 }
 
 void CatalogExporter::notePictureFailure(const QString &reason)
 {
     ++failed.pictures;
-    appendNew(failed.reasons, reason);
+    appendReason(failed.reasons, reason);
+}
+
+void CatalogExporter::saveStoredImage(const QByteArray &bytes, const QString &fileName)
+{
+    // Decoded straight into an image of the stored pixel format: through a
+    // pixmap, a grey or palette picture would come out 24-bit colour.
+    QString why;
+    QImage image = bytes.isEmpty() ? QImage() : readImageWithin(bytes, &why);
+    if (image.isNull()) {
+        image = QImage(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::red);
+    }
+    ImageSaver::cropImage(image, image.pixel(0, 0));
+    savePicture(image, fileName);
 }
 
 void CatalogExporter::savePicture(const QImage &image, const QString &fileName)
@@ -406,16 +457,12 @@ void CatalogExporter::exportExpressionPatterns(DB *db)
                 if (candidate->id() == image.id)
                     record = candidate;
             }
-            QString error;
-            if (!record) {
+            if (!record)
                 notePictureFailure(tr("The image changed while it was exported."));
-            } else if (!ImageSaver::savePixmapToFile(record->pixmap(),
-                                                     directory + QStringLiteral("/ExpressionImage")
-                                                             + QString::number(image.id)
-                                                             + QStringLiteral(".png"),
-                                                     &error)) {
-                notePictureFailure(error);
-            }
+            else
+                saveStoredImage(record->data(),
+                                directory + QStringLiteral("/ExpressionImage")
+                                        + QString::number(image.id) + QStringLiteral(".png"));
         }
     }
 }
@@ -462,9 +509,9 @@ void CatalogExporter::exportGenes(DB *db)
     QHash<int, QString> publicationIds;
 
     for (const CatalogIndex::Gene &gene : index.genes) {
-        QStringList termIds;
+        DistinctTexts termIds;
         QStringList termNames;
-        QStringList publicationIdList;
+        DistinctTexts publicationIdList;
         QStringList publicationTitles;
         QStringList patternIds;
         QString uniprotId;
@@ -473,10 +520,8 @@ void CatalogExporter::exportGenes(DB *db)
         for (int row : patternsOfGene.value(gene.id)) {
             const CatalogIndex::Pattern &pattern = index.patterns.at(row);
             for (const CatalogIndex::Term &term : index.terms.value(pattern.id)) {
-                if (!termIds.contains(term.id)) {
-                    termIds << term.id;
+                if (termIds.add(term.id))
                     termNames << term.name;
-                }
             }
             uniprotId = gene.uniprotId;
             genBankId = gene.genBankId;
@@ -487,10 +532,8 @@ void CatalogExporter::exportGenes(DB *db)
                 if (known == publicationIds.end())
                     known = publicationIds.insert(publication->id,
                                                   publicationIdFromUrl(publication->url));
-                if (!publicationIdList.contains(known.value())) {
-                    publicationIdList << known.value();
+                if (publicationIdList.add(known.value()))
                     publicationTitles << publication->title;
-                }
             }
             patternIds << QString::number(pattern.id + patternOffset);
         }
@@ -498,15 +541,15 @@ void CatalogExporter::exportGenes(DB *db)
         write(qint64(gene.id) + geneOffset);
         write(separator());
         writeField(gene.name);
-        writeField(tagged(publicationIdList));
+        writeField(tagged(publicationIdList.items()));
         writeField(tagged(publicationTitles));
         if (termIds.isEmpty()) {
             write(QStringLiteral("| | |"));
         } else {
             QStringList urls;
-            for (const QString &id : qAsConst(termIds))
+            for (const QString &id : termIds.items())
                 urls << QStringLiteral("ontology/") + id;
-            writeField(joined(termIds));
+            writeField(joined(termIds.items()));
             writeField(joined(termNames));
             writeField(joined(urls));
         }
@@ -553,46 +596,39 @@ void CatalogExporter::exportPublications(DB *db)
         writeField(publication.url);
         writeField(publication.year.isNull() ? QString() : publication.year.toString());
 
-        QStringList geneIds;
+        DistinctTexts geneIds;
         QStringList geneNames;
-        QStringList patternNames;
-        QStringList termIds;
+        DistinctTexts patternNames;
+        DistinctTexts termIds;
         QStringList termNames;
         for (int row : patternsOfPublication.value(publication.id)) {
             const CatalogIndex::Pattern &pattern = index.patterns.at(row);
             const CatalogIndex::Gene *gene = index.gene(pattern.gene);
-            if (gene) {
-                const QString id = QString::number(gene->id + geneOffset);
-                if (!geneIds.contains(id)) {
-                    geneIds << id;
-                    geneNames << gene->name;
-                }
-            }
-            appendNew(patternNames, catalogueName(gene ? gene->name : QString(), pattern.id));
+            if (gene && geneIds.add(QString::number(gene->id + geneOffset)))
+                geneNames << gene->name;
+            patternNames.add(catalogueName(gene ? gene->name : QString(), pattern.id));
             for (const CatalogIndex::Term &term : index.terms.value(pattern.id)) {
-                if (!termIds.contains(term.id)) {
-                    termIds << term.id;
+                if (termIds.add(term.id))
                     termNames << term.name;
-                }
             }
         }
         QStringList geneUrls;
-        for (const QString &id : qAsConst(geneIds))
+        for (const QString &id : geneIds.items())
             geneUrls << QStringLiteral("node/") + id;
-        writeField(tagged(geneIds));
+        writeField(tagged(geneIds.items()));
         writeField(tagged(geneNames));
         writeField(tagged(geneUrls));
         if (termIds.isEmpty()) {
             write(QStringLiteral("| | |"));
         } else {
             QStringList urls;
-            for (const QString &id : qAsConst(termIds))
+            for (const QString &id : termIds.items())
                 urls << QStringLiteral("ontology/") + id;
-            writeField(joined(termIds));
+            writeField(joined(termIds.items()));
             writeField(joined(termNames));
             writeField(joined(urls));
         }
-        write(field(tagged(patternNames)));
+        write(field(tagged(patternNames.items())));
         endRow();
     }
 }
@@ -625,36 +661,36 @@ void CatalogExporter::exportSpecies(DB *db)
 
     const QString directory = instance->directory;
     for (const CatalogIndex::Species &species : index.species) {
-        QStringList geneNames;
-        QStringList titles;
-        QStringList termNames;
-        QStringList patternNames;
+        DistinctTexts geneNames;
+        DistinctTexts titles;
+        DistinctTexts termNames;
+        DistinctTexts patternNames;
         QString uniprotId;
         QString planMineId;
         int wildType = 0;
         for (int row : patternsOfSpecies.value(species.id)) {
             const CatalogIndex::Pattern &pattern = index.patterns.at(row);
             for (const CatalogIndex::Term &term : index.terms.value(pattern.id))
-                appendNew(termNames, term.name);
+                termNames.add(term.name);
             uniprotId = species.uniprotId;
             planMineId = species.planMineId;
             if (index.morphologies.value(pattern.morphology).name == QLatin1String("Wild type"))
                 wildType = pattern.morphology;
             const CatalogIndex::Gene *gene = index.gene(pattern.gene);
             if (gene)
-                appendNew(geneNames, gene->name);
+                geneNames.add(gene->name);
             if (const CatalogIndex::Publication *publication
                 = index.publication(pattern.publication))
-                appendNew(titles, publication->title);
-            appendNew(patternNames, catalogueName(gene ? gene->name : QString(), pattern.id));
+                titles.add(publication->title);
+            patternNames.add(catalogueName(gene ? gene->name : QString(), pattern.id));
         }
 
         const QString picture = pictureNames.value(species.id);
         writeField(species.name);
-        writeField(tagged(geneNames));
-        writeField(tagged(titles));
-        writeField(tagged(termNames));
-        writeField(tagged(patternNames));
+        writeField(tagged(geneNames.items()));
+        writeField(tagged(titles.items()));
+        writeField(tagged(termNames.items()));
+        writeField(tagged(patternNames.items()));
         write(QStringLiteral("Uniprot@NCBI@PlanMine|"));
         writeField(joined(
                 {link(TARVEL_UNIPROT_URL, "taxonomy/", uniprotId),
@@ -741,9 +777,9 @@ void CatalogExporter::writeTermAnnotations(const QList<int> &patterns, const Cat
         write(QStringLiteral("|||"));
         return;
     }
-    QStringList geneNames;
-    QStringList titles;
-    QStringList patternNames;
+    DistinctTexts geneNames;
+    DistinctTexts titles;
+    DistinctTexts patternNames;
     for (int id : patterns) {
         const CatalogIndex::Pattern *found = index.pattern(id);
         if (!found)
@@ -751,14 +787,14 @@ void CatalogExporter::writeTermAnnotations(const QList<int> &patterns, const Cat
         const CatalogIndex::Pattern &pattern = *found;
         const CatalogIndex::Gene *gene = index.gene(pattern.gene);
         if (gene)
-            appendNew(geneNames, gene->name);
+            geneNames.add(gene->name);
         if (const CatalogIndex::Publication *publication = index.publication(pattern.publication))
-            appendNew(titles, publication->title);
-        appendNew(patternNames, catalogueName(gene ? gene->name : QString(), pattern.id));
+            titles.add(publication->title);
+        patternNames.add(catalogueName(gene ? gene->name : QString(), pattern.id));
     }
-    writeField(tagged(geneNames));
-    writeField(tagged(titles));
-    writeField(tagged(patternNames));
+    writeField(tagged(geneNames.items()));
+    writeField(tagged(titles.items()));
+    writeField(tagged(patternNames.items()));
 }
 
 } // namespace KestrinLab

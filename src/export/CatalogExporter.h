@@ -37,6 +37,11 @@ public:
         bool isEmpty() const { return files.isEmpty() && pictures == 0; }
     };
 
+    // The whole catalogue into the folder: the five text files, each through
+    // setFile and close, over one reading of the library, and the pictures.
+    // The failures of earlier exports are cleared first.
+    static void exportCatalogue(DB *db, const QString &directory);
+
     static void setFile(const QString &path, const QString &directory);
     static void open();
     static LockedStream *stream();
@@ -92,6 +97,10 @@ private:
     // Saves an image into the folder, written aside and renamed; a failure
     // counts as a picture not saved.
     static void savePicture(const QImage &image, const QString &fileName);
+    // A stored image's bytes as a picture in its own pixel format, trimmed of
+    // the border of its top-left pixel's colour; bytes that do not decode
+    // give the red placeholder.
+    static void saveStoredImage(const QByteArray &bytes, const QString &fileName);
     static void notePictureFailure(const QString &reason);
 
     static CatalogExporter *instance;

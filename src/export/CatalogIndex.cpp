@@ -10,10 +10,14 @@ namespace KestrinLab {
 
 namespace {
 
-// The statements name their columns, so no picture bytes are read.
+// The statements name their columns, so no picture bytes are read. Read
+// forward only: a query that may go back keeps a copy of every row.
 std::unique_ptr<QSqlQuery> select(DB *db, const char *sql)
 {
-    return std::unique_ptr<QSqlQuery>(db->newQuery(QLatin1String(sql)));
+    auto query = std::make_unique<QSqlQuery>(db->database());
+    query->setForwardOnly(true);
+    db->exec(*query, QLatin1String(sql));
+    return query;
 }
 
 } // namespace

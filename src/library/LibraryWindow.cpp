@@ -805,28 +805,7 @@ void LibraryWindow::exportToCSV()
         return;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    CatalogExporter::clearFailures();
-    CatalogExporter::startCatalogue(db);
-    CatalogExporter::setFile(dir + QStringLiteral("/export.csv"), dir);
-    CatalogExporter::exportExpressionPatterns(db);
-    CatalogExporter::close();
-    CatalogExporter::setFile(dir + QStringLiteral("/exportGene.csv"), dir);
-    CatalogExporter::exportGenes(db);
-    CatalogExporter::close();
-    CatalogExporter::setFile(dir + QStringLiteral("/exportPub.csv"), dir);
-    CatalogExporter::exportPublications(db);
-    CatalogExporter::close();
-    CatalogExporter::setFile(dir + QStringLiteral("/exportSpecies.csv"), dir);
-    CatalogExporter::exportSpecies(db);
-    CatalogExporter::close();
-    {
-        // Its construction fills the term index that the ontology file walks.
-        OntologyTree tree(nullptr);
-        CatalogExporter::setFile(dir + QStringLiteral("/exportOnt.csv"), dir);
-        CatalogExporter::exportOntology(db);
-        CatalogExporter::close();
-    }
-    CatalogExporter::endCatalogue();
+    CatalogExporter::exportCatalogue(db, dir);
     QApplication::restoreOverrideCursor();
     reportExportFailures();
 }

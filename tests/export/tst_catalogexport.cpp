@@ -1,6 +1,7 @@
 #include "BuildSettings.h"
 #include "CatalogExporter.h"
 #include "DB.h"
+#include "DistinctTexts.h"
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
 #include "PublishedOntology.h"
@@ -9,6 +10,7 @@
 #include "serviceAddress.h"
 
 #include <memory>
+#include <tuple>
 #include <unistd.h>
 
 #include <QAction>
@@ -163,6 +165,92 @@ QByteArray bytesOf(const QString &path)
 
 using Rows = QList<QStringList>;
 
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A 12 x 9 picture of the format: a border of the colour of pixel 0 around
+// a 5 x 4 block of other pixels, all that is left once the border is trimmed.
+QImage framedBlock(QImage::Format format)
+{
+    QImage image(12, 9, format);
+    if (format == QImage::Format_Indexed8)
+        image.setColorTable(
+                {qRgb(250, 250, 250), qRgb(200, 0, 0), qRgb(0, 90, 0), qRgb(10, 20, 200)});
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const bool inside = x >= 4 && x < 9 && y >= 3 && y < 7;
+            const int k = inside ? 1 + (x + y) % 3 : 0;
+            switch (format) {
+            case QImage::Format_Grayscale8:
+                image.scanLine(y)[x] = uchar(inside ? 40 + 60 * k : 230);
+                break;
+            case QImage::Format_Indexed8:
+                image.setPixel(x, y, uint(k));
+                break;
+            case QImage::Format_ARGB32:
+                // Colours under a low alpha: premultiplied, they would not come back.
+                image.setPixel(x, y, inside ? qRgba(200, 120 - 30 * k, 7 * k, 20 * k) : 0u);
+                break;
+            default:
+                image.setPixel(x, y,
+                               inside ? qRgb(60 * k, 255 - 50 * k, 3 * k) : qRgb(255, 255, 255));
+                break;
+            }
+        }
+    }
+    return image;
+}
+
+struct StoredImage
+{
+    const char *name;
+    QByteArray bytes;
+    int colourType; // of the PNG header: 0 grey, 2 colour, 3 palette, 6 colour and alpha
+    QImage kept;
+};
+
+QList<StoredImage> storedImages()
+{
+    QList<StoredImage> images;
+    for (auto [name, format, colourType] :
+         {std::make_tuple("8-bit grey", QImage::Format_Grayscale8, 0),
+          std::make_tuple("palette", QImage::Format_Indexed8, 3),
+          std::make_tuple("colour", QImage::Format_RGB32, 2),
+          std::make_tuple("colour and alpha", QImage::Format_ARGB32, 6)}) {
+        const QImage image = framedBlock(format);
+        images.append({name, pngOf(image), colourType, image.copy(4, 3, 5, 4)});
+    }
+    QImage red(1, 1, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    images.append({"bytes that do not decode", QByteArray("not a picture"), 2, red});
+    return images;
+}
+
+// Every pattern on one species, one publication and one term, each with a
+// gene and a term of its own: the lists of their rows grow with the library.
+QString gatheringSql(int patterns)
+{
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + "
+                                           "1 FROM n WHERE i < %1) ")
+                                    .arg(patterns);
+    return numbers
+            + QStringLiteral("INSERT INTO Gene (Id, Name) SELECT 1000 + i, 'gene ' || i FROM n;"
+                             "INSERT INTO Publication (Id, Title) VALUES (1, 'Atlas');")
+            + numbers
+            + QStringLiteral("INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication) "
+                             "SELECT i, 1, 1000 + i, 1 FROM n;")
+            + numbers
+            + QStringLiteral("INSERT INTO AnnotatedOntologyTerm (ExpressionPattern, OntologyTerm, "
+                             "TermName) SELECT i, 'PLANA_0007537', 'brain' FROM n "
+                             "UNION ALL SELECT i, 'T_' || i, 'term ' || i FROM n;");
+}
+
 } // namespace
 
 class TestCatalogExport : public QObject
@@ -182,6 +270,9 @@ private slots:
     void secondExportIsIdentical();
     void nothingWithoutLibraryOrAnswer();
     void termAnnotationsByLabel();
+    void storedPixelFormat_data();
+    void storedPixelFormat();
+    void listWorkGrowsLinearly();
     void publicationId_data();
     void publicationId();
     void unwritableFolder();
@@ -193,6 +284,10 @@ private:
     // The text files as Python's csv module reads them ("|" separated).
     QHash<QString, Rows> readBack(const QString &dir);
 
+    // One export of a pattern holding every picture of storedImages().
+    bool exportStoredImages();
+
+    QString storedImagesDir;
     QString m_base;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString library;
@@ -641,6 +736,101 @@ void TestCatalogExport::termAnnotationsByLabel()
     db.close();
     QCOMPARE(bytesOf(out), QByteArray("g@|p@|g XP40007@||||"));
     QFile::remove(out);
+}
+
+bool TestCatalogExport::exportStoredImages()
+{
+    if (!storedImagesDir.isEmpty())
+        return true;
+    const QString path = TestLibrary::create(QStringLiteral("formats.trd"));
+    QString sql = QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (1, 'g');"
+                                 "INSERT INTO ExpressionPattern (Id, Morphology, Gene) VALUES (1, "
+                                 "1, 1);");
+    int id = 0;
+    for (const StoredImage &image : storedImages())
+        sql += QStringLiteral("INSERT INTO ExpressionImage (Id, Name, ExpressionPattern, Data) "
+                              "VALUES (%1, 'i', 1, x'%2');")
+                       .arg(++id)
+                       .arg(QString::fromLatin1(image.bytes.toHex()));
+    QString error;
+    if (path.isEmpty() || !TestLibrary::exec(path, sql, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    const QString dir = m_dir->path() + QStringLiteral("/formats");
+    ModalDriver driver;
+    if (!QDir().mkpath(dir) || !exportTo(path, dir, driver))
+        return false;
+    storedImagesDir = dir;
+    return true;
+}
+
+void TestCatalogExport::storedPixelFormat_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("colourType");
+    QTest::addColumn<QImage>("kept");
+    int id = 0;
+    for (const StoredImage &image : storedImages())
+        QTest::newRow(image.name) << ++id << image.colourType << image.kept;
+}
+
+void TestCatalogExport::storedPixelFormat()
+{
+    QFETCH(int, id);
+    QFETCH(int, colourType);
+    QFETCH(QImage, kept);
+    QVERIFY(exportStoredImages());
+
+    const QString file = storedImagesDir + QStringLiteral("/ExpressionImage%1.png").arg(id);
+    const QByteArray png = bytesOf(file);
+    // The header's colour type: 8-bit grey stays grey, a palette a palette.
+    QVERIFY2(png.startsWith("\x89PNG\r\n\x1a\n") && png.size() > 26, qPrintable(file));
+    QCOMPARE(png.mid(12, 4), QByteArray("IHDR"));
+    QCOMPARE(int(uchar(png.at(25))), colourType);
+    if (colourType == 0)
+        QCOMPARE(int(uchar(png.at(24))), 8);
+
+    const QImage written = QImage::fromData(png, "PNG");
+    QCOMPARE(written.size(), kept.size());
+    QCOMPARE(written.convertToFormat(QImage::Format_ARGB32),
+             kept.convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestCatalogExport::listWorkGrowsLinearly()
+{
+    const int sizes[] = {100, 400};
+    quint64 work[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const QString path = TestLibrary::create(QStringLiteral("gathering-%1.trd").arg(sizes[i]));
+        QString error;
+        QVERIFY2(!path.isEmpty() && TestLibrary::exec(path, gatheringSql(sizes[i]), &error),
+                 qPrintable(error));
+        const QString dir = m_dir->path() + QStringLiteral("/gathering-%1").arg(sizes[i]);
+        QVERIFY(QDir().mkpath(dir));
+        const quint64 before = DistinctTexts::comparisons();
+        {
+            ModalDriver driver;
+            QVERIFY(exportTo(path, dir, driver));
+        }
+        work[i] = DistinctTexts::comparisons() - before;
+        // The rows gather every pattern: the lists are that long.
+        const QByteArray species = bytesOf(dir + QStringLiteral("/exportSpecies.csv"));
+        QVERIFY(species.contains(
+                QStringLiteral("gene %1 XP%2@").arg(sizes[i]).arg(40000 + sizes[i]).toUtf8()));
+        QVERIFY(QDir(dir).removeRecursively());
+    }
+    // Each pattern repeats the species' title and term: tests that find them.
+    QVERIFY2(work[0] >= quint64(sizes[0]), qPrintable(QString::number(work[0])));
+    // Per pattern the same work at four times the patterns; a list searched
+    // through on every test would do four times as much per pattern.
+    const double perPattern[2] = {double(work[0]) / sizes[0], double(work[1]) / sizes[1]};
+    QVERIFY2(perPattern[1] <= 1.25 * perPattern[0],
+             qPrintable(QStringLiteral("%1 comparisons per pattern at %2 patterns, %3 at %4")
+                                .arg(perPattern[0])
+                                .arg(sizes[0])
+                                .arg(perPattern[1])
+                                .arg(sizes[1])));
 }
 
 void TestCatalogExport::publicationId_data()
