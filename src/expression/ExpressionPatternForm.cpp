@@ -21,6 +21,7 @@
 #include "Schema.h"
 #include "Species.h"
 #include "TypeRegistry.h"
+#include "choosePicture.h"
 #include "elidedText.h"
 #include "longTexts.h"
 #include "serviceAddress.h"
@@ -34,14 +35,11 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFile>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -655,26 +653,9 @@ int ExpressionPatternForm::runPublicationForm(Publication *edited)
 
 void ExpressionPatternForm::addExpImage()
 {
-    const QString fileName
-            = QFileDialog::getOpenFileName(this, QStringLiteral("Add image"), QString(),
-                                           QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
-    if (fileName.isEmpty())
+    const QByteArray bytes = choosePicture(this);
+    if (bytes.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::critical(this, QStringLiteral("Cannot open file"),
-                              QStringLiteral("Unable to open the file."), QMessageBox::Cancel);
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QImage decoded;
-    if (!decoded.loadFromData(bytes)) {
-        QMessageBox::critical(this, QStringLiteral("Cannot understand file"),
-                              QStringLiteral("Unable to understand the format of the image file."),
-                              QMessageBox::Cancel);
-        return;
-    }
     auto *image = new ExpressionImage(pattern, bytes);
     pattern->addExpressionImage(image);
     addImageWidget(image);

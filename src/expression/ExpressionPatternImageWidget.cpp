@@ -8,6 +8,7 @@
 #include "RecordChooser.h"
 #include "Schema.h"
 #include "TypeRegistry.h"
+#include "choosePicture.h"
 #include "longTexts.h"
 #include "setFocusChain.h"
 #include "submitOrReport.h"
@@ -18,11 +19,8 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -222,24 +220,9 @@ void ExpressionPatternImageWidget::setImageEvidence(int id)
 
 void ExpressionPatternImageWidget::newImage()
 {
-    const QString fileName
-            = QFileDialog::getOpenFileName(this, QStringLiteral("Add image"), QString(),
-                                           QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
-    if (fileName.isEmpty())
+    const QByteArray bytes = choosePicture(this);
+    if (bytes.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::critical(this, QStringLiteral("Cannot open file"),
-                              QStringLiteral("Unable to open the file."), QMessageBox::Cancel);
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (QImage::fromData(bytes).isNull()) {
-        QMessageBox::critical(this, QStringLiteral("Cannot understand file"),
-                              QStringLiteral("Unable to understand the format of the image file."),
-                              QMessageBox::Cancel);
-        return;
-    }
     image->setData(bytes);
     // Replaced, not updated: the view decodes its picture once.
     imageLayout->removeWidget(imageView);
