@@ -64,7 +64,10 @@ namespace {
 // An empty identifier gives a link without address.
 QString linkText(const QString &label, const QString &base, const QString &path, const QString &id)
 {
-    const QString url = id.isEmpty() ? QString() : base + path + encodedForLink(id);
+    // An identifier of megabytes is no address a service takes.
+    const QString url = id.isEmpty() || id.size() > longFieldLength
+            ? QString()
+            : base + path + encodedForLink(id);
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), label);
 }
 
@@ -561,7 +564,7 @@ void ExpressionPatternForm::formAccepted()
 
 void ExpressionPatternForm::commentChanged()
 {
-    pattern->setComment(commentEdit->toPlainText());
+    pattern->setComment(wholeText(commentEdit));
 }
 
 void ExpressionPatternForm::publicationComboChanged(int index)

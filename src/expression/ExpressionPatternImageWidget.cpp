@@ -148,7 +148,7 @@ QList<QWidget *> ExpressionPatternImageWidget::focusOrder() const
 
 QString ExpressionPatternImageWidget::captionText() const
 {
-    return captionEdit->toPlainText();
+    return wholeText(captionEdit);
 }
 
 bool ExpressionPatternImageWidget::isAcceptable()
@@ -182,12 +182,12 @@ bool ExpressionPatternImageWidget::isAcceptable()
 
 void ExpressionPatternImageWidget::nameChanged()
 {
-    image->setName(nameEdit->text());
+    image->setName(wholeText(nameEdit));
 }
 
 void ExpressionPatternImageWidget::captionChanged()
 {
-    image->setCaption(captionEdit->toPlainText().simplified());
+    image->setCaption(wholeText(captionEdit).simplified());
 }
 
 void ExpressionPatternImageWidget::republishChanged(int s)

@@ -209,7 +209,7 @@ void ExperimentForm::morphologyHasChanged(int morphologyId)
 
 void ExperimentForm::nameChanged()
 {
-    experiment->setName(nameEdit->text());
+    experiment->setName(wholeText(nameEdit));
 }
 
 void ExperimentForm::publicationChosen(int publicationId)

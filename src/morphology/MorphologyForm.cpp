@@ -267,7 +267,7 @@ void MorphologyForm::keyPressEvent(QKeyEvent *e)
 
 void MorphologyForm::nameChanged()
 {
-    morphology->setName(m_nameEdit->text());
+    morphology->setName(wholeText(m_nameEdit));
 }
 
 void MorphologyForm::speciesComboChanged(int index)
