@@ -497,6 +497,12 @@ void ExpressionPatternForm::updateImagesLayout()
         card->show();
     }
     imagesArea->setVisible(!imageWidgets.isEmpty());
+    // A card is shown whole across, its scroll bar beside it.
+    int cardWidth = 0;
+    for (ExpressionPatternImageWidget *card : qAsConst(imageWidgets))
+        cardWidth = qMax(cardWidth, card->minimumSizeHint().width());
+    imagesArea->setMinimumWidth(
+            qMax(250, cardWidth + imagesArea->verticalScrollBar()->sizeHint().width()));
     ontologyWidgets->setImageWidgets(imageWidgets);
     orderFocus();
 }

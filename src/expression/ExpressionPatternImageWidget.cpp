@@ -26,6 +26,8 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace KestrinLab {
@@ -105,9 +107,23 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     QPushButton *editEvidenceButton = evidenceChooser->button(RecordChooser::EditButton);
     editEvidenceButton->setText(tr("Edit..."));
     editEvidenceButton->setToolTip(tr("Edit the evidence type"));
-    // New before Edit on the card.
+    // New before Edit, in a row of their own under the combo: beside it in a
+    // card's width they and the combo would be cut.
     evidenceChooser->rowLayout()->removeWidget(newEvidenceButton);
-    evidenceChooser->rowLayout()->insertWidget(1, newEvidenceButton);
+    evidenceChooser->rowLayout()->removeWidget(editEvidenceButton);
+    for (QPushButton *button : {newEvidenceButton, editEvidenceButton}) {
+        // As wide as their texts, not the style's wider least push button.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        button->setMinimumWidth(
+                style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button).width());
+    }
+    auto *evidenceButtons = new QHBoxLayout;
+    evidenceButtons->addWidget(newEvidenceButton);
+    evidenceButtons->addWidget(editEvidenceButton);
+    evidenceButtons->addStretch();
 
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -117,6 +133,7 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     auto *evidenceLabel = new QLabel(tr("Evidence:"), this);
     evidenceLabel->setBuddy(evidenceChooser->comboBox());
     form->addRow(evidenceLabel, evidenceChooser);
+    form->addRow(QString(), evidenceButtons);
 
     imageLayout = new QHBoxLayout;
     imageLayout->addWidget(imageView, 1);
