@@ -31,10 +31,28 @@ int keptLength(const QObject *edit)
     return edit->property(keptLengthProperty).toInt();
 }
 
+// Whether the whole of what the field shows was selected before its text
+// changed: typing over it, or deleting it, replaces the kept start too.
+const char *const allSelectedProperty = "tarvelAllSelected";
+
 void forgetKept(QObject *edit)
 {
     edit->setProperty(storedValueProperty, QVariant());
     edit->setProperty(keptLengthProperty, QVariant());
+    edit->setProperty(allSelectedProperty, QVariant());
+    if (auto *widget = qobject_cast<QWidget *>(edit))
+        widget->setToolTip(QString());
+}
+
+void noteSelection(QObject *edit, bool all)
+{
+    edit->setProperty(allSelectedProperty, all);
+}
+
+void textEdited(QObject *edit, bool empty)
+{
+    if (empty || edit->property(allSelectedProperty).toBool())
+        forgetKept(edit);
 }
 
 // The part of a long value a field shows: its end, from a whole character.
@@ -53,8 +71,8 @@ QString shownEnd(QObject *edit, const QString &text)
         widget->setToolTip(QCoreApplication::translate(
                                    "longTexts",
                                    "Only the last %L1 of its %L2 characters are shown here; the "
-                                   "others are kept as they are stored. Empty the field to "
-                                   "replace them too.")
+                                   "others are kept as they are stored. Typing over the whole "
+                                   "field, or emptying it, replaces them too.")
                                    .arg(text.size() - kept)
                                    .arg(text.size()));
     }
@@ -83,10 +101,17 @@ void setBoxText(Box *edit, const QString &text)
     edit->setPlainText(shown);
     if (keptLength(edit) > 0) {
         // An emptied box is empty; the kept characters go with the rest.
-        QObject::connect(edit, &Box::textChanged, edit, [edit] {
-            if (edit->document()->isEmpty())
-                forgetKept(edit);
-        });
+        // Its selection is gone by the time the text has changed: the change
+        // itself tells whether it took all the box held.
+        QTextDocument *document = edit->document();
+        QObject::connect(
+                document, &QTextDocument::contentsChange, edit,
+                [edit, document](int position, int removed, int added) {
+                    const int before = document->characterCount() + removed - added;
+                    textEdited(edit,
+                               document->isEmpty()
+                                       || (position == 0 && removed > 0 && removed >= before - 1));
+                });
     }
 }
 
@@ -101,10 +126,13 @@ void setWholeText(QLineEdit *edit, const QString &text)
     // Shown from its start, as a short value is.
     edit->setCursorPosition(0);
     if (keptLength(edit) > 0) {
-        QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &now) {
-            if (now.isEmpty())
-                forgetKept(edit);
+        QObject::connect(edit, &QLineEdit::selectionChanged, edit, [edit] {
+            noteSelection(edit,
+                          edit->selectionStart() == 0
+                                  && edit->selectedText().size() == edit->text().size());
         });
+        QObject::connect(edit, &QLineEdit::textChanged, edit,
+                         [edit](const QString &now) { textEdited(edit, now.isEmpty()); });
     }
 }
 

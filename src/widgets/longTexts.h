@@ -15,7 +15,8 @@ namespace KestrinLab {
 // takes tens of bytes a character, so a value past longFieldLength is shown
 // and edited by its last shownEndLength characters only: the characters
 // before them are kept as stored (the field's tool tip says so) until the
-// field is emptied. Read such a field with wholeText.
+// field is emptied or typed over as a whole. Read such a field with
+// wholeText.
 constexpr int longFieldLength = 1 << 23;
 constexpr int shownEndLength = 50000;
 void setWholeText(QLineEdit *edit, const QString &text);

@@ -33,6 +33,7 @@
 #include "elidedText.h"
 #include "longTexts.h"
 
+#include <functional>
 #include <memory>
 
 #include <QComboBox>
@@ -226,6 +227,8 @@ private slots:
     void cardShowsShortTitle();
     void morphologyChoiceTipIsShort();
     void boxNamesRecordShort();
+    void longFieldKeepsItsStart_data();
+    void longFieldKeepsItsStart();
     void fieldOfMegabytes_data();
     void fieldOfMegabytes();
 };
@@ -727,6 +730,73 @@ void TestLongTexts::boxNamesRecordShort()
     QCOMPARE(library.value(QStringLiteral("SELECT Name FROM Gene WHERE Id = 1")).toString(),
              whole(QStringLiteral("1")));
     list.clearModel();
+}
+
+void TestLongTexts::longFieldKeepsItsStart_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("action");
+    for (const char *widget : {"line", "plain box", "rich box"}) {
+        for (const char *action : {"typed at the end", "typed over all", "emptied, typed"})
+            QTest::addRow("%s %s", widget, action)
+                    << QString::fromLatin1(widget) << QString::fromLatin1(action);
+    }
+}
+
+// A value past the long length shows its end only; typing there keeps the
+// start, typing over all the field shows or emptying it replaces the whole.
+void TestLongTexts::longFieldKeepsItsStart()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, action);
+    const QString value = QLatin1String("head") + QString(longFieldLength, QLatin1Char('m'))
+            + QLatin1String("tail");
+    std::unique_ptr<QWidget> field;
+    std::function<QString()> shown;
+    std::function<QString()> held;
+    if (widget == QLatin1String("line")) {
+        auto *edit = new QLineEdit;
+        field.reset(edit);
+        setWholeText(edit, value);
+        shown = [edit] { return edit->text(); };
+        held = [edit] { return wholeText(edit); };
+    } else if (widget == QLatin1String("plain box")) {
+        auto *edit = new QPlainTextEdit;
+        field.reset(edit);
+        setWholeText(edit, value);
+        shown = [edit] { return edit->toPlainText(); };
+        held = [edit] { return wholeText(edit); };
+    } else {
+        auto *edit = new QTextEdit;
+        field.reset(edit);
+        setWholeText(edit, value);
+        shown = [edit] { return edit->toPlainText(); };
+        held = [edit] { return wholeText(edit); };
+    }
+    field->show();
+    QVERIFY(QTest::qWaitForWindowExposed(field.get()));
+    QCOMPARE(shown().size(), shownEndLength);
+    QVERIFY(shown().endsWith(QLatin1String("mmmtail")));
+    QVERIFY(!field->toolTip().isEmpty());
+    QCOMPARE(held(), value);
+
+    field->setFocus();
+    const bool line = widget == QLatin1String("line");
+    QString expected;
+    if (action == QLatin1String("typed at the end")) {
+        QTest::keyClick(field.get(), Qt::Key_End, line ? Qt::NoModifier : Qt::ControlModifier);
+        QTest::keyClicks(field.get(), QStringLiteral("x"));
+        expected = value + QLatin1Char('x');
+    } else {
+        QTest::keyClick(field.get(), Qt::Key_A, Qt::ControlModifier);
+        if (action == QLatin1String("emptied, typed")) {
+            QTest::keyClick(field.get(), Qt::Key_Backspace);
+            QVERIFY(shown().isEmpty());
+        }
+        QTest::keyClicks(field.get(), QStringLiteral("new"));
+        expected = QStringLiteral("new");
+    }
+    QCOMPARE(held(), expected);
 }
 
 void TestLongTexts::fieldOfMegabytes_data()
