@@ -120,8 +120,7 @@ bool whollyInside(const QWidget *widget, const QWidget *dialog)
         if (area && area->viewport()->isAncestorOf(widget)) {
             const QRect place(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size());
             const QRect view = area->viewport()->rect();
-            return place.left() >= view.right() || place.right() <= view.left()
-                    || (place.left() >= view.left() && place.right() <= view.right());
+            return !view.intersects(place) || view.contains(place);
         }
     }
     return dialog->rect().contains(QRect(widget->mapTo(dialog, QPoint(0, 0)), widget->size()));
