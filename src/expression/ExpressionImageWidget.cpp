@@ -18,6 +18,9 @@ ExpressionImageWidget::ExpressionImageWidget(ExpressionImage *image, QWidget *pa
     // Decoded once: a picture that is refused or does not decode shows the
     // record's red square with the reason over it.
     picture = image->pixmap(&m_refusal);
+    // The card's fields and buttons come first in a short strip; the picture
+    // takes the height left.
+    setMinimumHeight(40);
     scene()->addPixmap(picture)->setPos(0, 0);
     fitView();
     if (!m_refusal.isEmpty()) {

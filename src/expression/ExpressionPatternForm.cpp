@@ -21,6 +21,7 @@
 #include "Schema.h"
 #include "Species.h"
 #include "TypeRegistry.h"
+#include "choosePicture.h"
 #include "elidedText.h"
 #include "longTexts.h"
 #include "serviceAddress.h"
@@ -34,14 +35,11 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFile>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -66,7 +64,10 @@ namespace {
 // An empty identifier gives a link without address.
 QString linkText(const QString &label, const QString &base, const QString &path, const QString &id)
 {
-    const QString url = id.isEmpty() ? QString() : base + path + encodedForLink(id);
+    // An identifier of megabytes is no address a service takes.
+    const QString url = id.isEmpty() || id.size() > longFieldLength
+            ? QString()
+            : base + path + encodedForLink(id);
     return QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), label);
 }
 
@@ -498,6 +499,12 @@ void ExpressionPatternForm::updateImagesLayout()
         card->show();
     }
     imagesArea->setVisible(!imageWidgets.isEmpty());
+    // A card is shown whole across, its scroll bar beside it.
+    int cardWidth = 0;
+    for (ExpressionPatternImageWidget *card : qAsConst(imageWidgets))
+        cardWidth = qMax(cardWidth, card->minimumSizeHint().width());
+    imagesArea->setMinimumWidth(
+            qMax(250, cardWidth + imagesArea->verticalScrollBar()->sizeHint().width()));
     ontologyWidgets->setImageWidgets(imageWidgets);
     orderFocus();
 }
@@ -565,7 +572,7 @@ void ExpressionPatternForm::formAccepted()
 
 void ExpressionPatternForm::commentChanged()
 {
-    pattern->setComment(commentEdit->toPlainText());
+    pattern->setComment(wholeText(commentEdit));
 }
 
 void ExpressionPatternForm::publicationComboChanged(int index)
@@ -657,26 +664,9 @@ int ExpressionPatternForm::runPublicationForm(Publication *edited)
 
 void ExpressionPatternForm::addExpImage()
 {
-    const QString fileName
-            = QFileDialog::getOpenFileName(this, QStringLiteral("Add image"), QString(),
-                                           QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
-    if (fileName.isEmpty())
+    const QByteArray bytes = choosePicture(this);
+    if (bytes.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::critical(this, QStringLiteral("Cannot open file"),
-                              QStringLiteral("Unable to open the file."), QMessageBox::Cancel);
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QImage decoded;
-    if (!decoded.loadFromData(bytes)) {
-        QMessageBox::critical(this, QStringLiteral("Cannot understand file"),
-                              QStringLiteral("Unable to understand the format of the image file."),
-                              QMessageBox::Cancel);
-        return;
-    }
     auto *image = new ExpressionImage(pattern, bytes);
     pattern->addExpressionImage(image);
     addImageWidget(image);

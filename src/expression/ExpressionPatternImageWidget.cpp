@@ -8,6 +8,7 @@
 #include "RecordChooser.h"
 #include "Schema.h"
 #include "TypeRegistry.h"
+#include "choosePicture.h"
 #include "longTexts.h"
 #include "setTabChain.h"
 #include "submitOrReport.h"
@@ -18,16 +19,15 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace KestrinLab {
@@ -110,9 +110,23 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     QPushButton *editEvidenceButton = evidenceChooser->button(RecordChooser::EditButton);
     editEvidenceButton->setText(tr("Edit..."));
     editEvidenceButton->setToolTip(tr("Edit the evidence type"));
-    // New before Edit on the card.
+    // New before Edit, in a row of their own under the combo: beside it in a
+    // card's width they and the combo would be cut.
     evidenceChooser->rowLayout()->removeWidget(newEvidenceButton);
-    evidenceChooser->rowLayout()->insertWidget(1, newEvidenceButton);
+    evidenceChooser->rowLayout()->removeWidget(editEvidenceButton);
+    for (QPushButton *button : {newEvidenceButton, editEvidenceButton}) {
+        // As wide as their texts, not the style's wider least push button.
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QSize text = button->fontMetrics().size(Qt::TextShowMnemonic, button->text());
+        button->setMinimumWidth(
+                style()->sizeFromContents(QStyle::CT_PushButton, &option, text, button).width());
+    }
+    auto *evidenceButtons = new QHBoxLayout;
+    evidenceButtons->addWidget(newEvidenceButton);
+    evidenceButtons->addWidget(editEvidenceButton);
+    evidenceButtons->addStretch();
 
     auto *form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -122,6 +136,7 @@ ExpressionPatternImageWidget::ExpressionPatternImageWidget(ExpressionImage *imag
     auto *evidenceLabel = new QLabel(tr("Evidence:"), this);
     evidenceLabel->setBuddy(evidenceChooser->comboBox());
     form->addRow(evidenceLabel, evidenceChooser);
+    form->addRow(QString(), evidenceButtons);
 
     imageLayout = new QHBoxLayout;
     imageLayout->addWidget(imageView, 1);
@@ -153,7 +168,7 @@ QList<QWidget *> ExpressionPatternImageWidget::focusOrder() const
 
 QString ExpressionPatternImageWidget::captionText() const
 {
-    return captionEdit->toPlainText();
+    return wholeText(captionEdit);
 }
 
 bool ExpressionPatternImageWidget::isAcceptable()
@@ -187,12 +202,12 @@ bool ExpressionPatternImageWidget::isAcceptable()
 
 void ExpressionPatternImageWidget::nameChanged()
 {
-    image->setName(nameEdit->text());
+    image->setName(wholeText(nameEdit));
 }
 
 void ExpressionPatternImageWidget::captionChanged()
 {
-    image->setCaption(captionEdit->toPlainText().simplified());
+    image->setCaption(wholeText(captionEdit).simplified());
 }
 
 void ExpressionPatternImageWidget::republishChanged(int s)
@@ -225,24 +240,9 @@ void ExpressionPatternImageWidget::setImageEvidence(int id)
 
 void ExpressionPatternImageWidget::newImage()
 {
-    const QString fileName
-            = QFileDialog::getOpenFileName(this, QStringLiteral("Add image"), QString(),
-                                           QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
-    if (fileName.isEmpty())
+    const QByteArray bytes = choosePicture(this);
+    if (bytes.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::critical(this, QStringLiteral("Cannot open file"),
-                              QStringLiteral("Unable to open the file."), QMessageBox::Cancel);
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (QImage::fromData(bytes).isNull()) {
-        QMessageBox::critical(this, QStringLiteral("Cannot understand file"),
-                              QStringLiteral("Unable to understand the format of the image file."),
-                              QMessageBox::Cancel);
-        return;
-    }
     image->setData(bytes);
     // Replaced, not updated: the view decodes its picture once.
     imageLayout->removeWidget(imageView);

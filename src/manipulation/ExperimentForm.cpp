@@ -132,6 +132,9 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
     auto *tables = new QHBoxLayout;
     tables->addWidget(drugsWidget, 1);
     tables->addWidget(genesWidget, 1);
+    // Room for the drugs' three columns: a narrower table scrolls their
+    // titles out of sight.
+    drugsWidget->setMinimumWidth(drugsWidget->sizeHint().width());
     auto *leftColumn = new QVBoxLayout;
     leftColumn->addLayout(form);
     leftColumn->addLayout(tables);
@@ -214,7 +217,7 @@ void ExperimentForm::morphologyHasChanged(int morphologyId)
 
 void ExperimentForm::nameChanged()
 {
-    experiment->setName(nameEdit->text());
+    experiment->setName(wholeText(nameEdit));
 }
 
 void ExperimentForm::publicationChosen(int publicationId)

@@ -188,7 +188,7 @@ void ManipulationForm::actionSelecChanged(ManipulationAction *action)
 
 void ManipulationForm::nameChanged()
 {
-    manipulation->setName(nameEdit->text());
+    manipulation->setName(wholeText(nameEdit));
 }
 
 void ManipulationForm::formAccepted()

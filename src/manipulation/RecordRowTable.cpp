@@ -53,6 +53,8 @@ void RecordRowTable::finishRows(const QList<int> &columnWidths)
     m_table->setMinimumSize(50, 100);
     m_table->setMaximumSize(width, 1000);
     m_table->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Expanding);
+    // The day columns are narrower than their titles: shown elided, not cut.
+    m_table->horizontalHeader()->setTextElideMode(Qt::ElideRight);
     updateFocusChain();
 }
 

@@ -11,6 +11,7 @@
 #include "RecordChooser.h"
 #include "Species.h"
 #include "SpeciesForm.h"
+#include "choosePicture.h"
 #include "longTexts.h"
 #include "setTabChain.h"
 #include "submitOrReport.h"
@@ -268,7 +269,7 @@ void MorphologyForm::keyPressEvent(QKeyEvent *e)
 
 void MorphologyForm::nameChanged()
 {
-    morphology->setName(m_nameEdit->text());
+    morphology->setName(wholeText(m_nameEdit));
 }
 
 void MorphologyForm::speciesComboChanged(int index)
@@ -328,26 +329,9 @@ void MorphologyForm::addImageWidget(MorphologyImage *image)
 
 void MorphologyForm::addImage()
 {
-    const QString fileName
-            = QFileDialog::getOpenFileName(this, QStringLiteral("Add image"), QString(),
-                                           QStringLiteral("Images (*.bmp *.jpg *.jpeg *.png)"));
-    if (fileName.isEmpty())
+    const QByteArray bytes = choosePicture(this);
+    if (bytes.isEmpty())
         return;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QMessageBox::critical(this, QStringLiteral("Cannot open file"),
-                              QStringLiteral("Unable to open the file."), QMessageBox::Cancel);
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QPixmap decoded;
-    if (!decoded.loadFromData(bytes)) {
-        QMessageBox::critical(this, QStringLiteral("Cannot understand file"),
-                              QStringLiteral("Unable to understand the format of the image file."),
-                              QMessageBox::Cancel);
-        return;
-    }
     addImageWidget(morphology->addImage(bytes));
     m_imagesColumn->show();
 }

@@ -50,7 +50,7 @@ void EvidenceForm::createWidgets()
 
 void EvidenceForm::nameChanged()
 {
-    evidence->setName(nameEdit->text());
+    evidence->setName(wholeText(nameEdit));
 }
 
 void EvidenceForm::formAccepted()

@@ -109,36 +109,36 @@ bool GeneForm::hasSpecies() const
     return speciesAware && species;
 }
 
-void GeneForm::nameChanged(const QString &text)
+void GeneForm::nameChanged(const QString &)
 {
-    gene->setName(text.trimmed());
+    gene->setName(wholeText(nameEdit).trimmed());
     updateUniprotLink();
     updateSmedGDLink();
     updateGenBankLink();
 }
 
-void GeneForm::UniprotIdChanged(const QString &text)
+void GeneForm::UniprotIdChanged(const QString &)
 {
-    gene->setUniprotId(text.trimmed());
+    gene->setUniprotId(wholeText(uniprotIdEdit).trimmed());
     updateUniprotLink();
 }
 
-void GeneForm::SmedGDChanged(const QString &text)
+void GeneForm::SmedGDChanged(const QString &)
 {
-    gene->setSmedGD(text.trimmed());
+    gene->setSmedGD(wholeText(smedGDEdit).trimmed());
     updateSmedGDLink();
 }
 
-void GeneForm::GenBankIdChanged(const QString &text)
+void GeneForm::GenBankIdChanged(const QString &)
 {
-    gene->setGenBankId(text.trimmed());
+    gene->setGenBankId(wholeText(genBankIdEdit).trimmed());
     updateGenBankLink();
 }
 
 void GeneForm::updateUniprotLink()
 {
     QString url = serviceBase(TARVEL_UNIPROT_URL) + QStringLiteral("/uniprot/");
-    const QString id = uniprotIdEdit->text();
+    const QString id = wholeText(uniprotIdEdit);
     if (!id.isEmpty()) {
         url += encodedForLink(id);
     } else {
@@ -154,7 +154,7 @@ void GeneForm::updateUniprotLink()
 void GeneForm::updateSmedGDLink()
 {
     QString url = serviceBase(TARVEL_SMEDGD_URL) + QStringLiteral("/cgi-bin/");
-    const QString id = smedGDEdit->text();
+    const QString id = wholeText(smedGDEdit);
     if (!id.isEmpty())
         url += QStringLiteral("genePage.pl?ref=") + encodedForLink(id);
     else
@@ -165,7 +165,7 @@ void GeneForm::updateSmedGDLink()
 void GeneForm::updateGenBankLink()
 {
     QString url = serviceBase(TARVEL_GENBANK_URL) + QStringLiteral("/nuccore/");
-    const QString id = genBankIdEdit->text();
+    const QString id = wholeText(genBankIdEdit);
     if (!id.isEmpty()) {
         url += encodedForLink(id);
     } else {

@@ -64,12 +64,12 @@ void PublicationForm::createWidgets()
 
 void PublicationForm::titleChanged()
 {
-    publication->setTitle(titleEdit->text());
+    publication->setTitle(wholeText(titleEdit));
 }
 
 void PublicationForm::urlChanged()
 {
-    publication->setURL(urlEdit->text());
+    publication->setURL(wholeText(urlEdit));
 }
 
 void PublicationForm::yearChanged(int year)

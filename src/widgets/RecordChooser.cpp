@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "ElidedDisplayProxyModel.h"
+#include "ElidingComboBox.h"
 #include "setTabChain.h"
 
 #include <QComboBox>
@@ -18,7 +19,7 @@ namespace KestrinLab {
 RecordChooser::RecordChooser(Buttons buttons, QWidget *parent)
     : QWidget(parent)
 {
-    m_combo = new QComboBox(this);
+    m_combo = new ElidingComboBox(this);
     m_combo->setMinimumContentsLength(5);
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // Without a source the combo lists nothing; QComboBox takes no null model.

@@ -59,17 +59,17 @@ void SpeciesForm::createWidgets()
 
 void SpeciesForm::nameChanged()
 {
-    species->setName(nameEdit->text());
+    species->setName(wholeText(nameEdit));
 }
 
 void SpeciesForm::UniprotIdChanged()
 {
-    species->setUniprotId(uniprotIdEdit->text());
+    species->setUniprotId(wholeText(uniprotIdEdit));
 }
 
 void SpeciesForm::PlanMineIdChanged()
 {
-    species->setPlanMineId(planMineIdEdit->text());
+    species->setPlanMineId(wholeText(planMineIdEdit));
 }
 
 void SpeciesForm::formAccepted()

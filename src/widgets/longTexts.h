@@ -9,16 +9,28 @@ class QWidget;
 
 namespace KestrinLab {
 
-// A stored value of any length in a line edit that edits it: the whole value,
-// past the line edit's usual limit of 32767 characters, set once. A line
-// edit made with its text keeps the limit for typing and lays the text out
-// again; this one does neither.
+// A stored value of any length in a line edit that edits it, set once. A
+// line edit made with its text keeps the limit of 32767 characters for
+// typing and lays the text out again; this one does neither. Laying out text
+// takes tens of bytes a character, so a value past longFieldLength is shown
+// and edited by its last shownEndLength characters only: the characters
+// before them are kept as stored (the field's tool tip says so) until the
+// field is emptied or typed over as a whole. Read such a field with
+// wholeText.
+constexpr int longFieldLength = 1 << 23;
+constexpr int shownEndLength = 50000;
 void setWholeText(QLineEdit *edit, const QString &text);
 
 // The same for a text box. A word of megabytes broken anywhere takes minutes
 // to lay out: a long value wraps at word boundaries only.
 void setWholeText(QPlainTextEdit *edit, const QString &text);
 void setWholeText(QTextEdit *edit, const QString &text);
+
+// The value a field set by setWholeText holds now: its text, after the
+// characters it keeps without showing them.
+QString wholeText(const QLineEdit *edit);
+QString wholeText(const QPlainTextEdit *edit);
+QString wholeText(const QTextEdit *edit);
 
 // QInputDialog::getText for a line that may hold a stored value of any
 // length: the same dialog, its line taking the whole value.
@@ -31,7 +43,8 @@ QString getWholeText(QWidget *parent, const QString &title, const QString &label
 QString elidedToolTip(const QString &text);
 
 // A rich-text link whose target is the whole address and whose visible text
-// is the address elided; both escaped.
+// is the address elided; both escaped. An address past longFieldLength is
+// shown elided without a link.
 QString elidedLink(const QString &address);
 
 } // namespace KestrinLab

@@ -33,12 +33,14 @@
 #include "elidedText.h"
 #include "longTexts.h"
 
+#include <functional>
 #include <memory>
 
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -89,6 +91,26 @@ QString shownPart(const QLabel *label)
     return text.mid(open + 2, text.size() - open - 2 - int(qstrlen("</a>")));
 }
 
+// A gene, a publication, a species, an assay type, a morphology, a
+// manipulation and an experiment with a result set, each with a dialog.
+QString recordRowsSql()
+{
+    return QStringLiteral(
+            "INSERT INTO Gene (Id, Name) VALUES (1, 'piwi-1');"
+            "INSERT INTO Publication (Id, Title) VALUES (1, 'Stem cells');"
+            "INSERT INTO Species (Id, Name) VALUES (100, 'Dugesia');"
+            "INSERT INTO Evidence (Id, Name) VALUES (100, 'ISH');"
+            "INSERT INTO Morphology (Id, Name, Species) VALUES (100, 'Disc', 100);"
+            "INSERT INTO MorphologyAction (Id, Morphology) VALUES (1, 1);"
+            "INSERT INTO ManipulationAction (Id, MorphologyAction) VALUES (1, 1);"
+            "INSERT INTO Manipulation (Id, Name, RootAction) VALUES (1, 'Cut', 1);"
+            "INSERT INTO Experiment (Id, Name, Manipulation, Publication) VALUES (1, 'Trial', 1, "
+            "1);"
+            "INSERT INTO ResultSet (Id, Experiment, Num, RegenPeriod) VALUES (1, 1, 5, 3);"
+            "INSERT INTO ResultantMorphology (Id, ResultSet, Morphology, Frequency) "
+            "VALUES (1, 1, 1, 1);");
+}
+
 // A dialog of a record whose name (title) is the 4 MB value, and the save its
 // caller does on OK.
 struct OpenedDialog
@@ -134,8 +156,51 @@ OpenedDialog makeDialog(const QString &kind, DB *db)
         auto *experiment = new Experiment(1, db);
         opened.record.reset(experiment);
         opened.dialog.reset(new ExperimentForm(experiment, db));
+    } else if (kind == QLatin1String("pattern")) {
+        auto *pattern = new ExpressionPattern(1, db);
+        opened.record.reset(pattern);
+        opened.dialog.reset(new ExpressionPatternForm(pattern, db));
     }
     return opened;
+}
+
+} // namespace
+
+namespace {
+
+// 64 MB of '0' between "head" and "tail", in SQL.
+const char *const huge = "('head' || hex(zeroblob(33554432)) || 'tail')";
+
+// The highest resident size since the last reset, in MB; -1 when unknown.
+qint64 peakMemoryMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() / 1024;
+    }
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The fields of a dialog that hold text, with what they hold.
+QList<QPair<QWidget *, QString>> textFields(QWidget *dialog)
+{
+    QList<QPair<QWidget *, QString>> fields;
+    for (QLineEdit *edit : dialog->findChildren<QLineEdit *>())
+        fields << qMakePair<QWidget *, QString>(edit, edit->text());
+    for (QPlainTextEdit *edit : dialog->findChildren<QPlainTextEdit *>())
+        fields << qMakePair<QWidget *, QString>(edit, edit->toPlainText());
+    for (QTextEdit *edit : dialog->findChildren<QTextEdit *>())
+        fields << qMakePair<QWidget *, QString>(edit, edit->toPlainText());
+    return fields;
 }
 
 } // namespace
@@ -162,6 +227,10 @@ private slots:
     void cardShowsShortTitle();
     void morphologyChoiceTipIsShort();
     void boxNamesRecordShort();
+    void longFieldKeepsItsStart_data();
+    void longFieldKeepsItsStart();
+    void fieldOfMegabytes_data();
+    void fieldOfMegabytes();
 };
 
 void TestLongTexts::initTestCase()
@@ -417,23 +486,11 @@ void TestLongTexts::dialogOpensOnLongValue()
     const QString value = whole(QStringLiteral("1"));
     FixtureLibrary library(
             QStringLiteral("long.trd"),
-            QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (1, 'piwi-1');"
-                           "INSERT INTO Publication (Id, Title) VALUES (1, 'Stem cells');"
-                           "INSERT INTO Species (Id, Name) VALUES (100, 'Dugesia');"
-                           "INSERT INTO Evidence (Id, Name) VALUES (100, 'ISH');"
-                           "INSERT INTO Morphology (Id, Name, Species) VALUES (100, 'Disc', 100);"
-                           "INSERT INTO MorphologyAction (Id, Morphology) VALUES (1, 1);"
-                           "INSERT INTO ManipulationAction (Id, MorphologyAction) VALUES (1, 1);"
-                           "INSERT INTO Manipulation (Id, Name, RootAction) VALUES (1, 'Cut', 1);"
-                           "INSERT INTO Experiment (Id, Name, Manipulation, Publication) "
-                           "VALUES (1, 'Trial', 1, 1);"
-                           "INSERT INTO ResultSet (Id, Experiment, Num, RegenPeriod) "
-                           "VALUES (1, 1, 5, 3);"
-                           "INSERT INTO ResultantMorphology (Id, ResultSet, Morphology, "
-                           "Frequency) VALUES (1, 1, 1, 1);"
-                           "UPDATE %1 SET %2 = 'head' || %3 || '1' || %3 || 'tail' WHERE Id = %4;")
-                    .arg(table, column, QLatin1String(big))
-                    .arg(id));
+            recordRowsSql()
+                    + QStringLiteral("UPDATE %1 SET %2 = 'head' || %3 || '1' || %3 || 'tail' "
+                                     "WHERE Id = %4;")
+                              .arg(table, column, QLatin1String(big))
+                              .arg(id));
     QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
 
     QElapsedTimer timer;
@@ -673,6 +730,162 @@ void TestLongTexts::boxNamesRecordShort()
     QCOMPARE(library.value(QStringLiteral("SELECT Name FROM Gene WHERE Id = 1")).toString(),
              whole(QStringLiteral("1")));
     list.clearModel();
+}
+
+void TestLongTexts::longFieldKeepsItsStart_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("action");
+    for (const char *widget : {"line", "plain box", "rich box"}) {
+        for (const char *action : {"typed at the end", "typed over all", "emptied, typed"})
+            QTest::addRow("%s %s", widget, action)
+                    << QString::fromLatin1(widget) << QString::fromLatin1(action);
+    }
+}
+
+// A value past the long length shows its end only; typing there keeps the
+// start, typing over all the field shows or emptying it replaces the whole.
+void TestLongTexts::longFieldKeepsItsStart()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, action);
+    const QString value = QLatin1String("head") + QString(longFieldLength, QLatin1Char('m'))
+            + QLatin1String("tail");
+    std::unique_ptr<QWidget> field;
+    std::function<QString()> shown;
+    std::function<QString()> held;
+    if (widget == QLatin1String("line")) {
+        auto *edit = new QLineEdit;
+        field.reset(edit);
+        setWholeText(edit, value);
+        shown = [edit] { return edit->text(); };
+        held = [edit] { return wholeText(edit); };
+    } else if (widget == QLatin1String("plain box")) {
+        auto *edit = new QPlainTextEdit;
+        field.reset(edit);
+        setWholeText(edit, value);
+        shown = [edit] { return edit->toPlainText(); };
+        held = [edit] { return wholeText(edit); };
+    } else {
+        auto *edit = new QTextEdit;
+        field.reset(edit);
+        setWholeText(edit, value);
+        shown = [edit] { return edit->toPlainText(); };
+        held = [edit] { return wholeText(edit); };
+    }
+    field->show();
+    QVERIFY(QTest::qWaitForWindowExposed(field.get()));
+    QCOMPARE(shown().size(), shownEndLength);
+    QVERIFY(shown().endsWith(QLatin1String("mmmtail")));
+    QVERIFY(!field->toolTip().isEmpty());
+    QCOMPARE(held(), value);
+
+    field->setFocus();
+    const bool line = widget == QLatin1String("line");
+    QString expected;
+    if (action == QLatin1String("typed at the end")) {
+        QTest::keyClick(field.get(), Qt::Key_End, line ? Qt::NoModifier : Qt::ControlModifier);
+        QTest::keyClicks(field.get(), QStringLiteral("x"));
+        expected = value + QLatin1Char('x');
+    } else {
+        QTest::keyClick(field.get(), Qt::Key_A, Qt::ControlModifier);
+        if (action == QLatin1String("emptied, typed")) {
+            QTest::keyClick(field.get(), Qt::Key_Backspace);
+            QVERIFY(shown().isEmpty());
+        }
+        QTest::keyClicks(field.get(), QStringLiteral("new"));
+        expected = QStringLiteral("new");
+    }
+    QCOMPARE(held(), expected);
+}
+
+void TestLongTexts::fieldOfMegabytes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("id");
+    const auto row = [](const char *name, const char *kind, const char *table, const char *column,
+                        int id) {
+        QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromLatin1(table)
+                            << QString::fromLatin1(column) << id;
+    };
+    // One field of each kind (line edits of the small forms and the large
+    // dialogs, the pattern's text boxes): a row takes seconds.
+    row("gene name", "gene", "Gene", "Name", 1);
+    row("species PlanMine", "species", "Species", "PlanMineId", 100);
+    row("morphology name", "morphology", "Morphology", "Name", 100);
+    row("experiment name", "experiment", "Experiment", "Name", 1);
+    row("pattern comment", "pattern", "ExpressionPattern", "Comment", 1);
+    row("image caption", "pattern", "ExpressionImage", "Caption", 1);
+}
+
+// A stored text of 64 MB: its dialog opens in bounded memory, with no field
+// laying out the whole value; saved without edits the value is the same,
+// and a letter typed at its end is saved after every other character.
+void TestLongTexts::fieldOfMegabytes()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(int, id);
+    const QString rows = kind == QLatin1String("pattern") ? patternRowsSql(1, 1) : recordRowsSql();
+    FixtureLibrary library(QStringLiteral("huge.trd"),
+                           rows
+                                   + QStringLiteral("UPDATE %1 SET %2 = %3 WHERE Id = %4;")
+                                             .arg(table, column, QLatin1String(huge))
+                                             .arg(id));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    QCOMPARE(library.value(QStringLiteral("SELECT length(%1) FROM %2 WHERE Id = %3")
+                                   .arg(column, table)
+                                   .arg(id))
+                     .toInt(),
+             64 * 1024 * 1024 + 8);
+
+    for (const QString &typed : {QString(), QStringLiteral("x")}) {
+        const bool measured = resetPeakMemory();
+        {
+            OpenedDialog opened = makeDialog(kind, library.db());
+            QVERIFY(opened.dialog);
+            QDialog *form = opened.dialog.get();
+            form->open();
+            QVERIFY(QTest::qWaitForWindowExposed(form));
+            QApplication::processEvents();
+
+            QWidget *end = nullptr;
+            for (const auto &field : textFields(form)) {
+                QVERIFY2(field.second.size() <= shownEndLength,
+                         qPrintable(field.first->objectName()));
+                if (field.second.endsWith(QLatin1String("000tail"))) {
+                    QVERIFY2(!end, "two fields show the value");
+                    end = field.first;
+                }
+            }
+            QVERIFY(end);
+            QCOMPARE(end->toolTip().isEmpty(), false);
+            if (!typed.isEmpty()) {
+                end->setFocus();
+                const bool line = qobject_cast<QLineEdit *>(end);
+                QTest::keyClick(end, Qt::Key_End, line ? Qt::NoModifier : Qt::ControlModifier);
+                QTest::keyClicks(end, typed);
+            }
+            QPushButton *ok = dialogButton(form, QDialogButtonBox::Ok);
+            QVERIFY(ok);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            QTRY_VERIFY(!form->isVisible());
+            QCOMPARE(form->result(), int(QDialog::Accepted));
+            QVERIFY(opened.record->submit(library.db()) > 0);
+        }
+        if (measured) {
+            const qint64 peak = peakMemoryMb();
+            QVERIFY2(peak > 0 && peak < 1024, qPrintable(QString::number(peak)));
+        }
+        QCOMPARE(library.value(QStringLiteral("SELECT %1 = %2 || '%3' FROM %4 WHERE Id = %5")
+                                       .arg(column, QLatin1String(huge), typed, table)
+                                       .arg(id))
+                         .toInt(),
+                 1);
+    }
 }
 
 TARVEL_TEST_MAIN(TestLongTexts)
