@@ -79,8 +79,8 @@ void ExpressionPatternsTabWidget::updateModel(int selectId)
     } else {
         // The list shows names only: comments, drawings and colours stay in
         // the file (the colour lies after the drawing in every row).
-        const QString sql = SqliteQueryModel::joinedTableStatement(
-                db, Schema::ExpressionPattern::table,
+        const QString sql = db->joinedTableStatement(
+                Schema::ExpressionPattern::table,
                 {{Schema::Morphology::table, Schema::Morphology::Name},
                  {Schema::Gene::table, Schema::Gene::Name},
                  {Schema::Publication::table, Schema::Publication::Title}},

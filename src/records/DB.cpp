@@ -945,6 +945,12 @@ QSqlQueryModel *DB::newJoinedTableModel(const QString &table,
                                         const QList<QPair<QString, QString>> &joins,
                                         const QStringList &emptyColumns)
 {
+    return newModel(joinedTableStatement(table, joins, emptyColumns));
+}
+
+QString DB::joinedTableStatement(const QString &table, const QList<QPair<QString, QString>> &joins,
+                                 const QStringList &emptyColumns)
+{
     QString columns = table + QStringLiteral(".*");
     if (!emptyColumns.isEmpty()) {
         // The table's own columns in their order, so column numbers stay.
@@ -974,7 +980,7 @@ QSqlQueryModel *DB::newJoinedTableModel(const QString &table,
                 + QStringLiteral(".") + join.first + QStringLiteral(" = ") + join.first
                 + QStringLiteral(".Id");
     }
-    return newModel(sql);
+    return sql;
 }
 
 QSqlQueryModel *DB::newIdNameModel(const QString &table, const QString &joined,

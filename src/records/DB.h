@@ -157,6 +157,12 @@ public:
     QSqlQueryModel *newJoinedTableModel(const QString &table,
                                         const QList<QPair<QString, QString>> &joins,
                                         const QStringList &emptyColumns = QStringList());
+    // Its statement: the table's columns in their order (those in
+    // emptyColumns read as NULL), then each joined column as "Table Column",
+    // over inner joins on Table.Id. Lists the table's columns with one PRAGMA
+    // when emptyColumns is not empty.
+    QString joinedTableStatement(const QString &table, const QList<QPair<QString, QString>> &joins,
+                                 const QStringList &emptyColumns = QStringList());
     QSqlQueryModel *newIdNameModel(const QString &table, const QString &joined,
                                    const QString &field);
     void refreshModel(QSqlQueryModel *model);

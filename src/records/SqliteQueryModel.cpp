@@ -148,42 +148,6 @@ int SqliteQueryModel::rowOfId(qint64 id) const
     return -1;
 }
 
-QString SqliteQueryModel::joinedTableStatement(DB *db, const QString &table,
-                                               const QList<QPair<QString, QString>> &joins,
-                                               const QStringList &emptyColumns)
-{
-    QString columns = table + QStringLiteral(".*");
-    if (!emptyColumns.isEmpty()) {
-        // The table's own columns in their order, so column numbers stay.
-        QStringList list;
-        QSqlQuery info(db->database());
-        if (db->exec(info, QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(")"))) {
-            while (info.next()) {
-                const QString name = info.value(1).toString();
-                list << (emptyColumns.contains(name) ? QStringLiteral("NULL AS ") + name
-                                                     : table + QLatin1Char('.') + name);
-            }
-        }
-        // Without the table's columns the statement fails as the plain one
-        // would, and says why.
-        if (!list.isEmpty())
-            columns = list.join(QStringLiteral(", "));
-    }
-    QString sql = QStringLiteral("SELECT ") + columns;
-    for (const auto &join : joins) {
-        sql += QStringLiteral(", ") + join.first + QStringLiteral(".") + join.second
-                + QStringLiteral(" AS '") + join.first + QStringLiteral(" ") + join.second
-                + QStringLiteral("'");
-    }
-    sql += QStringLiteral(" FROM ") + table;
-    for (const auto &join : joins) {
-        sql += QStringLiteral(" INNER JOIN ") + join.first + QStringLiteral(" ON ") + table
-                + QStringLiteral(".") + join.first + QStringLiteral(" = ") + join.first
-                + QStringLiteral(".Id");
-    }
-    return sql;
-}
-
 int SqliteQueryModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_rows;

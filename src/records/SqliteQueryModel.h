@@ -35,14 +35,6 @@ public:
     // The first row whose column 0 holds the id, or -1.
     int rowOfId(qint64 id) const;
 
-    // The statement of DB::newJoinedTableModel: the table's columns in their
-    // order (those in emptyColumns read as NULL), then each joined column as
-    // "Table Column", over inner joins on Table.Id. Lists the table's
-    // columns with one PRAGMA when emptyColumns is not empty.
-    static QString joinedTableStatement(DB *db, const QString &table,
-                                        const QList<QPair<QString, QString>> &joins,
-                                        const QStringList &emptyColumns);
-
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
