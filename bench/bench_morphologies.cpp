@@ -665,7 +665,7 @@ int main(int argc, char **argv)
                           .arg(indexes ? QStringLiteral("indexed") : QStringLiteral("plain"));
         libraries.emplace_back(new BenchLibrary(label, wildPath, workDir));
         BenchLibrary *library = libraries.back().get();
-        if (!library->open() || (!indexes && !dropIndexes(library->db()))) {
+        if (!library->open() || (!indexes && BenchSetup::dropIndexes(library->db()) < 0)) {
             std::fprintf(stderr, "tarvel_bench_morphologies: %s: %s\n", qPrintable(label),
                          qPrintable(library->errorText()));
             return nullptr;
