@@ -8,7 +8,9 @@
 
 #include <algorithm>
 
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -30,6 +32,14 @@ ResultSetsWidget::ResultSetsWidget(Experiment *experiment, DB *db, QWidget *pare
     });
     for (ResultSet *resultSet : qAsConst(ordered))
         addSetWidget(resultSet);
+    // The sets a screen can show at once are built now, the others as they
+    // come into sight.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    int room = screen ? screen->availableGeometry().height() : 1080;
+    for (int i = 0; i < setWidgets.size() && room > 0; ++i) {
+        setWidgets.at(i)->ensureBuilt();
+        room -= setWidgets.at(i)->sizeHint().height();
+    }
     updateResultsWidgets();
     setWidget(container);
     setWidgetResizable(true);
@@ -44,7 +54,7 @@ ResultSetsWidget::~ResultSetsWidget()
     delete takeWidget();
 }
 
-void ResultSetsWidget::addSetWidget(ResultSet *resultSet)
+ResultSetWidget *ResultSetsWidget::addSetWidget(ResultSet *resultSet)
 {
     auto *setWidget = new ResultSetWidget(resultSet, setWidgets.size(), db, morphologies);
     connect(this, &ResultSetsWidget::morphologyChanged, setWidget,
@@ -55,13 +65,14 @@ void ResultSetsWidget::addSetWidget(ResultSet *resultSet)
     connect(setWidget, &ResultSetWidget::removeMe, this, &ResultSetsWidget::removeResultSet);
     connect(setWidget, &ResultSetWidget::newResultSet, this, &ResultSetsWidget::newResultSet);
     setWidgets << setWidget;
+    return setWidget;
 }
 
 void ResultSetsWidget::updateResultsWidgets()
 {
     delete container->layout();
     if (setWidgets.isEmpty()) {
-        addSetWidget(experiment->newResultSet());
+        addSetWidget(experiment->newResultSet())->ensureBuilt();
         updateResultsWidgets();
         QTimer::singleShot(100, this, &ResultSetsWidget::scrollToBottom);
         return;
@@ -91,7 +102,8 @@ void ResultSetsWidget::scrollToBottom()
 
 void ResultSetsWidget::newResultSet()
 {
-    addSetWidget(experiment->newResultSet());
+    // Built at once: it is scrolled to.
+    addSetWidget(experiment->newResultSet())->ensureBuilt();
     updateResultsWidgets();
     QTimer::singleShot(100, this, &ResultSetsWidget::scrollToBottom);
 }
@@ -100,7 +112,7 @@ void ResultSetsWidget::copyResultSet(ResultSetWidget *resultSetWidget)
 {
     if (!setWidgets.contains(resultSetWidget))
         return;
-    addSetWidget(experiment->copyResultSet(resultSetWidget->record()));
+    addSetWidget(experiment->copyResultSet(resultSetWidget->record()))->ensureBuilt();
     updateResultsWidgets();
     QTimer::singleShot(100, this, &ResultSetsWidget::scrollToBottom);
 }
