@@ -121,15 +121,25 @@ void ResultSetWidget::ensureBuilt()
         }
         layout()->activate();
     }
+    if (isVisible())
+        noteHeight();
+    else if (builtSetHeight == 0)
+        builtSetHeight = QGroupBox::sizeHint().height();
+}
+
+// Measured as it is built in sight: before it is polished in its window a
+// set measures a little otherwise.
+void ResultSetWidget::noteHeight()
+{
     const int height = QGroupBox::sizeHint().height();
-    if (height != builtSetHeight) {
-        builtSetHeight = height;
-        if (QWidget *column = parentWidget()) {
-            for (auto *other :
-                 column->findChildren<ResultSetWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-                if (!other->built)
-                    other->updateGeometry();
-            }
+    if (height == builtSetHeight)
+        return;
+    builtSetHeight = height;
+    if (QWidget *column = parentWidget()) {
+        for (auto *other :
+             column->findChildren<ResultSetWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!other->built)
+                other->updateGeometry();
         }
     }
 }

@@ -73,6 +73,7 @@ protected:
 
 private:
     void build();
+    void noteHeight();
     void addCard(class ResultantMorphology *record);
     void layoutCards();
 

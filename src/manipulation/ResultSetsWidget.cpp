@@ -8,9 +8,7 @@
 
 #include <algorithm>
 
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,14 +30,9 @@ ResultSetsWidget::ResultSetsWidget(Experiment *experiment, DB *db, QWidget *pare
     });
     for (ResultSet *resultSet : qAsConst(ordered))
         addSetWidget(resultSet);
-    // The sets a screen can show at once are built now, the others as they
-    // come into sight.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    int room = screen ? screen->availableGeometry().height() : 1080;
-    for (int i = 0; i < setWidgets.size() && room > 0; ++i) {
-        setWidgets.at(i)->ensureBuilt();
-        room -= setWidgets.at(i)->sizeHint().height();
-    }
+    // The top set is built now, the others as they come into sight.
+    if (!setWidgets.isEmpty())
+        setWidgets.first()->ensureBuilt();
     updateResultsWidgets();
     setWidget(container);
     setWidgetResizable(true);
