@@ -1,6 +1,7 @@
 #include "ResultSetWidget.h"
 
 #include "DoubleSpinBoxNoWheel.h"
+#include "Morphology.h"
 #include "ResultSet.h"
 #include "ResultSetMorphologyList.h"
 #include "ResultantMorphology.h"
@@ -11,11 +12,13 @@
 
 #include <algorithm>
 
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace KestrinLab {
@@ -27,7 +30,8 @@ ResultSetWidget::ResultSetWidget(ResultSet *resultSet, int index, DB *db, QWidge
 {
     ownMorphologies = new ResultSetMorphologyList(db);
     morphologies = ownMorphologies;
-    build(index);
+    setIndex(index);
+    build();
 }
 
 ResultSetWidget::ResultSetWidget(ResultSet *resultSet, int index, DB *db,
@@ -37,7 +41,9 @@ ResultSetWidget::ResultSetWidget(ResultSet *resultSet, int index, DB *db,
     , db(db)
     , morphologies(morphologies)
 {
-    build(index);
+    setIndex(index);
+    // Reached by Tab until built; it then hands the focus on.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 ResultSetWidget::~ResultSetWidget()
@@ -47,9 +53,124 @@ ResultSetWidget::~ResultSetWidget()
     delete ownMorphologies;
 }
 
-void ResultSetWidget::build(int index)
+namespace {
+
+// The height of the last set built: every set has one row of cards, so the
+// sets waiting to be seen take the same room.
+int builtSetHeight = 0;
+
+} // namespace
+
+QSize ResultSetWidget::sizeHint() const
 {
-    setIndex(index);
+    if (built)
+        return QGroupBox::sizeHint();
+    return minimumSizeHint();
+}
+
+QSize ResultSetWidget::minimumSizeHint() const
+{
+    if (built)
+        return QGroupBox::minimumSizeHint();
+    const int height = builtSetHeight > 0 ? builtSetHeight : fontMetrics().height() * 16;
+    return QSize(QGroupBox::minimumSizeHint().width(), height);
+}
+
+void ResultSetWidget::paintEvent(QPaintEvent *event)
+{
+    QGroupBox::paintEvent(event);
+    // Not from inside the paint: building moves and shows widgets.
+    if (!built && !buildQueued) {
+        buildQueued = true;
+        QTimer::singleShot(0, this, &ResultSetWidget::ensureBuilt);
+    }
+}
+
+void ResultSetWidget::focusInEvent(QFocusEvent *event)
+{
+    QGroupBox::focusInEvent(event);
+    if (built)
+        return;
+    ensureBuilt();
+    // Tab goes on to the first field, Shift+Tab back to the last.
+    const QList<QWidget *> order = focusOrder();
+    QWidget *target = event->reason() == Qt::BacktabFocusReason ? order.last() : order.first();
+    target->setFocus(event->reason());
+}
+
+void ResultSetWidget::ensureBuilt()
+{
+    if (built)
+        return;
+    build();
+    // Its fields take its place in the window's Tab chain (the set still
+    // takes the focus here, or it would not be moved along).
+    setFocusChain(QList<QWidget *> {this} << focusOrder());
+    setFocusPolicy(Qt::NoFocus);
+    updateGeometry();
+    if (isVisible()) {
+        // Shown now rather than by the layout's queued call, so that a field
+        // given the focus at once can be scrolled into sight.
+        for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
+        }
+        if (QWidget *column = parentWidget()) {
+            if (column->layout())
+                column->layout()->activate();
+        }
+        layout()->activate();
+    }
+    if (isVisible())
+        noteHeight();
+    else if (builtSetHeight == 0)
+        builtSetHeight = QGroupBox::sizeHint().height();
+}
+
+// Measured as it is built in sight: before it is polished in its window a
+// set measures a little otherwise.
+void ResultSetWidget::noteHeight()
+{
+    const int height = QGroupBox::sizeHint().height();
+    if (height == builtSetHeight)
+        return;
+    builtSetHeight = height;
+    if (QWidget *column = parentWidget()) {
+        for (auto *other :
+             column->findChildren<ResultSetWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!other->built)
+                other->updateGeometry();
+        }
+    }
+}
+
+QList<ResultantMorphologyWidget *> ResultSetWidget::cardWidgets() const
+{
+    const_cast<ResultSetWidget *>(this)->ensureBuilt();
+    return cards;
+}
+
+SpinBoxNoWheel *ResultSetWidget::numEdit() const
+{
+    const_cast<ResultSetWidget *>(this)->ensureBuilt();
+    return numBox;
+}
+
+DoubleSpinBoxNoWheel *ResultSetWidget::periodEdit() const
+{
+    const_cast<ResultSetWidget *>(this)->ensureBuilt();
+    return periodBox;
+}
+
+QPushButton *ResultSetWidget::addButton() const
+{
+    const_cast<ResultSetWidget *>(this)->ensureBuilt();
+    return addMorphologyButton;
+}
+
+void ResultSetWidget::build()
+{
+    built = true;
 
     numBox = new SpinBoxNoWheel;
     numBox->setRange(1, 100000);
@@ -156,6 +277,8 @@ void ResultSetWidget::layoutCards()
 
 QList<QWidget *> ResultSetWidget::focusOrder() const
 {
+    if (!built)
+        return {const_cast<ResultSetWidget *>(this)};
     QList<QWidget *> order {numBox,       periodBox,  addMorphologyButton,
                             removeButton, copyButton, newButton};
     for (const ResultantMorphologyWidget *card : cards)
@@ -167,6 +290,18 @@ void ResultSetWidget::morphologyHasChanged(int morphologyId)
 {
     if (forwarding)
         return;
+    if (!built) {
+        // What a card would do: a record on the changed morphology reads it
+        // again, so the set saves and later shows what the library holds.
+        if (morphologyId <= 0)
+            return;
+        for (ResultantMorphology *record : resultSet->resultantMorphologies()) {
+            const Morphology *current = record->morphology();
+            if (current && current->id() == morphologyId)
+                record->setMorphology(new Morphology(morphologyId, db, false));
+        }
+        return;
+    }
     forwarding = true;
     emit morphologyChanged(morphologyId);
     forwarding = false;
@@ -213,24 +348,27 @@ void ResultSetWidget::removeResultantMorphology(ResultantMorphologyWidget *resMo
 
 bool ResultSetWidget::isAcceptable()
 {
-    if (cards.isEmpty()) {
+    // From the records: a set not yet built has no cards, and every card
+    // writes its record at once.
+    const QList<ResultantMorphology *> records = resultSet->resultantMorphologies();
+    if (records.isEmpty()) {
         QMessageBox::warning(this, tr("No morphology defined"),
                              tr("The resultant  morphologies of a result set cannot be left blank. "
                                 "Please, specify the resultant morphologies for the result set."),
                              QMessageBox::Ok, QMessageBox::Ok);
-        addMorphologyButton->setFocus();
+        addButton()->setFocus();
         return false;
     }
     double sum = 0;
-    for (const ResultantMorphologyWidget *card : qAsConst(cards))
-        sum += card->record()->frequency();
+    for (const ResultantMorphology *record : records)
+        sum += record->frequency();
     if (sum >= 0.999 && sum <= 1.001)
         return true;
     QMessageBox::warning(this, tr("Wrong frequencies"),
                          tr("The frequencies of the resultant morphologies of a result set should "
                             "sum 1. Please, adjust the frequencies to sum 1."),
                          QMessageBox::Ok, QMessageBox::Ok);
-    addMorphologyButton->setFocus();
+    addButton()->setFocus();
     return false;
 }
 

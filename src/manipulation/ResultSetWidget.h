@@ -16,14 +16,17 @@ class ResultantMorphologyWidget;
 class SpinBoxNoWheel;
 
 // One result set: number of worms, regeneration period and a row of cards
-// of the morphologies seen.
+// of the morphologies seen. In an editor of many sets it starts as a titled
+// frame of the height of a built set and builds its fields and cards when
+// first painted, reached by Tab or asked for one of them.
 class ResultSetWidget : public QGroupBox
 {
     Q_OBJECT
 
 public:
     ResultSetWidget(ResultSet *resultSet, int index, DB *db, QWidget *parent = nullptr);
-    // Its cards choose from the editor's list of morphologies.
+    // Its cards choose from the editor's list of morphologies; built when
+    // first seen.
     ResultSetWidget(ResultSet *resultSet, int index, DB *db, ResultSetMorphologyList *morphologies,
                     QWidget *parent = nullptr);
     ~ResultSetWidget() override;
@@ -35,12 +38,19 @@ public:
     static QString titleFor(int index);
 
     ResultSet *record() const { return resultSet; }
-    QList<ResultantMorphologyWidget *> cardWidgets() const { return cards; }
-    SpinBoxNoWheel *numEdit() const { return numBox; }
-    DoubleSpinBoxNoWheel *periodEdit() const { return periodBox; }
-    QPushButton *addButton() const { return addMorphologyButton; }
-    // Its fields, buttons and cards in the order Tab visits them.
+    // These build the set if it was still waiting to be seen.
+    QList<ResultantMorphologyWidget *> cardWidgets() const;
+    SpinBoxNoWheel *numEdit() const;
+    DoubleSpinBoxNoWheel *periodEdit() const;
+    QPushButton *addButton() const;
+    // Its fields, buttons and cards in the order Tab visits them; the set
+    // itself while it is not built.
     QList<QWidget *> focusOrder() const;
+    bool isBuilt() const { return built; }
+    void ensureBuilt();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void morphologyChanged(int morphologyId);
@@ -57,8 +67,13 @@ public slots:
     void addResultantMorphology();
     void removeResultantMorphology(ResultantMorphologyWidget *resMorWidget);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
 private:
-    void build(int index);
+    void build();
+    void noteHeight();
     void addCard(class ResultantMorphology *record);
     void layoutCards();
 
@@ -76,6 +91,8 @@ private:
     // Made by a set widget used on its own.
     ResultSetMorphologyList *ownMorphologies = nullptr;
     bool forwarding = false;
+    bool built = false;
+    bool buildQueued = false;
 };
 
 } // namespace KestrinLab

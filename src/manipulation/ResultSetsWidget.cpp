@@ -30,6 +30,9 @@ ResultSetsWidget::ResultSetsWidget(Experiment *experiment, DB *db, QWidget *pare
     });
     for (ResultSet *resultSet : qAsConst(ordered))
         addSetWidget(resultSet);
+    // The top set is built now, the others as they come into sight.
+    if (!setWidgets.isEmpty())
+        setWidgets.first()->ensureBuilt();
     updateResultsWidgets();
     setWidget(container);
     setWidgetResizable(true);
@@ -44,7 +47,7 @@ ResultSetsWidget::~ResultSetsWidget()
     delete takeWidget();
 }
 
-void ResultSetsWidget::addSetWidget(ResultSet *resultSet)
+ResultSetWidget *ResultSetsWidget::addSetWidget(ResultSet *resultSet)
 {
     auto *setWidget = new ResultSetWidget(resultSet, setWidgets.size(), db, morphologies);
     connect(this, &ResultSetsWidget::morphologyChanged, setWidget,
@@ -55,13 +58,14 @@ void ResultSetsWidget::addSetWidget(ResultSet *resultSet)
     connect(setWidget, &ResultSetWidget::removeMe, this, &ResultSetsWidget::removeResultSet);
     connect(setWidget, &ResultSetWidget::newResultSet, this, &ResultSetsWidget::newResultSet);
     setWidgets << setWidget;
+    return setWidget;
 }
 
 void ResultSetsWidget::updateResultsWidgets()
 {
     delete container->layout();
     if (setWidgets.isEmpty()) {
-        addSetWidget(experiment->newResultSet());
+        addSetWidget(experiment->newResultSet())->ensureBuilt();
         updateResultsWidgets();
         QTimer::singleShot(100, this, &ResultSetsWidget::scrollToBottom);
         return;
@@ -91,7 +95,8 @@ void ResultSetsWidget::scrollToBottom()
 
 void ResultSetsWidget::newResultSet()
 {
-    addSetWidget(experiment->newResultSet());
+    // Built at once: it is scrolled to.
+    addSetWidget(experiment->newResultSet())->ensureBuilt();
     updateResultsWidgets();
     QTimer::singleShot(100, this, &ResultSetsWidget::scrollToBottom);
 }
@@ -100,7 +105,7 @@ void ResultSetsWidget::copyResultSet(ResultSetWidget *resultSetWidget)
 {
     if (!setWidgets.contains(resultSetWidget))
         return;
-    addSetWidget(experiment->copyResultSet(resultSetWidget->record()));
+    addSetWidget(experiment->copyResultSet(resultSetWidget->record()))->ensureBuilt();
     updateResultsWidgets();
     QTimer::singleShot(100, this, &ResultSetsWidget::scrollToBottom);
 }

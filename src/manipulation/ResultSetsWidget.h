@@ -38,7 +38,7 @@ public slots:
     void scrollToBottom();
 
 private:
-    void addSetWidget(ResultSet *resultSet);
+    ResultSetWidget *addSetWidget(ResultSet *resultSet);
 
     Experiment *experiment;
     DB *db;

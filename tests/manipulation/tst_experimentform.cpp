@@ -21,11 +21,14 @@
 #include "SpinBoxNoWheel.h"
 #include "TestMain.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopedPointer>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
 #include <QtTest>
@@ -79,6 +82,21 @@ void showActive(QWidget *widget)
     QVERIFY(QTest::qWaitForWindowActive(widget));
 }
 
+// Sets 2 to 1 + count of experiment 1, of periods 11 upward, each with the
+// given number of cards on the wild type at equal shares.
+QString extraSetsSql(int count, int cards)
+{
+    return QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                          "i < %1) INSERT INTO ResultSet (Id, Experiment, Num, RegenPeriod) "
+                          "SELECT 1 + i, 1, i, 10 + i FROM n;"
+                          "WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE "
+                          "j < %2) INSERT INTO ResultantMorphology (ResultSet, Morphology, "
+                          "Frequency) SELECT s.Id, 1, 1.0 / %2 FROM ResultSet s, k WHERE s.Id > 1 "
+                          "ORDER BY s.Id, k.j;")
+            .arg(count)
+            .arg(cards);
+}
+
 void giveCard(Experiment *experiment, DB *db)
 {
     experiment->resultSets().at(0)->addResultantMorphology(new Morphology(1, db))->setFrequency(1);
@@ -108,6 +126,10 @@ private slots:
     void refusedSavesKeepRecords_data();
     void refusedSavesKeepRecords();
     void cardFarDownEditedAndSaved();
+    void openBuildsWhatIsInSight_data();
+    void openBuildsWhatIsInSight();
+    void setFarDownBuiltWhenReached_data();
+    void setFarDownBuiltWhenReached();
 };
 
 void TestExperimentForm::newExperimentOpensEmpty()
@@ -602,6 +624,141 @@ void TestExperimentForm::cardFarDownEditedAndSaved()
     QCOMPARE(edited, QList<Row>({Row {42, 3, 1.0}}));
     QCOMPARE(library.rows(setsSql.arg(extraSets + 1)), othersBefore);
     QCOMPARE(library.count(QStringLiteral("ResultSet")), extraSets + 1);
+}
+
+void TestExperimentForm::openBuildsWhatIsInSight_data()
+{
+    QTest::addColumn<int>("cards");
+    QTest::newRow("one card a set") << 1;
+    QTest::newRow("three cards a set") << 3;
+}
+
+// The sets out of sight cost one widget each at open, whatever they hold:
+// twenty times the sets build the same sets and fields.
+void TestExperimentForm::openBuildsWhatIsInSight()
+{
+    QFETCH(int, cards);
+    struct Open
+    {
+        int sets = 0;
+        int built = 0;
+        int widgets = 0;
+    };
+    auto open = [cards](int extraSets) {
+        Open result;
+        FixtureLibrary library(QStringLiteral("open%1.trd").arg(extraSets),
+                               librarySql + extraSetsSql(extraSets, cards));
+        if (!library.error().isEmpty())
+            return result;
+        Experiment experiment(1, library.db());
+        ExperimentForm form(&experiment, library.db(), nullptr);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            return result;
+        QApplication::processEvents();
+        const QList<ResultSetWidget *> sets = form.resultSets()->setWidgetList();
+        result.sets = sets.size();
+        result.built = int(std::count_if(sets.begin(), sets.end(), [](const ResultSetWidget *set) {
+            return set->isBuilt();
+        }));
+        result.widgets = form.findChildren<QWidget *>().size();
+        return result;
+    };
+    const Open few = open(20);
+    const Open many = open(400);
+    QCOMPARE(few.sets, 21);
+    QCOMPARE(many.sets, 401);
+    QVERIFY(few.built > 0);
+    QVERIFY2(few.built < few.sets, qPrintable(QString::number(few.built)));
+    QCOMPARE(many.built, few.built);
+    QCOMPARE(many.widgets - few.widgets, many.sets - few.sets);
+}
+
+void TestExperimentForm::setFarDownBuiltWhenReached_data()
+{
+    QTest::addColumn<QString>("route");
+    QTest::newRow("scrolled to") << "scroll";
+    QTest::newRow("Tab from the set above") << "tab";
+    QTest::newRow("Shift+Tab from the set below") << "backtab";
+}
+
+// A set far down is built as the scroll or the keyboard reaches it; what is
+// typed into it is saved, and the sets never built keep what they held.
+void TestExperimentForm::setFarDownBuiltWhenReached()
+{
+    QFETCH(QString, route);
+    const int extraSets = 200;
+    const int targetIndex = 150;
+    FixtureLibrary library(QStringLiteral("farsets.trd"), librarySql + extraSetsSql(extraSets, 1));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    const double targetPeriod = 10 + targetIndex;
+    const QString othersSql
+            = QStringLiteral(
+                      "SELECT s.Id, s.Num, s.RegenPeriod, r.Id, r.Morphology, r.Frequency FROM "
+                      "ResultSet s "
+                      "JOIN ResultantMorphology r ON r.ResultSet = s.Id WHERE s.RegenPeriod <> %1 "
+                      "ORDER BY s.Id")
+                      .arg(targetPeriod);
+    const QList<Row> othersBefore = library.rows(othersSql);
+
+    Experiment experiment(1, library.db());
+    ExperimentForm form(&experiment, library.db(), nullptr);
+    showActive(&form);
+    const QList<ResultSetWidget *> sets = form.resultSets()->setWidgetList();
+    QCOMPARE(sets.size(), extraSets + 1);
+    ResultSetWidget *target = sets.at(targetIndex);
+    QCOMPARE(target->record()->regenPeriod(), targetPeriod);
+    QVERIFY(!target->isBuilt());
+    QWidget *viewport = form.resultSets()->viewport();
+    auto inSight = [viewport](QWidget *widget) {
+        const QRect shown(widget->mapTo(viewport, QPoint(0, 0)), widget->size());
+        return widget->isVisible() && viewport->rect().contains(shown);
+    };
+
+    if (route == QLatin1String("scroll")) {
+        form.resultSets()->verticalScrollBar()->setValue(target->y());
+        QTRY_VERIFY(target->isBuilt());
+        QVERIFY(inSight(target->numEdit()));
+        QTest::mouseClick(target->numEdit(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    } else if (route == QLatin1String("tab")) {
+        QWidget *above = sets.at(targetIndex - 1)->cardWidgets().last()->focusOrder().last();
+        above->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(above, Qt::Key_Tab);
+        QVERIFY(target->isBuilt());
+    } else {
+        QWidget *below = sets.at(targetIndex + 1)->numEdit();
+        below->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(below, Qt::Key_Backtab);
+        QVERIFY(target->isBuilt());
+        // The last field of its card, then back through the card and the set.
+        ResultantMorphologyWidget *card = target->cardWidgets().last();
+        QCOMPARE(focusName(QApplication::focusWidget()), QStringLiteral("Remove"));
+        QCOMPARE(QApplication::focusWidget()->parentWidget(), card);
+        QVERIFY(inSight(QApplication::focusWidget()));
+        for (int step = 0; step < 12 && QApplication::focusWidget() != target->numEdit(); ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(target->numEdit()));
+    QVERIFY(inSight(target->numEdit()));
+    QTest::keyClick(target->numEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(target->numEdit(), QStringLiteral("42"));
+    const int built = int(std::count_if(sets.begin(), sets.end(),
+                                        [](const ResultSetWidget *set) { return set->isBuilt(); }));
+    QVERIFY2(built < 20, qPrintable(QString::number(built)));
+
+    QSignalSpy accepted(&form, &QDialog::accepted);
+    QTest::mouseClick(dialogButton(&form, QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(accepted.count(), 1);
+    QVERIFY(experiment.submit(library.db()) > 0);
+
+    const QList<Row> edited = library.rows(
+            QStringLiteral("SELECT s.Num, r.Morphology, r.Frequency FROM ResultSet s JOIN "
+                           "ResultantMorphology r ON r.ResultSet = s.Id WHERE s.RegenPeriod = %1")
+                    .arg(targetPeriod));
+    QCOMPARE(edited, QList<Row>({Row {42, 1, 1.0}}));
+    QCOMPARE(library.rows(othersSql), othersBefore);
+    QCOMPARE(library.count(QStringLiteral("ResultSet")), extraSets + 1);
+    QCOMPARE(library.count(QStringLiteral("ResultantMorphology")), extraSets + 1);
 }
 
 TARVEL_TEST_MAIN(TestExperimentForm)
