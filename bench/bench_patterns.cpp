@@ -437,7 +437,7 @@ int main(int argc, char **argv)
         ExpressionPatternsTabWidget tab(db);
         tab.updateModel(0);
         if (SqliteQueryModel *model = tabModel(&tab)) {
-            setup.modelSql = model->query().lastQuery();
+            setup.modelSql = model->statement();
             setup.sqlite3Sql
                     = withoutBlobs(db, setup.modelSql, QStringLiteral("ExpressionPattern"));
         }
