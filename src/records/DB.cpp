@@ -1077,8 +1077,9 @@ namespace {
 QString qualified(const QString &table, const QStringList &columns)
 {
     QStringList list;
+    // An expression (NULL AS Drawing) stands as it is.
     for (const QString &column : columns)
-        list << table + QLatin1Char('.') + column;
+        list << (column.contains(QLatin1Char(' ')) ? column : table + QLatin1Char('.') + column);
     return list.join(QStringLiteral(", "));
 }
 
