@@ -155,6 +155,9 @@ int DB::open(const QString &fileName, bool readOnly)
     m_readOnly = readOnly;
     if (readOnly)
         m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    // A read-only library is never indexed: its child rows are found through
+    // temporary indexes, which live outside the file.
+    m_temporaryChildIndexes = readOnly;
     m_corrupt = false;
     m_rollbackOnly = false;
     m_transactionDepth = 0;
