@@ -49,6 +49,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QTest>
 #include <QTimer>
 

@@ -155,6 +155,9 @@ int DB::open(const QString &fileName, bool readOnly)
     m_readOnly = readOnly;
     if (readOnly)
         m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    // A read-only library is never indexed: its child rows are found through
+    // temporary indexes, which live outside the file.
+    m_temporaryChildIndexes = readOnly;
     m_corrupt = false;
     m_rollbackOnly = false;
     m_transactionDepth = 0;
@@ -1083,8 +1086,9 @@ namespace {
 QString qualified(const QString &table, const QStringList &columns)
 {
     QStringList list;
+    // An expression (NULL AS Drawing) stands as it is.
     for (const QString &column : columns)
-        list << table + QLatin1Char('.') + column;
+        list << (column.contains(QLatin1Char(' ')) ? column : table + QLatin1Char('.') + column);
     return list.join(QStringLiteral(", "));
 }
 

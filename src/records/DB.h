@@ -208,7 +208,8 @@ public:
     // up by a column that no index of the file leads with are found through
     // a temporary index of that column, kept in the connection's temporary
     // store and never in the file. Each is made on its first use outside a
-    // transaction and made again once the file changed. Off by default.
+    // transaction and made again once the file changed. On for a library
+    // opened read-only, off for one opened writable.
     void setTemporaryChildIndexes(bool on);
     bool hasTemporaryChildIndexes() const { return m_temporaryChildIndexes; }
 

@@ -134,6 +134,16 @@ void DBElementData::selectChildren(const QString &childTable)
         m_childQuery = m_db->cachedChildQuery(childTable, m_tableName, m_id);
 }
 
+void DBElementData::selectChildColumns(const QStringList &columns, const QString &childTable)
+{
+    beginRead();
+    m_childTable = childTable;
+    m_childrenEnded = false;
+    m_childQuery.reset();
+    if (m_db)
+        m_childQuery = m_db->cachedChildColumnsQuery(columns, childTable, m_tableName, m_id);
+}
+
 void DBElementData::selectChildrenThrough(const QString &childTable, const QString &childColumn,
                                           const QString &joinTable)
 {

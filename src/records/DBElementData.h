@@ -49,6 +49,9 @@ public:
     QVariant value(const Schema::Column &column);
     void selectChildren(const QString &childTable, const QString &orderColumn);
     void selectChildren(const QString &childTable);
+    // The child rows with only the columns named (expressions kept where a
+    // column is left unread, so positions stay those of the table).
+    void selectChildColumns(const QStringList &columns, const QString &childTable);
     void selectChildrenThrough(const QString &childTable, const QString &childColumn,
                                const QString &joinTable);
     bool nextChild();

@@ -67,7 +67,38 @@ ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morp
     load(m_element.db());
 }
 
+ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light)
+    : m_morphology(morphology)
+    , m_element(Schema::ExpressionPattern::table, morphologyData)
+{
+    loadRow(m_element.db());
+    m_element.clearQueries();
+    m_whole = false;
+    m_untouched = true;
+}
+
+QStringList ExpressionPattern::lightChildColumns()
+{
+    QStringList columns;
+    for (const Schema::Column &column : Schema::ExpressionPattern::columns) {
+        // Positions stay those of the table's rows.
+        columns << (column.position == Schema::ExpressionPattern::Drawing.position
+                            ? QStringLiteral("NULL AS Drawing")
+                            : QString(column));
+    }
+    return columns;
+}
+
 void ExpressionPattern::load(DB *db)
+{
+    loadRow(db);
+    m_drawing = m_element.value(Schema::ExpressionPattern::Drawing).toByteArray();
+    loadChildren();
+    m_element.clearQueries();
+    m_untouched = true;
+}
+
+void ExpressionPattern::loadRow(DB *db)
 {
     // A NULL reference stays without a record: saving writes NULL again.
     const int geneId = m_element.idValue(Schema::ExpressionPattern::Gene);
@@ -75,7 +106,6 @@ void ExpressionPattern::load(DB *db)
     const int publicationId = m_element.idValue(Schema::ExpressionPattern::Publication);
     m_publication = publicationId > 0 ? new Publication(publicationId, db) : nullptr;
     m_comment = m_element.value(Schema::ExpressionPattern::Comment).toString();
-    m_drawing = m_element.value(Schema::ExpressionPattern::Drawing).toByteArray();
     m_color = QColor(m_element.value(Schema::ExpressionPattern::Color).toString());
     m_hasDrawing = true;
     if (!m_morphology) {
@@ -86,7 +116,10 @@ void ExpressionPattern::load(DB *db)
             m_morphology = m_ownedMorphology.get();
         }
     }
+}
 
+void ExpressionPattern::loadChildren()
+{
     m_element.selectChildren(Schema::ExpressionPatternOrgan::table);
     while (m_element.nextChild())
         m_organs << new ExpressionPatternOrgan(this, m_element);
@@ -99,13 +132,36 @@ void ExpressionPattern::load(DB *db)
     m_element.selectChildren(Schema::RegionExpression::table);
     while (m_element.nextChild())
         m_regionExpressions << new RegionExpression(this, m_element);
+}
+
+// Reading what was not read yet changes no value: const readers may do it.
+void ExpressionPattern::ensureWhole() const
+{
+    if (!m_whole)
+        const_cast<ExpressionPattern *>(this)->loadWhole();
+}
+
+void ExpressionPattern::loadWhole()
+{
+    m_whole = true;
+    if (m_element.id() <= 0 || !m_element.db())
+        return;
+    // The row afresh for its drawing; what this read finds wrong is noted
+    // as the pattern's own.
+    m_drawing = m_element.value(Schema::ExpressionPattern::Drawing).toByteArray();
+    loadChildren();
     m_element.clearQueries();
-    m_untouched = true;
+}
+
+const ExpressionPattern &ExpressionPattern::whole(const ExpressionPattern &pattern)
+{
+    pattern.ensureWhole();
+    return pattern;
 }
 
 ExpressionPattern::ExpressionPattern(const ExpressionPattern &other, Morphology *morphology,
                                      bool copyIds)
-    : m_element(other.m_element, copyIds)
+    : m_element(whole(other).m_element, copyIds)
 {
     takeMorphology(morphology, other.m_ownedMorphology);
     copyContents(other, copyIds);
@@ -115,7 +171,9 @@ ExpressionPattern &ExpressionPattern::operator=(const ExpressionPattern &other)
 {
     if (this == &other)
         return *this;
+    other.ensureWhole();
     deleteContents();
+    m_whole = true;
     m_element = other.m_element;
     takeMorphology(other.m_morphology, other.m_ownedMorphology);
     copyContents(other, true);
@@ -188,6 +246,7 @@ bool ExpressionPattern::needsSubmit(DB *db) const
 
 int ExpressionPattern::submit(DB *db)
 {
+    ensureWhole();
     if (m_element.refuseIfIncomplete(db))
         return 0;
     // What is saved may be rolled back with an outer transaction: from now
@@ -219,18 +278,21 @@ int ExpressionPattern::submit(DB *db)
 
 bool ExpressionPattern::erase()
 {
+    ensureWhole();
     // Gene and publication rows stay: other records use them.
     return m_element.erase({}, m_organs, m_images, m_annotatedTerms, m_regionExpressions);
 }
 
 void ExpressionPattern::setMorphology(Morphology *morphology)
 {
+    ensureWhole();
     m_untouched = false;
     takeMorphology(morphology, nullptr);
 }
 
 void ExpressionPattern::setGene(Gene *gene)
 {
+    ensureWhole();
     m_untouched = false;
     if (gene == m_gene)
         return;
@@ -240,6 +302,7 @@ void ExpressionPattern::setGene(Gene *gene)
 
 void ExpressionPattern::setPublication(Publication *publication)
 {
+    ensureWhole();
     m_untouched = false;
     if (publication == m_publication)
         return;
@@ -249,6 +312,7 @@ void ExpressionPattern::setPublication(Publication *publication)
 
 void ExpressionPattern::setDrawing(const QPixmap &drawing)
 {
+    ensureWhole();
     m_untouched = false;
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -260,6 +324,7 @@ void ExpressionPattern::setDrawing(const QPixmap &drawing)
 
 void ExpressionPattern::setDrawingBytes(const QByteArray &bytes)
 {
+    ensureWhole();
     m_untouched = false;
     m_drawing = bytes;
     m_hasDrawing = true;
@@ -267,6 +332,7 @@ void ExpressionPattern::setDrawingBytes(const QByteArray &bytes)
 
 ExpressionPatternOrgan *ExpressionPattern::addOrgan(OrganExpression *organExpression)
 {
+    ensureWhole();
     m_untouched = false;
     auto *organ = new ExpressionPatternOrgan(this, organExpression);
     m_organs << organ;
@@ -275,6 +341,7 @@ ExpressionPatternOrgan *ExpressionPattern::addOrgan(OrganExpression *organExpres
 
 void ExpressionPattern::addExpressionImage(ExpressionImage *image)
 {
+    ensureWhole();
     m_untouched = false;
     if (!image || m_images.contains(image))
         return;
@@ -285,6 +352,7 @@ void ExpressionPattern::addExpressionImage(ExpressionImage *image)
 AnnotatedOntologyTerm *ExpressionPattern::addAnnotatedTerm(const QString &ontologyTerm,
                                                            const QString &termName)
 {
+    ensureWhole();
     m_untouched = false;
     auto *term = new AnnotatedOntologyTerm(this, ontologyTerm, termName);
     m_annotatedTerms << term;
@@ -293,6 +361,7 @@ AnnotatedOntologyTerm *ExpressionPattern::addAnnotatedTerm(const QString &ontolo
 
 RegionExpression *ExpressionPattern::addRegionExpression(RegionType *regionType, qint32 percentage)
 {
+    ensureWhole();
     m_untouched = false;
     auto *regionExpression = new RegionExpression(this, regionType, percentage);
     m_regionExpressions << regionExpression;
@@ -301,30 +370,35 @@ RegionExpression *ExpressionPattern::addRegionExpression(RegionType *regionType,
 
 bool ExpressionPattern::removeOrgan(ExpressionPatternOrgan *organ)
 {
+    ensureWhole();
     m_untouched = false;
     return m_element.takeChild(m_organs, organ, detachFromPattern);
 }
 
 bool ExpressionPattern::removeExpressionImage(ExpressionImage *image)
 {
+    ensureWhole();
     m_untouched = false;
     return m_element.takeChild(m_images, image, detachFromPattern);
 }
 
 bool ExpressionPattern::removeAnnotatedTerm(AnnotatedOntologyTerm *term)
 {
+    ensureWhole();
     m_untouched = false;
     return m_element.takeChild(m_annotatedTerms, term, detachFromPattern);
 }
 
 bool ExpressionPattern::removeRegionExpression(RegionExpression *regionExpression)
 {
+    ensureWhole();
     m_untouched = false;
     return m_element.takeChild(m_regionExpressions, regionExpression, detachFromPattern);
 }
 
 void ExpressionPattern::detach()
 {
+    ensureWhole();
     m_untouched = false;
     Morphology *morphology = m_morphology;
     if (!morphology)
@@ -338,6 +412,8 @@ void ExpressionPattern::detach()
 
 void ExpressionPattern::replaceContents(const ExpressionPattern &other)
 {
+    ensureWhole();
+    other.ensureWhole();
     m_untouched = false;
     if (this == &other)
         return;
@@ -352,6 +428,8 @@ void ExpressionPattern::replaceContents(const ExpressionPattern &other)
 
 bool ExpressionPattern::operator==(const ExpressionPattern &other) const
 {
+    ensureWhole();
+    other.ensureWhole();
     return sameOrBothMissing(m_gene, other.m_gene) && m_organs.size() == other.m_organs.size()
             && m_images.size() == other.m_images.size()
             && m_annotatedTerms.size() == other.m_annotatedTerms.size()

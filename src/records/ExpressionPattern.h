@@ -39,6 +39,12 @@ public:
     ExpressionPattern(int id, DB *db, Morphology *morphology);
     // From the morphology's current child row; used by the morphology's load.
     ExpressionPattern(Morphology *morphology, DBElementData &morphologyData);
+    // The same from a row read without its drawing (lightChildColumns): the
+    // drawing and the child rows are read on first use.
+    enum Light { WithoutDrawingAndChildren };
+    ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light);
+    // The pattern's columns with the drawing read as NULL, in table order.
+    static QStringList lightChildColumns();
     ExpressionPattern(const ExpressionPattern &other, Morphology *morphology, bool copyIds);
     // Becomes the same stored row as other, on the other's morphology.
     ExpressionPattern &operator=(const ExpressionPattern &other);
@@ -56,6 +62,10 @@ public:
     // What could not be read of the pattern, its references and children;
     // a pattern read incompletely is not saved.
     QStringList readFaults() const { return m_element.readFaults(); }
+    // False while the drawing and child rows of a lightly read pattern are
+    // still unread; every reader of them reads them first.
+    bool isWhole() const { return m_whole; }
+    void ensureWhole() const;
 
     Morphology *morphology() const { return m_morphology; }
     // The owning handle when the pattern shares ownership of its morphology.
@@ -63,13 +73,33 @@ public:
     Gene *gene() const { return m_gene; }
     Publication *publication() const { return m_publication; }
     QString comment() const { return m_comment; }
-    QByteArray drawing() const { return m_drawing; }
+    QByteArray drawing() const
+    {
+        ensureWhole();
+        return m_drawing;
+    }
     QColor color() const { return m_color; }
     bool hasDrawing() const { return m_hasDrawing; }
-    QList<ExpressionPatternOrgan *> organs() const { return m_organs; }
-    QList<ExpressionImage *> images() const { return m_images; }
-    QList<AnnotatedOntologyTerm *> annotatedTerms() const { return m_annotatedTerms; }
-    QList<RegionExpression *> regionExpressions() const { return m_regionExpressions; }
+    QList<ExpressionPatternOrgan *> organs() const
+    {
+        ensureWhole();
+        return m_organs;
+    }
+    QList<ExpressionImage *> images() const
+    {
+        ensureWhole();
+        return m_images;
+    }
+    QList<AnnotatedOntologyTerm *> annotatedTerms() const
+    {
+        ensureWhole();
+        return m_annotatedTerms;
+    }
+    QList<RegionExpression *> regionExpressions() const
+    {
+        ensureWhole();
+        return m_regionExpressions;
+    }
 
     void setMorphology(Morphology *morphology);
     // Take ownership; the current object is deleted.
@@ -77,11 +107,13 @@ public:
     void setPublication(Publication *publication);
     void setComment(const QString &comment)
     {
+        ensureWhole();
         m_comment = comment;
         m_untouched = false;
     }
     void setColor(const QColor &color)
     {
+        ensureWhole();
         m_color = color;
         m_untouched = false;
     }
@@ -112,6 +144,10 @@ public:
 
 private:
     void load(DB *db);
+    void loadRow(DB *db);
+    void loadChildren();
+    void loadWhole();
+    static const ExpressionPattern &whole(const ExpressionPattern &pattern);
     void copyContents(const ExpressionPattern &other, bool copyIds);
     void deleteContents();
     void takeMorphology(Morphology *morphology, const std::shared_ptr<Morphology> &owner);
@@ -129,6 +165,7 @@ private:
     QList<AnnotatedOntologyTerm *> m_annotatedTerms;
     QList<RegionExpression *> m_regionExpressions;
     bool m_untouched = false;
+    bool m_whole = true;
     DBElementData m_element;
 };
 

@@ -255,9 +255,14 @@ void Morphology::loadExpressionPatterns()
     if (m_patternsLoaded)
         return;
     if (m_element.id() > 0 && m_element.db()) {
-        m_element.selectChildren(Schema::ExpressionPattern::table);
-        while (m_element.nextChild())
-            m_expressionPatterns << new ExpressionPattern(this, m_element);
+        // Without drawings and child rows: a wild type has thousands of
+        // patterns, each read whole only once something asks for it.
+        m_element.selectChildColumns(ExpressionPattern::lightChildColumns(),
+                                     Schema::ExpressionPattern::table);
+        while (m_element.nextChild()) {
+            m_expressionPatterns << new ExpressionPattern(
+                    this, m_element, ExpressionPattern::WithoutDrawingAndChildren);
+        }
         m_element.clearQueries();
     }
     m_patternsLoaded = true;

@@ -1,3 +1,4 @@
+#include "DB.h"
 #include "DialogFields.h"
 #include "ExpressionPattern.h"
 #include "ExpressionPatternWidget.h"
@@ -7,6 +8,8 @@
 #include "Morphology.h"
 #include "MorphologyForm.h"
 #include "RecordFixtures.h"
+#include "StatementTrace.h"
+#include "TestLibrary.h"
 #include "TestMain.h"
 #include "setTabChain.h"
 
@@ -14,8 +17,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTextEdit>
@@ -30,6 +37,8 @@ namespace {
 // type 79 a few hundred; rows made in one statement each.
 const int wildPatterns = 7085;
 const int fewPatterns = 500;
+const int farIndex = 7000;
+const int farPatternId = farIndex + 1;
 
 QString manyPatternsSql()
 {
@@ -41,9 +50,39 @@ QString manyPatternsSql()
                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
                    "INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication, Comment, "
                    "Color) SELECT i, CASE WHEN i <= %2 THEN 1 ELSE 79 END, 1, 1, "
-                   "'pattern ' || i, '#ff0000' FROM n;")
+                   "'pattern ' || i, '#ff0000' FROM n;"
+                   // The card far down carries a drawing, a picture and a term.
+                   "UPDATE ExpressionPattern SET Drawing = %3 WHERE Id = %4;"
+                   "INSERT INTO ExpressionImage (Name, ExpressionPattern, Caption, Republishable, "
+                   "Evidence, Data) VALUES ('figure', %4, 'caption', 2, 2, %3);"
+                   "INSERT INTO AnnotatedOntologyTerm (ExpressionPattern, OntologyTerm, TermName) "
+                   "VALUES (%4, 'PLANA:0000101', 'head');")
             .arg(wildPatterns + fewPatterns)
-            .arg(wildPatterns);
+            .arg(wildPatterns)
+            .arg(hex(pngBytes(Qt::blue)))
+            .arg(farPatternId);
+}
+
+// Statements that read a pattern's drawing or its child rows.
+QStringList heavyReads(const QStringList &statements)
+{
+    static const QRegularExpression heavy(QStringLiteral(
+            "^SELECT \\* FROM ExpressionPattern WHERE|FROM (temp\\.\\S+ AS ChildKeys CROSS JOIN )?"
+            "(ExpressionPatternOrgan|ExpressionImage|AnnotatedOntologyTerm|RegionExpression)\\b"));
+    QStringList found;
+    for (const QString &statement : statements) {
+        if (heavy.match(statement).hasMatch())
+            found << statement;
+    }
+    return found;
+}
+
+int cardsWithView(ExpressionPatternsWidget *row)
+{
+    int shown = 0;
+    for (ExpressionPatternWidget *card : row->patternWidgets())
+        shown += card->hasView() ? 1 : 0;
+    return shown;
 }
 
 QPushButton *buttonIn(QWidget *widget, const QString &text)
@@ -76,6 +115,19 @@ int builtCards(ExpressionPatternsWidget *row)
     return built;
 }
 
+// Drops every index the new-library script and the opening added.
+QString indexDrops(const QString &path)
+{
+    QString sql;
+    const QVariantList names = TestLibrary::column(
+            path,
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                           "sql IS NOT NULL"));
+    for (const QVariant &name : names)
+        sql += QStringLiteral("DROP INDEX \"%1\";").arg(name.toString());
+    return sql;
+}
+
 } // namespace
 
 class TestManyCards : public QObject
@@ -93,6 +145,9 @@ private slots:
     void tabEntersUnseenCards();
     void tabWorkPerCardStaysFlat();
     void farCardEditedAndSaved();
+    void openReadsNoDrawingsNorChildRows_data();
+    void openReadsNoDrawingsNorChildRows();
+    void readOnlyLibraryWithoutIndexes();
 
 private:
     void openForm(int morphologyId);
@@ -235,10 +290,14 @@ void TestManyCards::farCardEditedAndSaved()
 {
     openForm(1);
     ExpressionPatternsWidget *row = form->patternsWidget();
-    const int index = 7000;
-    ExpressionPatternWidget *card = row->patternWidgets().at(index);
+    const QByteArray drawing
+            = library->value(QStringLiteral("SELECT Drawing FROM ExpressionPattern WHERE Id = %1")
+                                     .arg(farPatternId))
+                      .toByteArray();
+    QVERIFY(!drawing.isEmpty());
+    ExpressionPatternWidget *card = row->patternWidgets().at(farIndex);
     const int patternId = card->pattern()->id();
-    QCOMPARE(patternId, index + 1);
+    QCOMPARE(patternId, farPatternId);
     QVERIFY(!card->isBuilt());
     QScrollBar *bar = row->horizontalScrollBar();
     QTRY_VERIFY(bar->maximum() > card->x());
@@ -287,6 +346,92 @@ void TestManyCards::farCardEditedAndSaved()
                                     .arg(patternId + 1))
                      .toString(),
              QStringLiteral("pattern %1").arg(patternId + 1));
+    // Edited whole: its drawing (as the dialog writes it back), picture and
+    // term stay.
+    const QByteArray saved
+            = library->value(QStringLiteral("SELECT Drawing FROM ExpressionPattern WHERE Id = %1")
+                                     .arg(patternId))
+                      .toByteArray();
+    QCOMPARE(QImage::fromData(saved).size(), QImage::fromData(drawing).size());
+    QCOMPARE(library->value(QStringLiteral("SELECT Caption FROM ExpressionImage WHERE "
+                                           "ExpressionPattern = %1")
+                                    .arg(patternId))
+                     .toString(),
+             QStringLiteral("caption"));
+    QCOMPARE(library->value(QStringLiteral("SELECT TermName FROM AnnotatedOntologyTerm WHERE "
+                                           "ExpressionPattern = %1")
+                                    .arg(patternId))
+                     .toString(),
+             QStringLiteral("head"));
+}
+
+void TestManyCards::openReadsNoDrawingsNorChildRows_data()
+{
+    QTest::addColumn<int>("morphologyId");
+    QTest::addColumn<int>("patterns");
+    QTest::newRow("wild type of thousands") << 1 << wildPatterns;
+    QTest::newRow("wild type of hundreds") << 79 << fewPatterns;
+}
+
+// Only the cards in sight read their patterns whole (the row and four
+// child lists each); the others read neither drawing nor child rows.
+void TestManyCards::openReadsNoDrawingsNorChildRows()
+{
+    QFETCH(int, morphologyId);
+    QFETCH(int, patterns);
+    StatementTrace trace(library->db());
+    openForm(morphologyId);
+    ExpressionPatternsWidget *row = form->patternsWidget();
+    QCOMPARE(row->patternWidgets().size(), patterns);
+    QTRY_VERIFY(cardsWithView(row) > 0);
+    QTest::qWait(50);
+    const int shown = cardsWithView(row);
+    QVERIFY2(shown <= 20, qPrintable(QString::number(shown)));
+    QCOMPARE(heavyReads(trace.statements()).size(), 5 * shown);
+}
+
+// A read-only library that lacks the indexes is used as it is: the cards
+// read their child rows through temporary indexes, and the file is not
+// written.
+void TestManyCards::readOnlyLibraryWithoutIndexes()
+{
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("read-only.trd"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(library->path(), path));
+    QString error;
+    QVERIFY2(TestLibrary::exec(path, indexDrops(path), &error), qPrintable(error));
+    const QByteArray before = TestLibrary::bytes(path);
+    {
+        DB readOnly;
+        QCOMPARE(readOnly.open(path, true), int(DB::Opened));
+        StatementTrace trace(&readOnly);
+        morphology.reset(new Morphology(1, &readOnly));
+        form.reset(new MorphologyForm(morphology.get(), &readOnly));
+        form->resize(1000, 600);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        ExpressionPatternsWidget *row = form->patternsWidget();
+        QCOMPARE(row->patternWidgets().size(), wildPatterns);
+        ExpressionPatternWidget *card = row->patternWidgets().at(farIndex);
+        QScrollBar *bar = row->horizontalScrollBar();
+        QTRY_VERIFY(bar->maximum() > card->x());
+        bar->setValue(card->x() - 10);
+        QTRY_VERIFY(card->hasView());
+        QCOMPARE(card->pattern()->images().size(), 1);
+        QCOMPARE(card->pattern()->annotatedTerms().size(), 1);
+        QVERIFY(!card->pattern()->drawing().isEmpty());
+        const QStringList heavy = heavyReads(trace.statements());
+        QVERIFY(!heavy.isEmpty());
+        for (const QString &statement : heavy) {
+            QVERIFY2(statement.startsWith(QLatin1String("SELECT * FROM ExpressionPattern WHERE"))
+                             || statement.contains(QLatin1String("AS ChildKeys")),
+                     qPrintable(statement));
+        }
+        form.reset();
+        morphology.reset();
+    }
+    QVERIFY(TestLibrary::bytes(path) == before);
+    QFile::remove(path);
 }
 
 TARVEL_TEST_MAIN(TestManyCards)

@@ -24,7 +24,9 @@
 #include "TypeRegistry.h"
 
 #include <cmath>
+#include <memory>
 
+#include <QRegularExpression>
 #include <QScopedPointer>
 #include <QtTest>
 
@@ -237,6 +239,8 @@ private slots:
     void savingWritesNoLookupRow_data();
     void savingWritesNoLookupRow();
     void loadDoesNotReadPatterns();
+    void patternsReadLightlyComeWhole_data();
+    void patternsReadLightlyComeWhole();
     void saveLeavesUntouchedPatternsAlone();
     void readPatternsAreWrittenOnlyWhenChanged_data();
     void readPatternsAreWrittenOnlyWhenChanged();
@@ -911,6 +915,91 @@ void TestMorphology::loadDoesNotReadPatterns()
     }
     QCOMPARE(got,
              ids(many.rows("SELECT Id FROM ExpressionPattern WHERE Morphology = 1 ORDER BY Id")));
+}
+
+namespace {
+
+// Statements that read a pattern's drawing or its child rows.
+QStringList heavyReads(const QStringList &statements)
+{
+    static const QRegularExpression heavy(QStringLiteral(
+            "^SELECT \\* FROM ExpressionPattern WHERE|FROM (temp\\.\\S+ AS ChildKeys CROSS JOIN )?"
+            "(ExpressionPatternOrgan|ExpressionImage|AnnotatedOntologyTerm|RegionExpression)\\b"));
+    QStringList found;
+    for (const QString &statement : statements) {
+        if (heavy.match(statement).hasMatch())
+            found << statement;
+    }
+    return found;
+}
+
+} // namespace
+
+void TestMorphology::patternsReadLightlyComeWhole_data()
+{
+    QTest::addColumn<QString>("use");
+    // Patterns read whole by it: each is its row and its four child lists.
+    QTest::addColumn<int>("wholeReads");
+    QTest::newRow("read") << "read" << 1;
+    QTest::newRow("copied") << "copy" << 1;
+    QTest::newRow("assigned") << "assign" << 1;
+    QTest::newRow("contents replaced") << "replace" << 1;
+    QTest::newRow("morphology copied") << "morphology" << 3;
+    QTest::newRow("compared") << "compare" << 2;
+}
+
+// The dialog's list reads no drawing and no child row; whatever then uses
+// a pattern gets all of it, as a pattern read alone has it.
+void TestMorphology::patternsReadLightlyComeWhole()
+{
+    QFETCH(QString, use);
+    QFETCH(int, wholeReads);
+    FixtureLibrary library(QStringLiteral("a.trd"), patternRowsSql(1, 3));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    DB *db = library.db();
+    Morphology wildType(1, db);
+    StatementTrace trace(db);
+    const QList<ExpressionPattern *> patterns = wildType.expressionPatterns();
+    QCOMPARE(patterns.size(), 3);
+    QCOMPARE(heavyReads(trace.statements()), QStringList());
+    ExpressionPattern *second = patterns.at(1);
+    QCOMPARE(second->comment(), QStringLiteral("pattern 2"));
+    QVERIFY(second->gene() && second->publication());
+    QCOMPARE(heavyReads(trace.statements()), QStringList());
+
+    const ExpressionPattern stored(2, db);
+    QVERIFY(!stored.drawing().isEmpty());
+    trace.clear();
+    std::unique_ptr<ExpressionPattern> made;
+    std::unique_ptr<Morphology> copiedMorphology;
+    const ExpressionPattern *result = second;
+    if (use == QLatin1String("copy")) {
+        made = std::make_unique<ExpressionPattern>(*second, &wildType, false);
+    } else if (use == QLatin1String("assign")) {
+        made = std::make_unique<ExpressionPattern>();
+        *made = *second;
+    } else if (use == QLatin1String("replace")) {
+        made = std::make_unique<ExpressionPattern>(&wildType);
+        made->replaceContents(*second);
+    } else if (use == QLatin1String("morphology")) {
+        copiedMorphology = std::make_unique<Morphology>(wildType, false);
+        result = copiedMorphology->expressionPatterns().at(1);
+    } else if (use == QLatin1String("compare")) {
+        QVERIFY(*second == stored);
+        QVERIFY(*patterns.at(2) != stored);
+    } else {
+        QCOMPARE(second->drawing(), stored.drawing());
+    }
+    if (made)
+        result = made.get();
+    QCOMPARE(heavyReads(trace.statements()).size(), 5 * wholeReads);
+    QCOMPARE(result->drawing(), stored.drawing());
+    QCOMPARE(result->organs().size(), 1);
+    QCOMPARE(result->images().size(), 1);
+    QCOMPARE(result->images().first()->caption(), QStringLiteral("caption 2"));
+    QCOMPARE(result->annotatedTerms().size(), 2);
+    QCOMPARE(result->regionExpressions().size(), 1);
+    QVERIFY(*result == stored);
 }
 
 void TestMorphology::saveLeavesUntouchedPatternsAlone()
