@@ -12,6 +12,7 @@
 #include "Publication.h"
 #include "Schema.h"
 #include "Species.h"
+#include "SqliteQueryModel.h"
 #include "TablesWidget.h"
 #include "failureReason.h"
 #include "showCritical.h"
@@ -55,6 +56,30 @@ const char *const readColumns[][2] = {
         {"RegionExpression", "Id, ExpressionPattern, RegionType, Percentage"},
         {"Evidence", "Id, Name, OntologyId"},
         {"OrganExpression", "Id, Name, Data"},
+};
+
+// The source read as one snapshot while it lasts.
+class SourceReading
+{
+public:
+    explicit SourceReading(DB *db)
+        : m_db(db)
+        , m_reading(db->beginReading())
+    { }
+    ~SourceReading() { finish(); }
+    // Before a box waits for the user: others may write the file meanwhile.
+    void finish()
+    {
+        if (m_reading)
+            m_db->endReading();
+        m_reading = false;
+    }
+    SourceReading(const SourceReading &) = delete;
+    SourceReading &operator=(const SourceReading &) = delete;
+
+private:
+    DB *m_db;
+    bool m_reading;
 };
 
 // Names a stored morphology of the target for the patterns saved onto it,
@@ -123,8 +148,15 @@ void LibraryImporterForm::readSettings()
     DialogSettings::keep(this, QSize(300, 128));
 }
 
+int LibraryImporterForm::s_readThroughs = 0;
+
 bool LibraryImporterForm::isReadableLibrary(DB *db, QString *reason)
 {
+    // Counting walks every page: once for the window and its dialog.
+    const DB::ChangeStamp stamp = db->changeStamp();
+    if (stamp.isValid() && db->readThroughAt() == stamp && !db->isCorrupt())
+        return true;
+    ++s_readThroughs;
     for (const auto &table : readColumns) {
         const QString name = QLatin1String(table[0]);
         QSqlQuery columns(db->database());
@@ -142,6 +174,7 @@ bool LibraryImporterForm::isReadableLibrary(DB *db, QString *reason)
             *reason = tr("The table %1 cannot be read (%2).").arg(name, failureReason(error));
         return false;
     }
+    db->setReadThroughAt(stamp);
     return true;
 }
 
@@ -160,10 +193,12 @@ void LibraryImporterForm::advance()
 
 void LibraryImporterForm::populateElements()
 {
+    SourceReading reading(m_source);
     QString reason;
     if (!isReadableLibrary(m_source, &reason)) {
         fail(tr("The file %1 cannot be imported: it is not a complete library. %2")
                      .arg(m_source->fileName().toHtmlEscaped(), reason.toHtmlEscaped()));
+        reading.finish();
         reportFailure();
         reject();
         return;
@@ -172,8 +207,8 @@ void LibraryImporterForm::populateElements()
     // Each kind's source keys are read once; their rows are the steps.
     int total = 0;
     for (int kind = 0; kind < KindCount; ++kind) {
-        readSourceKeys(Kind(kind));
-        total += m_sourceKeys[kind].rows.size();
+        m_sourceKeys[kind] = readKeys(Kind(kind), m_source);
+        total += m_sourceKeys[kind]->rowCount();
     }
     m_listedTotal = 0;
     QProgressDialog progress(tr("Comparing morphologies..."), tr("Abort"), 0, total, this);
@@ -208,8 +243,9 @@ void LibraryImporterForm::populateElements()
     const bool wasAborted = aborted();
     m_progress = nullptr;
     m_comparedMaps = m_maps;
-    for (KeyRows &keys : m_sourceKeys)
-        keys = KeyRows();
+    for (std::unique_ptr<SqliteQueryModel> &keys : m_sourceKeys)
+        keys.reset();
+    reading.finish();
     if (!ok) {
         progress.close();
         reportFailure();
@@ -266,53 +302,30 @@ bool LibraryImporterForm::samePattern(int sourceId, int targetId)
     return source == target;
 }
 
-bool LibraryImporterForm::loadElementNames(QSqlQuery *query, QHash<int, QString> *names,
-                                           QHash<QString, QList<int>> *ids)
-{
-    if (!query || !query->isActive())
-        return false;
-    while (query->next()) {
-        const QVariant id = query->value(0);
-        const QVariant key = query->value(1);
-        if (id.isNull() || key.isNull())
-            continue;
-        names->insert(id.toInt(), key.toString());
-        (*ids)[key.toString()].append(id.toInt());
-    }
-    return !query->lastError().isValid();
-}
-
-QSqlQuery *LibraryImporterForm::keyQuery(Kind kind, DB *db)
+QString LibraryImporterForm::keyStatement(Kind kind)
 {
     switch (kind) {
     case Morphologies:
-        return db->newLabelQuery(Schema::Morphology::table, Schema::Morphology::Species);
+        return DB::labelStatement(Schema::Morphology::table, Schema::Morphology::Species);
     case Genes:
-        return db->newTableQuery(Schema::Gene::table);
+        return QStringLiteral("SELECT * FROM ") + Schema::Gene::table;
     case Species:
-        return db->newTableQuery(Schema::Species::table);
+        return QStringLiteral("SELECT * FROM ") + Schema::Species::table;
     case Publications:
-        return db->newTableQuery(Schema::Publication::table);
+        return QStringLiteral("SELECT * FROM ") + Schema::Publication::table;
     case ExpressionPatterns:
     case KindCount:
         break;
     }
-    return db->newLabelQuery3(
+    return DB::labelStatement3(
             Schema::ExpressionPattern::table, Schema::ExpressionPattern::Morphology,
             Schema::ExpressionPattern::Gene, Schema::ExpressionPattern::Publication);
 }
 
-void LibraryImporterForm::readSourceKeys(Kind kind)
+std::unique_ptr<SqliteQueryModel> LibraryImporterForm::readKeys(Kind kind, DB *db)
 {
-    KeyRows &keys = m_sourceKeys[kind];
-    keys = KeyRows();
-    std::unique_ptr<QSqlQuery> query(keyQuery(kind, m_source));
-    keys.ran = query && query->isActive();
-    if (!keys.ran)
-        return;
-    while (query->next())
-        keys.rows.append(qMakePair(query->value(0), query->value(1)));
-    keys.error = query->lastError();
+    // SQLite's own steps: thousands of key rows, no driver's variants.
+    return std::make_unique<SqliteQueryModel>(db, keyStatement(kind));
 }
 
 int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
@@ -321,10 +334,21 @@ int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
     QHash<int, QString> targetNames;
     QHash<QString, QList<int>> targetIds;
     {
-        std::unique_ptr<QSqlQuery> query(keyQuery(kind, m_target));
-        if (!loadElementNames(query.get(), &targetNames, &targetIds)) {
+        const std::unique_ptr<SqliteQueryModel> keys = readKeys(kind, m_target);
+        if (keys->columnCount() < 2 || keys->lastError().isValid()) {
             fail(withFailureReason(tr("The open library cannot be read"), m_target));
             return -1;
+        }
+        targetNames.reserve(keys->rowCount());
+        targetIds.reserve(keys->rowCount());
+        for (int row = 0; row < keys->rowCount(); ++row) {
+            const QVariant &id = keys->value(row, 0);
+            const QVariant &key = keys->value(row, 1);
+            if (id.isNull() || key.isNull())
+                continue;
+            const QString text = key.toString();
+            targetNames.insert(id.toInt(), text);
+            targetIds[text].append(id.toInt());
         }
     }
     // How often each key comes in the source: of n source rows sharing a
@@ -332,21 +356,26 @@ int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
     // target rows of that key. One source row thus finds the later target
     // row, a copy of a library finds each of its rows, and source rows
     // added after them are new.
-    const KeyRows &sourceKeys = m_sourceKeys[kind];
+    const SqliteQueryModel &sourceKeys = *m_sourceKeys[kind];
+    const bool ran = sourceKeys.columnCount() >= 2;
+    const int sourceRows = ran ? sourceKeys.rowCount() : 0;
     QHash<QString, int> sourceCounts;
-    for (const auto &row : sourceKeys.rows) {
-        if (!row.first.isNull() && !row.second.isNull())
-            ++sourceCounts[row.second.toString()];
+    sourceCounts.reserve(sourceRows);
+    for (int row = 0; row < sourceRows; ++row) {
+        if (!sourceKeys.value(row, 0).isNull() && !sourceKeys.value(row, 1).isNull())
+            ++sourceCounts[sourceKeys.value(row, 1).toString()];
     }
     QHash<QString, int> sourceSeen;
 
-    if (!sourceKeys.ran) {
+    if (!ran) {
         fail(withFailureReason(tr("The library to import cannot be read"), m_source));
         return -1;
     }
-    for (int next = 0; next < sourceKeys.rows.size() && !aborted(); ++next) {
-        const QVariant idValue = sourceKeys.rows.at(next).first;
-        const QVariant keyValue = sourceKeys.rows.at(next).second;
+    // The rows are listed in one go, as the pages are filled.
+    QVector<QPair<QString, int>> added, modified;
+    for (int next = 0; next < sourceRows && !aborted(); ++next) {
+        const QVariant &idValue = sourceKeys.value(next, 0);
+        const QVariant &keyValue = sourceKeys.value(next, 1);
         advance();
         // A row without id or key cannot be matched nor imported by itself.
         if (idValue.isNull() || keyValue.isNull())
@@ -357,20 +386,20 @@ int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
         const int index
                 = sourceSeen[key]++ + std::max(0, int(candidates.size()) - sourceCounts.value(key));
         if (index < 0 || index >= candidates.size()) {
-            page->addRow(TablesWidget::New, key, sourceId);
+            added.append(qMakePair(key, sourceId));
             continue;
         }
         const int targetId = candidates.at(index);
         map->insert(sourceId, targetId);
         targetNames.remove(targetId);
         if (!equal(sourceId, targetId))
-            page->addRow(TablesWidget::Modified, key, sourceId);
+            modified.append(qMakePair(key, sourceId));
         if (m_source->isCorrupt() || m_target->isCorrupt())
             break;
     }
-    if (sourceKeys.error.isValid() || m_source->isCorrupt()) {
-        if (sourceKeys.error.isValid())
-            m_source->noteError(sourceKeys.error);
+    page->addRows(TablesWidget::Modified, modified);
+    page->addRows(TablesWidget::New, added);
+    if (sourceKeys.lastError().isValid() || m_source->isCorrupt()) {
         fail(withFailureReason(tr("The library to import is damaged and cannot be read"),
                                m_source));
         return -1;
@@ -384,8 +413,11 @@ int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
 
     QList<int> deleted = targetNames.keys();
     std::sort(deleted.begin(), deleted.end());
+    QVector<QPair<QString, int>> gone;
+    gone.reserve(deleted.size());
     for (int targetId : qAsConst(deleted))
-        page->addRow(TablesWidget::Deleted, targetNames.value(targetId), targetId);
+        gone.append(qMakePair(targetNames.value(targetId), targetId));
+    page->addRows(TablesWidget::Deleted, gone);
     page->updateLabels();
     return page->rowCount();
 }
@@ -400,6 +432,7 @@ void LibraryImporterForm::formAccepted()
 
 bool LibraryImporterForm::importElements()
 {
+    SourceReading reading(m_source);
     m_failed = false;
     m_failure.clear();
     QProgressDialog progress(tr("Importing publications..."), tr("Abort"), 0, m_listedTotal, this);
@@ -445,6 +478,7 @@ bool LibraryImporterForm::importElements()
     }
     if (ok && m_source->isCorrupt())
         ok = fail(tr("The library to import is damaged and cannot be read completely."));
+    reading.finish();
     if (ok) {
         ok = m_target->endTransaction();
         if (!ok)

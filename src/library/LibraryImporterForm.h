@@ -26,6 +26,7 @@ class Gene;
 class Morphology;
 class OrganExpression;
 class Publication;
+class SqliteQueryModel;
 
 // Compares another library (the source) with the open one (the target)
 // kind by kind, lists what differs, is new or exists only in the target,
@@ -53,8 +54,11 @@ public:
     void setProgressMinimumDuration(int ms) { m_progressDelay = ms; }
 
     // Whether the tables of a library can be read by the import; false
-    // with the reason when one is missing or unreadable.
+    // with the reason when one is missing or unreadable. A library found
+    // whole is not read through again until its file changes.
     static bool isReadableLibrary(DB *db, QString *reason);
+    // How often the tables of a library were read through by the check.
+    static int readThroughCount() { return s_readThroughs; }
 
 public slots:
     void populateElements();
@@ -77,12 +81,12 @@ private:
     int compareSpecies();
     int comparePublications();
     int compareExpressionPatterns();
-    // The key query of a kind: id in column 0, the key in column 1.
-    static QSqlQuery *keyQuery(Kind kind, DB *db);
-    void readSourceKeys(Kind kind);
+    // The key statement of a kind: id in column 0, the key in column 1.
+    static QString keyStatement(Kind kind);
+    // Every key row of a kind; a model without columns when the statement
+    // could not run, with the error when a row could not be read.
+    static std::unique_ptr<SqliteQueryModel> readKeys(Kind kind, DB *db);
     int compareKind(Kind kind, IdMap *map, const Equal &equal);
-    bool loadElementNames(QSqlQuery *query, QHash<int, QString> *names,
-                          QHash<QString, QList<int>> *ids);
     bool samePattern(int sourceId, int targetId);
 
     // Import
@@ -141,6 +145,8 @@ private:
     bool aborted() const;
     void advance();
 
+    static int s_readThroughs;
+
     DB *m_source;
     DB *m_target;
     QTabWidget *m_tabs = nullptr;
@@ -152,14 +158,8 @@ private:
     int m_listedTotal = 0;
 
     // The source's key rows of each kind (id, key), read once before the
-    // comparison; the error that ended a read early.
-    struct KeyRows
-    {
-        QVector<QPair<QVariant, QVariant>> rows;
-        bool ran = false;
-        QSqlError error;
-    };
-    KeyRows m_sourceKeys[KindCount];
+    // comparison.
+    std::unique_ptr<SqliteQueryModel> m_sourceKeys[KindCount];
 
     Maps m_maps;
     // What the comparison left in the maps: an import that does not finish

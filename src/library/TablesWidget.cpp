@@ -43,14 +43,25 @@ QTableWidget *LibraryImporterForm::TablesWidget::createTable(QWidget *parent)
 
 void LibraryImporterForm::TablesWidget::addRow(Table which, const QString &key, int id)
 {
+    addRows(which, {qMakePair(key, id)});
+}
+
+void LibraryImporterForm::TablesWidget::addRows(Table which,
+                                                const QVector<QPair<QString, int>> &rows)
+{
+    if (rows.isEmpty())
+        return;
     QTableWidget *table = m_tables[which];
-    auto *item = new QTableWidgetItem(key);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    item->setCheckState(which == Deleted ? Qt::Unchecked : Qt::Checked);
-    item->setData(Qt::UserRole, id);
-    const int row = table->rowCount();
-    table->insertRow(row);
-    table->setItem(row, 0, item);
+    const int first = table->rowCount();
+    // One insertion of all rows, not one per row.
+    table->setRowCount(first + rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        auto *item = new QTableWidgetItem(rows.at(i).first);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setCheckState(which == Deleted ? Qt::Unchecked : Qt::Checked);
+        item->setData(Qt::UserRole, rows.at(i).second);
+        table->setItem(first + i, 0, item);
+    }
 }
 
 int LibraryImporterForm::TablesWidget::rowCount() const

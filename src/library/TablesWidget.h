@@ -3,7 +3,9 @@
 #include "LibraryImporterForm.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class QLabel;
@@ -25,6 +27,8 @@ public:
     // Modified and New rows start ticked, Deleted rows not; the id is the
     // source record's for Modified and New rows, the target's for Deleted.
     void addRow(Table which, const QString &key, int id);
+    // Rows (key, id) at the end of a table, in one go.
+    void addRows(Table which, const QVector<QPair<QString, int>> &rows);
     int rowCount() const;
     int rowCount(Table which) const;
     bool isTicked(Table which, int row) const;

@@ -224,6 +224,8 @@ void DB::close()
     const QString name = m_db.connectionName();
     m_db = QSqlDatabase();
     m_transactionDepth = 0;
+    m_readingDepth = 0;
+    m_readThroughAt = ChangeStamp();
     m_rollbackOnly = false;
     if (!name.isEmpty())
         QSqlDatabase::removeDatabase(name);
@@ -870,17 +872,17 @@ QSqlQuery *DB::newOrderedChildQuery(const QString &childTable, const QString &pa
                     + QStringLiteral(" = %1 ORDER BY ").arg(parentId) + orderColumn);
 }
 
-QSqlQuery *DB::newLabelQuery(const QString &table, const QString &joined)
+QString DB::labelStatement(const QString &table, const QString &joined)
 {
-    return newQuery(QStringLiteral("SELECT ") + table + QStringLiteral(".Id, ") + table
-                    + QStringLiteral(".Name || ' - ' || ") + joined + QStringLiteral(".Name FROM ")
-                    + table + QStringLiteral(" INNER JOIN ") + joined + QStringLiteral(" ON ")
-                    + table + QStringLiteral(".") + joined + QStringLiteral(" = ") + joined
-                    + QStringLiteral(".Id "));
+    return QStringLiteral("SELECT ") + table + QStringLiteral(".Id, ") + table
+            + QStringLiteral(".Name || ' - ' || ") + joined + QStringLiteral(".Name FROM ") + table
+            + QStringLiteral(" INNER JOIN ") + joined + QStringLiteral(" ON ") + table
+            + QStringLiteral(".") + joined + QStringLiteral(" = ") + joined
+            + QStringLiteral(".Id ");
 }
 
-QSqlQuery *DB::newLabelQuery3(const QString &table, const QString &a, const QString &b,
-                              const QString &c)
+QString DB::labelStatement3(const QString &table, const QString &a, const QString &b,
+                            const QString &c)
 {
     QString sql = QStringLiteral("SELECT ") + table + QStringLiteral(".Id, ") + a
             + QStringLiteral(".Name || ' - ' || ") + b + QStringLiteral(".Name || ' - ' || ") + c
@@ -890,7 +892,18 @@ QSqlQuery *DB::newLabelQuery3(const QString &table, const QString &a, const QStr
                 + QStringLiteral(".") + joined + QStringLiteral(" = ") + joined
                 + QStringLiteral(".Id ");
     }
-    return newQuery(sql);
+    return sql;
+}
+
+QSqlQuery *DB::newLabelQuery(const QString &table, const QString &joined)
+{
+    return newQuery(labelStatement(table, joined));
+}
+
+QSqlQuery *DB::newLabelQuery3(const QString &table, const QString &a, const QString &b,
+                              const QString &c)
+{
+    return newQuery(labelStatement3(table, a, b, c));
 }
 
 // Model factories
@@ -1179,7 +1192,8 @@ QString DB::temporaryChildKeys(const QString &table, const QString &column)
     // Temporary tables made inside a transaction would go with its rollback.
     if (!m_temporaryChildIndexes || m_transactionDepth > 0 || !isOpen())
         return QString();
-    if (!m_childKeys.isEmpty() && changeStamp() != m_childKeysStamp)
+    // Nothing can change the file while it is being read.
+    if (!m_childKeys.isEmpty() && m_readingDepth == 0 && changeStamp() != m_childKeysStamp)
         dropTemporaryChildKeys();
     const QString key = table + QLatin1Char('.') + column;
     const auto known = m_childKeys.constFind(key);
@@ -1220,6 +1234,55 @@ QString DB::temporaryChildKeys(const QString &table, const QString &column)
     m_childKeys.insert(key, name);
     m_childKeysStamp = changeStamp();
     return name;
+}
+
+bool DB::beginReading()
+{
+    if (m_readingDepth > 0) {
+        ++m_readingDepth;
+        return true;
+    }
+    if (m_transactionDepth > 0 || !isOpen())
+        return false;
+    sqlite3 *connection = sqliteHandle(m_db);
+    if (!connection || !sqlite3_get_autocommit(connection))
+        return false;
+    // Without it every statement reads as before: a failure here is no
+    // library's error.
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("BEGIN")))
+        return false;
+    // The first read takes the lock; the stamp read under it holds until
+    // the end.
+    if (!query.exec(QStringLiteral("PRAGMA schema_version"))) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    query.finish();
+    m_readingDepth = 1;
+    if (!m_childKeys.isEmpty() && changeStamp() != m_childKeysStamp)
+        dropTemporaryChildKeys();
+    return true;
+}
+
+void DB::endReading()
+{
+    if (m_readingDepth <= 0 || --m_readingDepth > 0)
+        return;
+    sqlite3 *connection = sqliteHandle(m_db);
+    if (!connection || sqlite3_get_autocommit(connection)) {
+        // SQLite ended it after a failure, and the temporary tables made
+        // in it with it.
+        m_childKeys.clear();
+        ++m_childKeysGeneration;
+        return;
+    }
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("COMMIT"))) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        m_childKeys.clear();
+        ++m_childKeysGeneration;
+    }
 }
 
 // Model row lookups

@@ -116,6 +116,10 @@ public:
         bool isValid() const { return ownChanges >= 0 && fileChanges >= 0; }
     };
     ChangeStamp changeStamp();
+    // The stamp at which every table of the file was last read through and
+    // found whole (an import's check of its source); invalid before.
+    void setReadThroughAt(const ChangeStamp &stamp) { m_readThroughAt = stamp; }
+    ChangeStamp readThroughAt() const { return m_readThroughAt; }
 
     // Row operations
     bool exists(const QString &table, const QString &column, const QVariant &value);
@@ -143,6 +147,10 @@ public:
     QSqlQuery *newOrderedChildQuery(const QString &childTable, const QString &parentColumn,
                                     int parentId, const QString &orderColumn);
     QSqlQuery *newLabelQuery(const QString &table, const QString &joined);
+    // The statements of the two label queries.
+    static QString labelStatement(const QString &table, const QString &joined);
+    static QString labelStatement3(const QString &table, const QString &a, const QString &b,
+                                   const QString &c);
     QSqlQuery *newLabelQuery3(const QString &table, const QString &a, const QString &b,
                               const QString &c);
 
@@ -213,6 +221,15 @@ public:
     void setTemporaryChildIndexes(bool on);
     bool hasTemporaryChildIndexes() const { return m_temporaryChildIndexes; }
 
+    // A long read of a library that is not written through this connection
+    // (an import's source): one read transaction instead of a lock, a look
+    // at the file and a check of its stamp around every statement. Nests;
+    // outside a write transaction only. Other programs cannot write the
+    // file until the outermost endReading(), which writes nothing.
+    bool beginReading();
+    void endReading();
+    bool isReading() const { return m_readingDepth > 0; }
+
 private:
     struct CachedStatement;
     SharedQuery preparedStatement(const QString &sql, bool *prepared);
@@ -249,6 +266,8 @@ private:
     QHash<QString, QString> m_childKeys;
     ChangeStamp m_childKeysStamp;
     int m_childKeysGeneration = 0;
+    int m_readingDepth = 0;
+    ChangeStamp m_readThroughAt;
 };
 
 } // namespace KestrinLab

@@ -32,6 +32,11 @@ public:
     QString statement() const { return m_sql; }
     // The failure of the last run; invalid when every row was read.
     QSqlError lastError() const { return m_error; }
+    // A value without a model index: for readers of many rows.
+    const QVariant &value(int row, int column) const
+    {
+        return m_values[size_t(row) * size_t(m_names.size()) + size_t(column)];
+    }
     // The first row whose column 0 holds the id, or -1.
     int rowOfId(qint64 id) const;
 

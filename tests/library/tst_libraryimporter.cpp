@@ -360,6 +360,8 @@ private slots:
     void sourceChangedAfterComparison();
     void sourceFileStaysAsItWas_data();
     void sourceFileStaysAsItWas();
+    void windowReadsSourceThroughOncePerImport_data();
+    void windowReadsSourceThroughOncePerImport();
 
 private:
     // A pair made by "New database" and filled through SQLite.
@@ -1053,6 +1055,54 @@ void TestLibraryImporter::focusChain()
     const QStringList chain = backwards ? KestrinLab::Testing::backtabChain(importer.get(), start)
                                         : KestrinLab::Testing::tabChain(importer.get(), start);
     QCOMPARE(chain, expected);
+}
+
+void TestLibraryImporter::windowReadsSourceThroughOncePerImport_data()
+{
+    QTest::addColumn<bool>("indexed");
+    QTest::newRow("indexed source") << true;
+    QTest::newRow("source without indexes") << false;
+}
+
+void TestLibraryImporter::windowReadsSourceThroughOncePerImport()
+{
+    QFETCH(bool, indexed);
+    QVERIFY(makePair(m_target, m_source, QLatin1String(targetRows), QLatin1String(sourceRows)));
+    QVERIFY(TestLibrary::exec(m_source, generatedRows(4)));
+    if (!indexed)
+        QVERIFY(dropIndexes(m_source));
+
+    LibraryWindow window(m_target);
+    window.show();
+    QTRY_VERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
+    // Two imports of the same file: the check that walks every table runs
+    // once for each, not once in the window and again in its dialog.
+    for (bool accept : {false, true}) {
+        const int before = LibraryImporterForm::readThroughCount();
+        ModalDriver driver;
+        driver.expectFileDialog(QStringLiteral("Open database to import")).typePath(m_source);
+        driver.expectDialog(QStringLiteral("Import data: source.trd -> target.trd"),
+                            [accept](QDialog *dialog) {
+                                auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
+                                QTimer::singleShot(0, dialog, [importer, accept] {
+                                    if (!QTest::qWaitFor([importer] {
+                                            return importer->tabs()->tabText(4).contains('(');
+                                        }))
+                                        return;
+                                    if (accept)
+                                        clickOk(importer);
+                                    else
+                                        importer->reject();
+                                });
+                            });
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+        QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+        QCOMPARE(LibraryImporterForm::readThroughCount() - before, 1);
+    }
+    QCOMPARE(scalar(m_target, "SELECT COUNT(*) FROM ExpressionPattern WHERE Id > 0").toInt(),
+             2 + 2 + 8);
 }
 
 TARVEL_TEST_MAIN(TestLibraryImporter)
