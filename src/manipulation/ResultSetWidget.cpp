@@ -105,7 +105,7 @@ void ResultSetWidget::ensureBuilt()
     build();
     // Its fields take its place in the window's Tab chain (the set still
     // takes the focus here, or it would not be moved along).
-    setFocusChain(QList<QWidget *> {this} << focusOrder());
+    setTabChain(QList<QWidget *> {this} << focusOrder(), TabChain::AsGiven);
     setFocusPolicy(Qt::NoFocus);
     updateGeometry();
     if (isVisible()) {
