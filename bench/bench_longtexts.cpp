@@ -32,6 +32,8 @@ enum Kind { GeneDialog, PublicationDialog, SpeciesDialog, EvidenceDialog, PlainL
 const char *const kindNames[]
         = {"gene", "publication", "species", "assay type", "QLineEdit::setText"};
 constexpr int longLength = 4 * 1024 * 1024;
+// Past what a field lays out whole: it shows the value's end.
+constexpr int hugeLength = 64 * 1024 * 1024;
 constexpr int shortLength = 20;
 
 QString valueOf(int length)
@@ -111,6 +113,12 @@ public:
             std::printf("%-20s %12.1f %12.2f %9.0fx %14.1f %9.2fx\n", kindNames[kind], big, small,
                         big / small, floor, big / floor);
         }
+        std::printf("\n%-20s %12s\n", "dialog", "64 MB (ms)");
+        for (int kind = GeneDialog; kind < PlainLineEdit; ++kind) {
+            const double huge = time(nameOf(kind, hugeLength));
+            if (huge > 0)
+                std::printf("%-20s %12.1f\n", kindNames[kind], huge);
+        }
     }
 };
 
@@ -119,7 +127,7 @@ public:
 BENCHMARK(OpenDialog)
         ->ArgsProduct({{GeneDialog, PublicationDialog, SpeciesDialog, EvidenceDialog,
                         PlainLineEdit},
-                       {shortLength, longLength}})
+                       {shortLength, longLength, hugeLength}})
         ->Iterations(3)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
