@@ -21,6 +21,13 @@ namespace KestrinLab {
 
 namespace {
 
+// A name no service takes is shown, never linked (elidedLink): encoding
+// megabytes only to elide them would cost seconds.
+QString forLink(const QString &text)
+{
+    return text.size() > longFieldLength ? text : encodedForLink(text);
+}
+
 void setLink(QLabel *label, const QString &url)
 {
     // The link opens the whole address; the label shows it short.
@@ -146,7 +153,7 @@ void GeneForm::updateUniprotLink()
         if (hasSpecies())
             url += QStringLiteral("organism%3A") + encodedForLink(species->uniprotId())
                     + QLatin1Char('+');
-        url += encodedForLink(gene->name()) + QStringLiteral("&sort=score");
+        url += forLink(gene->name()) + QStringLiteral("&sort=score");
     }
     setLink(uniprotLink, url);
 }
@@ -177,7 +184,7 @@ void GeneForm::updateGenBankLink()
                 word = encodedForLink(word);
             url += words.join(QLatin1Char('+')) + QLatin1Char('+');
         }
-        url += encodedForLink(gene->name());
+        url += forLink(gene->name());
     }
     setLink(genBankLink, url);
 }
