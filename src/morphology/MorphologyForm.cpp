@@ -69,6 +69,10 @@ MorphologyForm::MorphologyForm(Morphology *morphology, DB *db, QWidget *parent)
 
 MorphologyForm::~MorphologyForm()
 {
+    // Hiding the dialog as it goes ends the edit of the focused field, whose
+    // signals would reach this form's slots after its own parts are gone.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
     writeSettings();
 }
 

@@ -31,6 +31,14 @@ EvidenceForm::EvidenceForm(Evidence *evidence, DB *db, QWidget *parent)
     DialogSettings::keep(this);
 }
 
+EvidenceForm::~EvidenceForm()
+{
+    // Hiding the dialog as it goes ends the edit of the focused field, whose
+    // signals would reach this form's slots after its own parts are gone.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
+}
+
 void EvidenceForm::createWidgets()
 {
     auto *form = new QFormLayout;

@@ -18,6 +18,7 @@ class EvidenceForm : public QDialog
 
 public:
     EvidenceForm(Evidence *evidence, DB *db, QWidget *parent = nullptr);
+    ~EvidenceForm() override;
 
 public slots:
     void nameChanged();

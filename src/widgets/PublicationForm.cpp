@@ -30,6 +30,14 @@ PublicationForm::PublicationForm(Publication *publication, DB *db, QWidget *pare
     DialogSettings::keep(this, QSize(300, 128));
 }
 
+PublicationForm::~PublicationForm()
+{
+    // Hiding the dialog as it goes ends the edit of the focused field, whose
+    // signals would reach this form's slots after its own parts are gone.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
+}
+
 void PublicationForm::createWidgets()
 {
     titleEdit = new QLineEdit(this);

@@ -19,6 +19,7 @@ class PublicationForm : public QDialog
 
 public:
     PublicationForm(Publication *publication, DB *db, QWidget *parent = nullptr);
+    ~PublicationForm() override;
 
 public slots:
     void titleChanged();

@@ -31,6 +31,14 @@ SpeciesForm::SpeciesForm(Species *species, DB *db, QWidget *parent)
     DialogSettings::keep(this);
 }
 
+SpeciesForm::~SpeciesForm()
+{
+    // Hiding the dialog as it goes ends the edit of the focused field, whose
+    // signals would reach this form's slots after its own parts are gone.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
+}
+
 void SpeciesForm::createWidgets()
 {
     nameEdit = new QLineEdit(this);

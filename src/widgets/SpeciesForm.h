@@ -18,6 +18,7 @@ class SpeciesForm : public QDialog
 
 public:
     SpeciesForm(Species *species, DB *db, QWidget *parent = nullptr);
+    ~SpeciesForm() override;
 
 public slots:
     void nameChanged();
