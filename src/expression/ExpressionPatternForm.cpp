@@ -22,6 +22,7 @@
 #include "Species.h"
 #include "TypeRegistry.h"
 #include "choosePicture.h"
+#include "disconnectChildren.h"
 #include "elidedText.h"
 #include "longTexts.h"
 #include "serviceAddress.h"
@@ -122,6 +123,7 @@ ExpressionPatternForm::ExpressionPatternForm(ExpressionPattern *pattern, bool ad
 ExpressionPatternForm::~ExpressionPatternForm()
 {
     // The children go after this class's members.
+    disconnectChildren(this);
     disconnect(stripFocus);
 }
 

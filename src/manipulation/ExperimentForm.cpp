@@ -12,6 +12,7 @@
 #include "PublicationForm.h"
 #include "RecordChooser.h"
 #include "ResultSetsWidget.h"
+#include "disconnectChildren.h"
 #include "longTexts.h"
 #include "setTabChain.h"
 #include "submitOrReport.h"
@@ -176,10 +177,7 @@ ExperimentForm::ExperimentForm(Experiment *experiment, DB *db, QWidget *parent)
 
 ExperimentForm::~ExperimentForm()
 {
-    // Hiding the dialog as it goes ends the edit of the focused field, whose
-    // signals would reach this form's slots after its own parts are gone.
-    for (QObject *child : findChildren<QObject *>())
-        child->disconnect(this);
+    disconnectChildren(this);
     DialogSettings::write(this, QLatin1String(settingsGroup));
     // The preview goes before the experiment's manipulation it shows.
     delete manipulationView;

@@ -15,6 +15,7 @@
 #include "MorphologyActionDesigner.h"
 #include "RemoveAction.h"
 #include "RemoveDesigner.h"
+#include "disconnectChildren.h"
 #include "longTexts.h"
 
 #include <QDialogButtonBox>
@@ -120,10 +121,7 @@ ManipulationForm::ManipulationForm(Manipulation *manipulation, DB *db, QWidget *
 
 ManipulationForm::~ManipulationForm()
 {
-    // Hiding the dialog as it goes ends the edit of the focused field, whose
-    // signals would reach this form's slots after its own parts are gone.
-    for (QObject *child : findChildren<QObject *>())
-        child->disconnect(this);
+    disconnectChildren(this);
     // The caller may free the manipulation next: nothing reaches back to it.
     disconnect(graphView, nullptr, this, nullptr);
     disconnect(graphView, nullptr, resultView, nullptr);

@@ -7,6 +7,7 @@
 #include "Morphology.h"
 #include "MorphologyItem.h"
 #include "MorphologyView.h"
+#include "disconnectChildren.h"
 #include "editAndSaveMorphology.h"
 #include "setTabChain.h"
 
@@ -44,10 +45,10 @@ MorphologyDistCompForm::MorphologyDistCompForm(DB *db, QWidget *parent)
 
 MorphologyDistCompForm::~MorphologyDistCompForm()
 {
+    disconnectChildren(this);
     // A dialog never shown has no size of the curator's to keep.
     if (settingsRead)
         writeSettings();
-    combo->blockSignals(true);
     Morphology *reference = referenceView->morphology();
     referenceView->clear();
     delete reference;

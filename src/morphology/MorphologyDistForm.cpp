@@ -5,6 +5,7 @@
 #include "DistCalculator.h"
 #include "Morphology.h"
 #include "MorphologyView.h"
+#include "disconnectChildren.h"
 #include "editAndSaveMorphology.h"
 
 #include <cstdlib>
@@ -36,14 +37,14 @@ MorphologyDistForm::MorphologyDistForm(DB *db, QWidget *parent)
 
 MorphologyDistForm::~MorphologyDistForm()
 {
+    // The model goes before the combos: their index changes say nothing now.
+    disconnectChildren(this);
     writeSettings();
     checking = false;
     for (Side &side : sides) {
         Morphology *shown = side.view->morphology();
         side.view->clear();
         delete shown;
-        // The model goes before the combos: their index changes say nothing now.
-        side.combo->blockSignals(true);
     }
     delete checkButton;
     delete model;

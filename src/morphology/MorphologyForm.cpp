@@ -12,6 +12,7 @@
 #include "Species.h"
 #include "SpeciesForm.h"
 #include "choosePicture.h"
+#include "disconnectChildren.h"
 #include "longTexts.h"
 #include "setTabChain.h"
 #include "submitOrReport.h"
@@ -69,10 +70,7 @@ MorphologyForm::MorphologyForm(Morphology *morphology, DB *db, QWidget *parent)
 
 MorphologyForm::~MorphologyForm()
 {
-    // Hiding the dialog as it goes ends the edit of the focused field, whose
-    // signals would reach this form's slots after its own parts are gone.
-    for (QObject *child : findChildren<QObject *>())
-        child->disconnect(this);
+    disconnectChildren(this);
     writeSettings();
 }
 

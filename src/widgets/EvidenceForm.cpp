@@ -5,6 +5,7 @@
 #include "Evidence.h"
 #include "Schema.h"
 #include "checkRecordName.h"
+#include "disconnectChildren.h"
 #include "longTexts.h"
 
 #include <QDialogButtonBox>
@@ -33,10 +34,7 @@ EvidenceForm::EvidenceForm(Evidence *evidence, DB *db, QWidget *parent)
 
 EvidenceForm::~EvidenceForm()
 {
-    // Hiding the dialog as it goes ends the edit of the focused field, whose
-    // signals would reach this form's slots after its own parts are gone.
-    for (QObject *child : findChildren<QObject *>())
-        child->disconnect(this);
+    disconnectChildren(this);
 }
 
 void EvidenceForm::createWidgets()

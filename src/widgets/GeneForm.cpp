@@ -7,6 +7,7 @@
 #include "Schema.h"
 #include "Species.h"
 #include "checkRecordName.h"
+#include "disconnectChildren.h"
 #include "longTexts.h"
 #include "serviceAddress.h"
 
@@ -60,6 +61,11 @@ GeneForm::GeneForm(Gene *gene, DB *db, Species *species, QWidget *parent)
     // The layout's size, not a blank window's, is what a first run shows.
     adjustSize();
     DialogSettings::keep(this);
+}
+
+GeneForm::~GeneForm()
+{
+    disconnectChildren(this);
 }
 
 void GeneForm::createWidgets()

@@ -23,6 +23,7 @@ public:
     GeneForm(Gene *gene, DB *db, QWidget *parent = nullptr);
     // The searches of the links are narrowed to the species (may be null).
     GeneForm(Gene *gene, DB *db, Species *species, QWidget *parent);
+    ~GeneForm() override;
 
 public slots:
     void nameChanged(const QString &text);

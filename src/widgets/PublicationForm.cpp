@@ -5,6 +5,7 @@
 #include "Publication.h"
 #include "Schema.h"
 #include "checkRecordName.h"
+#include "disconnectChildren.h"
 #include "longTexts.h"
 
 #include <QDialogButtonBox>
@@ -32,10 +33,7 @@ PublicationForm::PublicationForm(Publication *publication, DB *db, QWidget *pare
 
 PublicationForm::~PublicationForm()
 {
-    // Hiding the dialog as it goes ends the edit of the focused field, whose
-    // signals would reach this form's slots after its own parts are gone.
-    for (QObject *child : findChildren<QObject *>())
-        child->disconnect(this);
+    disconnectChildren(this);
 }
 
 void PublicationForm::createWidgets()

@@ -6,6 +6,7 @@
 #include "ExpressionPattern.h"
 #include "Morphology.h"
 #include "Schema.h"
+#include "disconnectChildren.h"
 #include "longTexts.h"
 
 #include <QAbstractItemView>
@@ -37,6 +38,7 @@ SelectMorphologyForm::SelectMorphologyForm(ExpressionPattern *pattern, DB *db, Q
 
 SelectMorphologyForm::~SelectMorphologyForm()
 {
+    disconnectChildren(this);
     delete model;
     model = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "Schema.h"
 #include "Species.h"
 #include "checkRecordName.h"
+#include "disconnectChildren.h"
 #include "longTexts.h"
 
 #include <QDialogButtonBox>
@@ -33,10 +34,7 @@ SpeciesForm::SpeciesForm(Species *species, DB *db, QWidget *parent)
 
 SpeciesForm::~SpeciesForm()
 {
-    // Hiding the dialog as it goes ends the edit of the focused field, whose
-    // signals would reach this form's slots after its own parts are gone.
-    for (QObject *child : findChildren<QObject *>())
-        child->disconnect(this);
+    disconnectChildren(this);
 }
 
 void SpeciesForm::createWidgets()
