@@ -2,6 +2,7 @@
 
 #include "RecordsLogging.h"
 #include "Schema.h"
+#include "failureReason.h"
 
 #include <sqlite3.h>
 
@@ -20,6 +21,9 @@
 namespace KestrinLab {
 
 namespace {
+
+// The table whose records a model offers a chooser.
+const char *const choiceTableProperty = "tarvelChoiceTable";
 
 // SQLite result codes that mean the file is damaged or is not a library.
 // SQLITE_CORRUPT: the file is a library whose pages are damaged. (A file
@@ -953,8 +957,30 @@ QSqlQueryModel *DB::newTableModel(const QString &table)
 
 QSqlQueryModel *DB::newOrderedTableModel(const QString &table, const QString &column)
 {
-    return newModel(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY ")
-                    + column);
+    return offeredForChoice(newModel(QStringLiteral("SELECT * FROM ") + table
+                                     + QStringLiteral(" ORDER BY ") + column),
+                            table);
+}
+
+QSqlQueryModel *DB::offeredForChoice(QSqlQueryModel *model, const QString &table)
+{
+    // A chooser left empty or short by a failed read would say nothing.
+    model->setProperty(choiceTableProperty, table);
+    noteChoiceFault(model);
+    return model;
+}
+
+void DB::noteChoiceFault(const QSqlQueryModel *model)
+{
+    const QString table = model->property(choiceTableProperty).toString();
+    if (table.isEmpty())
+        return;
+    // A step that fails while the rows come in is kept by the query alone.
+    const QSqlError error
+            = model->lastError().isValid() ? model->lastError() : model->query().lastError();
+    if (error.isValid())
+        noteReadFault(QStringLiteral("The %1 records to choose from could not be read: %2")
+                              .arg(table, failureReason(error)));
 }
 
 QSqlQueryModel *DB::newJoinedTableModel(const QString &table,
@@ -1002,11 +1028,13 @@ QString DB::joinedTableStatement(const QString &table, const QList<QPair<QString
 QSqlQueryModel *DB::newIdNameModel(const QString &table, const QString &joined,
                                    const QString &field)
 {
-    return newModel(QStringLiteral("SELECT ") + table + QStringLiteral(".Id, ") + joined
-                    + QStringLiteral(".Name || ' - ' || ") + table + QStringLiteral(".") + field
-                    + QStringLiteral(" FROM ") + table + QStringLiteral(" INNER JOIN ") + joined
-                    + QStringLiteral(" ON ") + table + QStringLiteral(".") + joined
-                    + QStringLiteral(" = ") + joined + QStringLiteral(".Id"));
+    return offeredForChoice(newModel(QStringLiteral("SELECT ") + table + QStringLiteral(".Id, ")
+                                     + joined + QStringLiteral(".Name || ' - ' || ") + table
+                                     + QStringLiteral(".") + field + QStringLiteral(" FROM ")
+                                     + table + QStringLiteral(" INNER JOIN ") + joined
+                                     + QStringLiteral(" ON ") + table + QStringLiteral(".") + joined
+                                     + QStringLiteral(" = ") + joined + QStringLiteral(".Id")),
+                            table);
 }
 
 void DB::refreshModel(QSqlQueryModel *model)
@@ -1024,6 +1052,7 @@ void DB::refreshModel(QSqlQueryModel *model)
     }
     model->setQuery(query);
     fetchAll(model);
+    noteChoiceFault(model);
 }
 
 // Prepared statements

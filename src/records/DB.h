@@ -158,6 +158,8 @@ public:
     QSqlQueryModel *newModel(const QString &sql);
     QSqlQueryModel *newModel(const QString &sql, const QVariant &value);
     QSqlQueryModel *newTableModel(const QString &table);
+    // The rows a record chooser offers. A read of them that fails, here or
+    // in refreshModel, is noted as a read fault naming the table.
     QSqlQueryModel *newOrderedTableModel(const QString &table, const QString &column);
     // The table's columns and the joined ones; columns named in emptyColumns
     // keep their place but read as NULL, so a list does not carry large
@@ -171,6 +173,7 @@ public:
     // when emptyColumns is not empty.
     QString joinedTableStatement(const QString &table, const QList<QPair<QString, QString>> &joins,
                                  const QStringList &emptyColumns = QStringList());
+    // A chooser's rows too: its failed reads are noted the same way.
     QSqlQueryModel *newIdNameModel(const QString &table, const QString &joined,
                                    const QString &field);
     void refreshModel(QSqlQueryModel *model);
@@ -241,6 +244,8 @@ private:
     void dropTemporaryChildKeys();
 
     void fetchAll(QSqlQueryModel *model);
+    QSqlQueryModel *offeredForChoice(QSqlQueryModel *model, const QString &table);
+    void noteChoiceFault(const QSqlQueryModel *model);
     bool finishTransaction(bool commit);
     void settleIdChanges(bool undone);
 

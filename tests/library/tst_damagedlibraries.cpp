@@ -15,8 +15,10 @@
 #include "WindowFixture.h"
 #include "tellReadFaults.h"
 
+#include <algorithm>
 #include <memory>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -263,28 +265,59 @@ void TestDamagedLibraries::partialLoadIsTold_data()
     QTest::addColumn<QString>("listed");
     // Whether coming back to the page reads (and tells) it again.
     QTest::addColumn<bool>("again");
+    // Then the window's action that opens the dialogs, and their titles: each
+    // but the last is accepted on its first record, the last, whose
+    // choosers cannot be read, is cancelled.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("dialogs");
+    QTest::addColumn<QStringList>("choiceReasons");
 
     QTest::newRow("pattern list without its genes")
             << "DROP TABLE Gene;" << int(Patterns) << QStringList()
             << QStringList {"The list of expression patterns could not be read: no such "
                             "table: Gene"}
-            << "No expression patterns in the database" << true;
+            << "No expression patterns in the database" << true << QString() << QStringList()
+            << QStringList();
     QTest::newRow("lookup tables dropped")
             << "DROP TABLE RegionType; DROP TABLE Evidence;" << int(Patterns) << QStringList()
             << QStringList {"The lookup table RegionType could not be read: no such table: "
                             "RegionType",
                             "The lookup table Evidence could not be read: no such table: "
                             "Evidence"}
-            << "2 expression patterns in the database" << false;
+            << "2 expression patterns in the database" << false << QString() << QStringList()
+            << QStringList();
     QTest::newRow("morphology list without its species")
             << "DROP TABLE Species;" << int(Morphologies) << QStringList()
             << QStringList {"The list of morphologies could not be read: no such table: Species"}
-            << "No morphologies in the database" << true;
+            << "No morphologies in the database" << true << QString() << QStringList()
+            << QStringList();
     QTest::newRow("search counting organs that are gone")
             << "DROP TABLE SpotOrgan;" << int(Search)
             << QStringList {"Morphologies", "Num. eyes", "2"}
             << QStringList {"The search could not be read: no such table: SpotOrgan"}
-            << "No morphologies found in the database" << true;
+            << "No morphologies found in the database" << true << QString() << QStringList()
+            << QStringList();
+    QTest::newRow("pattern's morphology chooser without species")
+            << "DROP TABLE Species;" << int(Patterns) << QStringList() << QStringList()
+            << "2 expression patterns in the database" << false << "newExpressionPatternAct"
+            << QStringList {"Select morphology"}
+            << QStringList {"The Morphology records to choose from could not be read: no such "
+                            "table: Species"};
+    QTest::newRow("morphology's species chooser without species")
+            << "DROP TABLE Species;" << int(Patterns) << QStringList() << QStringList()
+            << "2 expression patterns in the database" << false << "newMorphologyAct"
+            << QStringList {"New morphology"}
+            << QStringList {"The Species records to choose from could not be read: no such "
+                            "table: Species"};
+    QTest::newRow("pattern's gene and publication choosers without their tables")
+            << "DROP TABLE Gene; DROP TABLE Publication;" << int(Patterns) << QStringList()
+            << QStringList {"The list of expression patterns could not be read: no such table: "}
+            << "No expression patterns in the database" << true << "newExpressionPatternAct"
+            << QStringList {"Select morphology", "New expression pattern"}
+            << QStringList {"The Publication records to choose from could not be read: no such "
+                            "table: Publication",
+                            "The Gene records to choose from could not be read: no such table: "
+                            "Gene"};
 }
 
 // A library with a part missing opens as far as it reads; each statement
@@ -297,26 +330,36 @@ void TestDamagedLibraries::partialLoadIsTold()
     QFETCH(QStringList, reasons);
     QFETCH(QString, listed);
     QFETCH(bool, again);
+    QFETCH(QString, action);
+    QFETCH(QStringList, dialogs);
+    QFETCH(QStringList, choiceReasons);
 
     QString error;
     const QString path = DamagedLibrary::create(QStringLiteral("partial.trd"), damage, &error);
     QVERIFY2(!path.isEmpty(), qPrintable(error));
     const QByteArray before = TestLibrary::bytes(path);
 
-    auto expectBox = [&](ModalDriver &driver) {
+    auto expectBox = [&](ModalDriver &driver, const QStringList &told) {
+        if (told.isEmpty())
+            return;
         ModalDriver::Expectation &box = driver.expectMessageBox(incompleteTitle)
                                                 .icon(QMessageBox::Critical)
                                                 .buttons(QMessageBox::Cancel);
-        for (const QString &reason : reasons)
+        for (const QString &reason : told)
             box.textContains(reason);
         box.answer(QMessageBox::Cancel);
+    };
+    auto checkTold = [](const ModalDriver &driver, const QStringList &told) {
+        QCOMPARE(driver.seen().size(), told.isEmpty() ? 0 : 1);
+        for (const QString &reason : told)
+            QCOMPARE(driver.seen().first().text.count(reason), 1);
     };
     // The action that reads the damaged part: the opening, a switch to the
     // page, or a search.
     std::unique_ptr<LibraryWindow> window;
     {
         ModalDriver driver;
-        expectBox(driver);
+        expectBox(driver, reasons);
         window = Testing::WindowFixture::startWindow(path);
         QCOMPARE(window->windowTitle(), QStringLiteral("partial.trd - Tarvel"));
         auto *tabs = window->findChild<QTabWidget *>();
@@ -336,9 +379,9 @@ void TestDamagedLibraries::partialLoadIsTold()
         }
         QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
         QTest::qWait(50);
-        QCOMPARE(driver.seen().size(), 1);
-        for (const QString &reason : reasons)
-            QCOMPARE(driver.seen().first().text.count(reason), 1);
+        checkTold(driver, reasons);
+        if (QTest::currentTestFailed())
+            return;
     }
     QCOMPARE(Testing::statusText(window.get()), listed);
 
@@ -347,14 +390,45 @@ void TestDamagedLibraries::partialLoadIsTold()
         auto *bar = window->findChild<QTabWidget *>()->tabBar();
         ModalDriver driver;
         if (again)
-            expectBox(driver);
+            expectBox(driver, reasons);
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Publications).center());
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
         QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
         QTest::qWait(50);
-        QCOMPARE(driver.seen().size(), again ? 1 : 0);
+        QCOMPARE(driver.seen().size(), again && !reasons.isEmpty() ? 1 : 0);
     }
     QCOMPARE(Testing::statusText(window.get()), listed);
+
+    // A dialog whose choosers cannot be read tells it once, as it opens.
+    if (!action.isEmpty()) {
+        ModalDriver driver;
+        for (int i = 0; i < dialogs.size(); ++i) {
+            const bool last = i == dialogs.size() - 1;
+            if (last)
+                expectBox(driver, choiceReasons);
+            driver.expectDialog(dialogs.at(i), [last](QDialog *dialog) {
+                auto *combo = dialog->findChild<QComboBox *>();
+                if (!last && combo)
+                    combo->setCurrentIndex(0);
+                QTest::mouseClick(Testing::dialogButton(dialog,
+                                                        last ? QDialogButtonBox::Cancel
+                                                             : QDialogButtonBox::Ok),
+                                  Qt::LeftButton);
+            });
+        }
+        QAction *opening = Testing::action(window.get(), action.toLatin1().constData());
+        QVERIFY(opening);
+        opening->trigger();
+        QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+        QTest::qWait(50);
+        QCOMPARE(driver.seen().size(), dialogs.size() + 1);
+        const auto box = std::find_if(
+                driver.seen().cbegin(), driver.seen().cend(),
+                [](const ModalDriver::Seen &seen) { return seen.title == incompleteTitle; });
+        QVERIFY(box != driver.seen().cend());
+        for (const QString &reason : choiceReasons)
+            QCOMPARE(box->text.count(reason), 1);
+    }
 
     window.reset();
     QVERIFY(TestLibrary::bytes(path) == before);
