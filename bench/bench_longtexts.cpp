@@ -1,6 +1,7 @@
 // Opening a record dialog on a name (title) of 4 MB beside a short one, and
 // beside the floor any dialog pays for such a value: a plain QLineEdit given
-// the same text in an otherwise empty dialog. The dialogs are given records
+// the same text in an otherwise empty dialog. At 64 MB a field shows the
+// value's end only. The dialogs are given records
 // held in memory; the library is not read while a dialog opens, so indexes
 // play no part.
 #include "Evidence.h"
@@ -113,11 +114,16 @@ public:
             std::printf("%-20s %12.1f %12.2f %9.0fx %14.1f %9.2fx\n", kindNames[kind], big, small,
                         big / small, floor, big / floor);
         }
-        std::printf("\n%-20s %12s\n", "dialog", "64 MB (ms)");
+        // Past what a line edit lays out whole: against the same dialog on a
+        // short name, and the bound of 3 s.
+        std::printf("\n%-20s %12s %12s %10s %12s\n", "dialog", "64 MB (ms)", "short (ms)", "ratio",
+                    "target (ms)");
         for (int kind = GeneDialog; kind < PlainLineEdit; ++kind) {
             const double huge = time(nameOf(kind, hugeLength));
-            if (huge > 0)
-                std::printf("%-20s %12.1f\n", kindNames[kind], huge);
+            const double small = time(nameOf(kind, shortLength));
+            if (huge > 0 && small > 0)
+                std::printf("%-20s %12.1f %12.2f %9.0fx %12d\n", kindNames[kind], huge, small,
+                            huge / small, 3000);
         }
     }
 };

@@ -29,10 +29,17 @@ QString forLink(const QString &text)
     return text.size() > longFieldLength ? text : encodedForLink(text);
 }
 
+// The link opens the whole address; the label shows it short.
 void setLink(QLabel *label, const QString &url)
 {
-    // The link opens the whole address; the label shows it short.
     label->setText(elidedLink(url));
+}
+
+// A search for the gene's name: the address is start, name and end.
+void setSearchLink(QLabel *label, const QString &start, const QString &name,
+                   const QString &end = QString())
+{
+    label->setText(elidedLink(start, forLink(name), end));
 }
 
 } // namespace
@@ -153,15 +160,14 @@ void GeneForm::updateUniprotLink()
     QString url = serviceBase(TARVEL_UNIPROT_URL) + QStringLiteral("/uniprot/");
     const QString id = wholeText(uniprotIdEdit);
     if (!id.isEmpty()) {
-        url += encodedForLink(id);
-    } else {
-        url += QStringLiteral("?query=");
-        if (hasSpecies())
-            url += QStringLiteral("organism%3A") + encodedForLink(species->uniprotId())
-                    + QLatin1Char('+');
-        url += forLink(gene->name()) + QStringLiteral("&sort=score");
+        setLink(uniprotLink, url + encodedForLink(id));
+        return;
     }
-    setLink(uniprotLink, url);
+    url += QStringLiteral("?query=");
+    if (hasSpecies())
+        url += QStringLiteral("organism%3A") + encodedForLink(species->uniprotId())
+                + QLatin1Char('+');
+    setSearchLink(uniprotLink, url, gene->name(), QStringLiteral("&sort=score"));
 }
 
 void GeneForm::updateSmedGDLink()
@@ -180,19 +186,18 @@ void GeneForm::updateGenBankLink()
     QString url = serviceBase(TARVEL_GENBANK_URL) + QStringLiteral("/nuccore/");
     const QString id = wholeText(genBankIdEdit);
     if (!id.isEmpty()) {
-        url += encodedForLink(id);
-    } else {
-        url += QStringLiteral("?term=");
-        if (hasSpecies()) {
-            // Blanks of the species name become the "+" between search words.
-            QStringList words = species->name().split(QLatin1Char(' '));
-            for (QString &word : words)
-                word = encodedForLink(word);
-            url += words.join(QLatin1Char('+')) + QLatin1Char('+');
-        }
-        url += forLink(gene->name());
+        setLink(genBankLink, url + encodedForLink(id));
+        return;
     }
-    setLink(genBankLink, url);
+    url += QStringLiteral("?term=");
+    if (hasSpecies()) {
+        // Blanks of the species name become the "+" between search words.
+        QStringList words = species->name().split(QLatin1Char(' '));
+        for (QString &word : words)
+            word = encodedForLink(word);
+        url += words.join(QLatin1Char('+')) + QLatin1Char('+');
+    }
+    setSearchLink(genBankLink, url, gene->name());
 }
 
 void GeneForm::formAccepted()

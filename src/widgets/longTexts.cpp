@@ -212,4 +212,23 @@ QString elidedLink(const QString &address)
             .arg(address.toHtmlEscaped(), elidedText(address).toHtmlEscaped());
 }
 
+QString elidedLink(const QString &start, const QString &value, const QString &end)
+{
+    if (qint64(start.size()) + value.size() + end.size() <= longFieldLength)
+        return elidedLink(start + value + end);
+    // Copying megabytes only to show a few hundred characters of them costs
+    // seconds: a stand-in with the same ends elides to the same text.
+    QString ends;
+    ends.reserve(start.size() + 2 * shownTextLength + end.size());
+    ends += start;
+    if (value.size() > 2 * shownTextLength) {
+        ends += value.leftRef(shownTextLength);
+        ends += value.rightRef(shownTextLength);
+    } else {
+        ends += value;
+    }
+    ends += end;
+    return elidedText(ends).toHtmlEscaped();
+}
+
 } // namespace KestrinLab

@@ -46,5 +46,8 @@ QString elidedToolTip(const QString &text);
 // is the address elided; both escaped. An address past longFieldLength is
 // shown elided without a link.
 QString elidedLink(const QString &address);
+// The same for the address start + value + end, which is built only when it
+// is linked: of an address past longFieldLength only the ends show.
+QString elidedLink(const QString &start, const QString &value, const QString &end);
 
 } // namespace KestrinLab

@@ -2,6 +2,7 @@
 // lists and the record chooser show them short and stay responsive, sort by
 // the whole value, and the records keep every character.
 
+#include "BuildSettings.h"
 #include "DB.h"
 #include "DataTableView.h"
 #include "DialogFields.h"
@@ -32,6 +33,7 @@
 #include "askUniqueName.h"
 #include "elidedText.h"
 #include "longTexts.h"
+#include "serviceAddress.h"
 
 #include <functional>
 #include <memory>
@@ -231,6 +233,8 @@ private slots:
     void longFieldKeepsItsStart();
     void fieldOfMegabytes_data();
     void fieldOfMegabytes();
+    void geneSearchOfMegabytes_data();
+    void geneSearchOfMegabytes();
 };
 
 void TestLongTexts::initTestCase()
@@ -886,6 +890,54 @@ void TestLongTexts::fieldOfMegabytes()
                          .toInt(),
                  1);
     }
+}
+
+void TestLongTexts::geneSearchOfMegabytes_data()
+{
+    QTest::addColumn<bool>("withSpecies");
+    QTest::newRow("plain") << false;
+    QTest::newRow("species-aware") << true;
+}
+
+// A gene name past the long length: the search links show the ends of the
+// whole address, unlinked, and follow what is typed at the name's end.
+void TestLongTexts::geneSearchOfMegabytes()
+{
+    QFETCH(bool, withSpecies);
+    QString name = QLatin1String("head") + QString(longFieldLength, QLatin1Char('m'))
+            + QLatin1String("tail");
+    Gene gene;
+    gene.setName(name);
+    Species species;
+    species.setName(QStringLiteral("Schmidtea mediterranea"));
+    species.setUniprotId(QStringLiteral("79327"));
+    GeneForm form(&gene, nullptr, withSpecies ? &species : nullptr, nullptr);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *uniprot = field<QLabel>(&form, QStringLiteral("&UniProtSearch:"));
+    auto *genBank = field<QLabel>(&form, QStringLiteral("&GenBankSearch:"));
+    QVERIFY(uniprot && genBank);
+
+    auto check = [&] {
+        const QString uniprotAddress = serviceBase(TARVEL_UNIPROT_URL) + "/uniprot/?query="
+                + (withSpecies ? "organism%3A79327+" : "") + name + "&sort=score";
+        const QString genBankAddress = serviceBase(TARVEL_GENBANK_URL)
+                + "/nuccore/?term=" + (withSpecies ? "Schmidtea+mediterranea+" : "") + name;
+        QCOMPARE(uniprot->text(), elidedText(uniprotAddress).toHtmlEscaped());
+        QCOMPARE(genBank->text(), elidedText(genBankAddress).toHtmlEscaped());
+    };
+    check();
+    if (QTest::currentTestFailed())
+        return;
+
+    auto *edit = field<QLineEdit>(&form, QStringLiteral("&Name:"));
+    QVERIFY(edit);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, QStringLiteral("xy"));
+    name += QLatin1String("xy");
+    QCOMPARE(gene.name(), name);
+    check();
 }
 
 TARVEL_TEST_MAIN(TestLongTexts)
