@@ -81,10 +81,12 @@ QStringList ExpressionPattern::lightChildColumns()
 {
     QStringList columns;
     for (const Schema::Column &column : Schema::ExpressionPattern::columns) {
-        // Positions stay those of the table's rows.
-        columns << (column.position == Schema::ExpressionPattern::Drawing.position
-                            ? QStringLiteral("NULL AS Drawing")
-                            : QString(column));
+        // Positions stay those of the table's rows. The colour stands after
+        // the drawing in the row: reading it walks the drawing's pages, so
+        // it comes with the drawing.
+        const bool unread = column.position == Schema::ExpressionPattern::Drawing.position
+                || column.position == Schema::ExpressionPattern::Color.position;
+        columns << (unread ? QStringLiteral("NULL AS ") + QString(column) : QString(column));
     }
     return columns;
 }
@@ -146,9 +148,10 @@ void ExpressionPattern::loadWhole()
     m_whole = true;
     if (m_element.id() <= 0 || !m_element.db())
         return;
-    // The row afresh for its drawing; what this read finds wrong is noted
-    // as the pattern's own.
+    // The row afresh for its drawing and colour; what this read finds wrong
+    // is noted as the pattern's own.
     m_drawing = m_element.value(Schema::ExpressionPattern::Drawing).toByteArray();
+    m_color = QColor(m_element.value(Schema::ExpressionPattern::Color).toString());
     loadChildren();
     m_element.clearQueries();
 }

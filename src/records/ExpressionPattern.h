@@ -40,10 +40,11 @@ public:
     // From the morphology's current child row; used by the morphology's load.
     ExpressionPattern(Morphology *morphology, DBElementData &morphologyData);
     // The same from a row read without its drawing (lightChildColumns): the
-    // drawing and the child rows are read on first use.
+    // drawing, colour and child rows are read on first use.
     enum Light { WithoutDrawingAndChildren };
     ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light);
-    // The pattern's columns with the drawing read as NULL, in table order.
+    // The pattern's columns with the drawing and colour read as NULL, in
+    // table order.
     static QStringList lightChildColumns();
     ExpressionPattern(const ExpressionPattern &other, Morphology *morphology, bool copyIds);
     // Becomes the same stored row as other, on the other's morphology.
@@ -78,7 +79,11 @@ public:
         ensureWhole();
         return m_drawing;
     }
-    QColor color() const { return m_color; }
+    QColor color() const
+    {
+        ensureWhole();
+        return m_color;
+    }
     bool hasDrawing() const { return m_hasDrawing; }
     QList<ExpressionPatternOrgan *> organs() const
     {
