@@ -219,7 +219,6 @@ void DB::close()
     m_deadline = 0;
     // Statements still handed out stay their holders' until let go.
     m_statements.clear();
-    m_rowsAhead.clear();
     m_childKeys.clear();
     ++m_childKeysGeneration;
     const QString name = m_db.connectionName();
@@ -1108,8 +1107,9 @@ QString qualified(const QString &table, const QStringList &columns)
 
 } // namespace
 
-QString DB::childColumnsStatement(const QStringList &columns, const QString &childTable,
-                                  const QString &parentColumn, const QString &orderColumn)
+DB::SharedQuery DB::cachedChildColumnsQuery(const QStringList &columns, const QString &childTable,
+                                            const QString &parentColumn, int parentId,
+                                            const QString &orderColumn)
 {
     const QString keys = temporaryChildKeys(childTable, parentColumn);
     QString sql;
@@ -1126,53 +1126,7 @@ QString DB::childColumnsStatement(const QStringList &columns, const QString &chi
         if (!orderColumn.isEmpty())
             sql += QStringLiteral(" ORDER BY ") + childTable + QLatin1Char('.') + orderColumn;
     }
-    return sql;
-}
-
-DB::SharedQuery DB::cachedChildColumnsQuery(const QStringList &columns, const QString &childTable,
-                                            const QString &parentColumn, int parentId,
-                                            const QString &orderColumn)
-{
-    return cachedQuery(childColumnsStatement(columns, childTable, parentColumn, orderColumn),
-                       {parentId});
-}
-
-void DB::readRowsAhead(const QString &table, const QString &childTable,
-                       const QString &referenceColumn, const QString &parentColumn, int parentId)
-{
-    const QString sql = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE Id IN (")
-            + childColumnsStatement({referenceColumn}, childTable, parentColumn, QString())
-            + QLatin1Char(')');
-    SharedQuery query = cachedQuery(sql, {parentId});
-    if (!query->isActive())
-        return;
-    QHash<int, QVector<QVariant>> &rows = m_rowsAhead[table];
-    const int columns = query->record().count();
-    while (query->next()) {
-        QVector<QVariant> row(columns);
-        for (int i = 0; i < columns; ++i)
-            row[i] = query->value(i);
-        rows.insert(row.at(0).toInt(), row);
-    }
-    // Rows read before a step failed are as good as any; the others are
-    // read one by one, and that read tells what is wrong.
-    query->finish();
-}
-
-void DB::forgetRowsAhead()
-{
-    m_rowsAhead.clear();
-}
-
-const QVector<QVariant> *DB::rowAhead(const QString &table, int id) const
-{
-    if (m_rowsAhead.isEmpty())
-        return nullptr;
-    const auto rows = m_rowsAhead.constFind(table);
-    if (rows == m_rowsAhead.constEnd())
-        return nullptr;
-    const auto row = rows->constFind(id);
-    return row == rows->constEnd() ? nullptr : &row.value();
+    return cachedQuery(sql, {parentId});
 }
 
 DB::SharedQuery DB::cachedChildQueryThrough(const QString &childTable, const QString &childColumn,

@@ -212,17 +212,6 @@ public:
                                         const QString &joinTable, const QString &parentColumn,
                                         int parentId);
 
-    // The rows of table that the referenceColumn of the child rows of one
-    // parent names, read in one statement and kept until forgetRowsAhead():
-    // meanwhile a record's row asked for by id is taken from here, so a list
-    // of thousands of children reads each reference it shares once. A row
-    // not read ahead (missing, or the statement failed) is read as ever.
-    void readRowsAhead(const QString &table, const QString &childTable,
-                       const QString &referenceColumn, const QString &parentColumn, int parentId);
-    void forgetRowsAhead();
-    // The row's values in table order, or null.
-    const QVector<QVariant> *rowAhead(const QString &table, int id) const;
-
     // For a library read as it is (an import's source): child rows looked
     // up by a column that no index of the file leads with are found through
     // a temporary index of that column, kept in the connection's temporary
@@ -249,8 +238,6 @@ private:
     // parent column, or an empty name when the file's own index serves or
     // none could be made.
     QString temporaryChildKeys(const QString &table, const QString &column);
-    QString childColumnsStatement(const QStringList &columns, const QString &childTable,
-                                  const QString &parentColumn, const QString &orderColumn);
     void dropTemporaryChildKeys();
 
     void fetchAll(QSqlQueryModel *model);
@@ -273,7 +260,6 @@ private:
     int m_readFaultsTold = 0;
     std::function<void()> m_readFaultListener;
     QHash<QString, QVector<std::shared_ptr<CachedStatement>>> m_statements;
-    QHash<QString, QHash<int, QVector<QVariant>>> m_rowsAhead;
     bool m_temporaryChildIndexes = false;
     // "table.column" to the temporary table that indexes it ("" when none
     // is needed or could be made), valid while the file's stamp holds.

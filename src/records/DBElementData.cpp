@@ -84,14 +84,6 @@ QVariant DBElementData::value(int column)
 {
     if (m_id == 0 || !m_db)
         return QVariant();
-    if (!m_rowQuery && !m_rowAhead) {
-        if (const QVector<QVariant> *row = m_db->rowAhead(m_tableName, m_id)) {
-            m_rowAheadValues = *row;
-            m_rowAhead = true;
-        }
-    }
-    if (m_rowAhead)
-        return m_rowAheadValues.value(column);
     if (!m_rowQuery) {
         // A row read outside a load is a read of its own.
         const bool alone = m_readMark < 0;
@@ -225,8 +217,6 @@ void DBElementData::clearQueries()
 {
     endRead();
     m_rowQuery.reset();
-    m_rowAhead = false;
-    m_rowAheadValues.clear();
     m_childQuery.reset();
     m_otherQuery.reset();
 }

@@ -9,7 +9,6 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
-#include <QVector>
 
 class QSqlQuery;
 
@@ -191,9 +190,6 @@ private:
     DB::SharedQuery m_rowQuery;
     DB::SharedQuery m_childQuery;
     DB::SharedQuery m_otherQuery;
-    // The row as the DB read it ahead for a long load.
-    QVector<QVariant> m_rowAheadValues;
-    bool m_rowAhead = false;
     QList<DBElement *> m_removedElements;
     bool m_idChangePending = false;
     Values m_storedValues;

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -42,7 +43,15 @@ public:
     // The same from a row read without its drawing (lightChildColumns): the
     // drawing, colour and child rows are read on first use.
     enum Light { WithoutDrawingAndChildren };
-    ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light);
+    // The genes and publications the patterns of one load read so far, by
+    // id: a pattern naming one of them takes a copy instead of reading it.
+    struct References
+    {
+        QHash<int, const Gene *> genes;
+        QHash<int, const Publication *> publications;
+    };
+    ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light,
+                      References *known = nullptr);
     // The pattern's columns with the drawing and colour read as NULL, in
     // table order.
     static QStringList lightChildColumns();
@@ -149,7 +158,7 @@ public:
 
 private:
     void load(DB *db);
-    void loadRow(DB *db);
+    void loadRow(DB *db, References *known = nullptr);
     void loadChildren();
     void loadWhole();
     static const ExpressionPattern &whole(const ExpressionPattern &pattern);

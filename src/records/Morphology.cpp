@@ -256,27 +256,16 @@ void Morphology::loadExpressionPatterns()
         return;
     if (m_element.id() > 0 && m_element.db()) {
         // Without drawings and child rows: a wild type has thousands of
-        // patterns, each read whole only once something asks for it. Past
-        // the first few, the genes and publications they share are read
-        // ahead, one statement each.
-        const int readAlone = 16;
-        DB *db = m_element.db();
+        // patterns, each read whole only once something asks for it. They
+        // share a few hundred genes and publications, read once each.
+        ExpressionPattern::References known;
         m_element.selectChildColumns(ExpressionPattern::lightChildColumns(),
                                      Schema::ExpressionPattern::table);
         while (m_element.nextChild()) {
-            if (m_expressionPatterns.size() == readAlone) {
-                db->readRowsAhead(Schema::Gene::table, Schema::ExpressionPattern::table,
-                                  Schema::ExpressionPattern::Gene,
-                                  Schema::ExpressionPattern::Morphology, m_element.id());
-                db->readRowsAhead(Schema::Publication::table, Schema::ExpressionPattern::table,
-                                  Schema::ExpressionPattern::Publication,
-                                  Schema::ExpressionPattern::Morphology, m_element.id());
-            }
             m_expressionPatterns << new ExpressionPattern(
-                    this, m_element, ExpressionPattern::WithoutDrawingAndChildren);
+                    this, m_element, ExpressionPattern::WithoutDrawingAndChildren, &known);
         }
         m_element.clearQueries();
-        db->forgetRowsAhead();
     }
     m_patternsLoaded = true;
 }

@@ -470,14 +470,20 @@ void TestManyCards::farCardEditedAndSaved()
 }
 
 // Opening the dialog of 7,085 patterns runs as many statements and makes
-// as many widgets as that of 500: the patterns' genes and publications are
-// read in bulk, and only the cards in sight are made.
+// as many widgets as that of 500: each gene and publication the patterns
+// name is read once, and only the cards in sight are made.
 void TestManyCards::openWorkStaysFlat()
 {
     QList<int> statements;
     QList<int> widgets;
     QList<int> rowReads;
+    QList<int> named;
     for (int id : {79, 1}) {
+        named << library->value(QStringLiteral("SELECT COUNT(DISTINCT Gene) + COUNT(DISTINCT "
+                                               "Publication) FROM ExpressionPattern WHERE "
+                                               "Morphology = %1")
+                                        .arg(id))
+                         .toInt();
         StatementTrace trace(library->db());
         openForm(id);
         ExpressionPatternsWidget *row = form->patternsWidget();
@@ -509,8 +515,10 @@ void TestManyCards::openWorkStaysFlat()
                                    .arg(widgets.at(1))
                                    .arg(fewPatterns)
                                    .arg(wildPatterns);
-    QVERIFY2(statements.at(1) == statements.at(0), qPrintable(counts));
-    QVERIFY2(rowReads.at(1) <= 2 * 16, qPrintable(counts));
+    // Each gene and publication named is read once; the rest is the same.
+    QVERIFY2(rowReads.at(0) == named.at(0) && rowReads.at(1) == named.at(1), qPrintable(counts));
+    QVERIFY2(statements.at(1) - rowReads.at(1) == statements.at(0) - rowReads.at(0),
+             qPrintable(counts));
     QVERIFY2(widgets.at(1) == widgets.at(0), qPrintable(counts));
 }
 
