@@ -41,9 +41,9 @@ ExpressionPatternsWidget::ExpressionPatternsWidget(Morphology *morphology, DB *d
     m_gap = qMax(0,
                  m_box->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, m_box));
     if (morphology) {
-        // The first cards are shown whole as the dialog opens; a row of
-        // thousands makes the others as they come into sight.
-        const int builtAtOnce = 16;
+        // The first cards, as many as a wide pane shows, are built as the
+        // dialog opens; the others are made as they come into sight.
+        const int builtAtOnce = 4;
         m_patterns = morphology->expressionPatterns();
         m_cards.fill(nullptr, m_patterns.size());
         for (int i = 0; i < m_patterns.size() && i < builtAtOnce; ++i)

@@ -276,7 +276,7 @@ void TestManyCards::tabEntersUnseenCards()
     openForm(1);
     ExpressionPatternsWidget *row = form->patternsWidget();
     const bool forward = key == Qt::Key_Tab;
-    int card = forward ? 16 : wildPatterns - 1;
+    int card = forward ? madeRunAround(row, 0).second + 1 : wildPatterns - 1;
     if (far) {
         QVERIFY(scrollToCard(row, farIndex));
         const QPair<int, int> seen = madeRunAround(row, farIndex);
