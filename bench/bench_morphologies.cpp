@@ -265,7 +265,7 @@ void dialogWithCards(benchmark::State &state)
         loadMs = std::chrono::duration<double, std::milli>(loaded - start).count();
         buildMs = std::chrono::duration<double, std::milli>(built - loaded).count();
         const double after = residentMiB();
-        cards = form->patternsWidget()->patternWidgets().size();
+        cards = form->patternsWidget()->count();
         perCardMiB = cards ? (after - before) / cards : 0;
         peakMiB = qMax(peakMiB, after);
         delete form;
@@ -335,7 +335,7 @@ void openDialog(benchmark::State &state, BenchLibrary *library, int morphologyId
         buildMs += std::chrono::duration<double, std::milli>(built - loaded).count();
         showMs += std::chrono::duration<double, std::milli>(Clock::now() - built).count();
         peakMiB = qMax(peakMiB, statusMiB("VmHWM:") - before);
-        cards = form->patternsWidget()->patternWidgets().size();
+        cards = form->patternsWidget()->count();
         delete form;
         delete morphology;
         QCoreApplication::processEvents();

@@ -50,7 +50,7 @@ ExpressionPatternWidget::ExpressionPatternWidget(ExpressionPattern *pattern, DB 
     , morphology(pattern->morphology())
     , db(db)
 {
-    setFixedWidth(250);
+    setFixedWidth(cardWidth);
     if (contents == BuiltNow)
         build();
     else
@@ -82,10 +82,10 @@ void ExpressionPatternWidget::build()
     placeholder->setMinimumHeight(100);
     viewLayout->addWidget(placeholder, 1);
 
-    auto *editButton = new QPushButton(tr("Edit"), this);
+    editButton = new QPushButton(tr("Edit"), this);
     connect(editButton, &QPushButton::clicked, this,
             &ExpressionPatternWidget::editExpressionPattern);
-    auto *copyButton = new QPushButton(tr("Copy"), this);
+    copyButton = new QPushButton(tr("Copy"), this);
     connect(copyButton, &QPushButton::clicked, this,
             &ExpressionPatternWidget::copyExpressionPattern);
     removeButton = new QPushButton(tr("Remove"), this);
@@ -201,6 +201,18 @@ void ExpressionPatternWidget::showReferences()
     const QString title = publication ? publication->title() : QString();
     publicationEdit->setPlainText(elidedText(title));
     publicationEdit->setToolTip(title.size() > shownTextLength ? elidedToolTip(title) : QString());
+}
+
+QList<QWidget *> ExpressionPatternWidget::focusOrder() const
+{
+    if (!isBuilt())
+        return {const_cast<ExpressionPatternWidget *>(this)};
+    return {geneEdit, publicationEdit, m_view, editButton, copyButton, removeButton};
+}
+
+bool ExpressionPatternWidget::isComplete(const ExpressionPattern *pattern)
+{
+    return pattern->gene() && pattern->publication();
 }
 
 bool ExpressionPatternWidget::isAcceptable()

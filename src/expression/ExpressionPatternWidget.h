@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QList>
 
 class QLabel;
 class QLineEdit;
@@ -28,6 +29,7 @@ class ExpressionPatternWidget : public QGroupBox
 
 public:
     enum Contents { BuiltNow, BuiltWhenSeen };
+    static constexpr int cardWidth = 250;
 
     ExpressionPatternWidget(ExpressionPattern *pattern, DB *db, QWidget *parent = nullptr,
                             Contents contents = BuiltNow);
@@ -40,6 +42,10 @@ public:
     ExpressionPatternView *view();
     bool hasView() const { return m_view != nullptr; }
     void releaseView();
+    // What Tab reaches in the card: the card itself until it is built.
+    QList<QWidget *> focusOrder() const;
+    // A pattern the morphology's OK takes: it names its gene and publication.
+    static bool isComplete(const ExpressionPattern *pattern);
 
 signals:
     void removeMe(ExpressionPatternWidget *card);
@@ -77,6 +83,8 @@ private:
     QLineEdit *geneEdit = nullptr;
     QLabel *publicationLabel = nullptr;
     QTextEdit *publicationEdit = nullptr;
+    QPushButton *editButton = nullptr;
+    QPushButton *copyButton = nullptr;
     QPushButton *removeButton = nullptr;
     ExpressionPatternView *m_view = nullptr;
     // Holds the view's place while there is none.

@@ -33,6 +33,22 @@ bool listsEqual(const QList<T *> &a, const QList<T *> &b)
     return true;
 }
 
+// A reference read once per load: later patterns naming the same row take a
+// copy. A row read with faults is not lent, so each pattern notes its own.
+template<typename T>
+T *readReference(int id, DB *db, QHash<int, const T *> *known)
+{
+    if (known) {
+        if (const T *read = known->value(id))
+            return new T(*read, true);
+    }
+    const int faults = db ? db->readFaultCount() : 0;
+    T *record = new T(id, db);
+    if (known && db && db->readFaultCount() == faults)
+        known->insert(id, record);
+    return record;
+}
+
 // A child taken out of the pattern forgets it.
 const auto detachFromPattern = [](auto *child) { child->setPattern(nullptr); };
 
@@ -67,11 +83,12 @@ ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morp
     load(m_element.db());
 }
 
-ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light)
+ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light,
+                                     References *known)
     : m_morphology(morphology)
     , m_element(Schema::ExpressionPattern::table, morphologyData)
 {
-    loadRow(m_element.db());
+    loadRow(m_element.db(), known);
     m_element.clearQueries();
     m_whole = false;
     m_untouched = true;
@@ -81,10 +98,12 @@ QStringList ExpressionPattern::lightChildColumns()
 {
     QStringList columns;
     for (const Schema::Column &column : Schema::ExpressionPattern::columns) {
-        // Positions stay those of the table's rows.
-        columns << (column.position == Schema::ExpressionPattern::Drawing.position
-                            ? QStringLiteral("NULL AS Drawing")
-                            : QString(column));
+        // Positions stay those of the table's rows. The colour stands after
+        // the drawing in the row: reading it walks the drawing's pages, so
+        // it comes with the drawing.
+        const bool unread = column.position == Schema::ExpressionPattern::Drawing.position
+                || column.position == Schema::ExpressionPattern::Color.position;
+        columns << (unread ? QStringLiteral("NULL AS ") + QString(column) : QString(column));
     }
     return columns;
 }
@@ -98,13 +117,15 @@ void ExpressionPattern::load(DB *db)
     m_untouched = true;
 }
 
-void ExpressionPattern::loadRow(DB *db)
+void ExpressionPattern::loadRow(DB *db, References *known)
 {
     // A NULL reference stays without a record: saving writes NULL again.
     const int geneId = m_element.idValue(Schema::ExpressionPattern::Gene);
-    m_gene = geneId > 0 ? new Gene(geneId, db) : nullptr;
+    m_gene = geneId > 0 ? readReference(geneId, db, known ? &known->genes : nullptr) : nullptr;
     const int publicationId = m_element.idValue(Schema::ExpressionPattern::Publication);
-    m_publication = publicationId > 0 ? new Publication(publicationId, db) : nullptr;
+    m_publication = publicationId > 0
+            ? readReference(publicationId, db, known ? &known->publications : nullptr)
+            : nullptr;
     m_comment = m_element.value(Schema::ExpressionPattern::Comment).toString();
     m_color = QColor(m_element.value(Schema::ExpressionPattern::Color).toString());
     m_hasDrawing = true;
@@ -146,9 +167,10 @@ void ExpressionPattern::loadWhole()
     m_whole = true;
     if (m_element.id() <= 0 || !m_element.db())
         return;
-    // The row afresh for its drawing; what this read finds wrong is noted
-    // as the pattern's own.
+    // The row afresh for its drawing and colour; what this read finds wrong
+    // is noted as the pattern's own.
     m_drawing = m_element.value(Schema::ExpressionPattern::Drawing).toByteArray();
+    m_color = QColor(m_element.value(Schema::ExpressionPattern::Color).toString());
     loadChildren();
     m_element.clearQueries();
 }

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -40,10 +41,19 @@ public:
     // From the morphology's current child row; used by the morphology's load.
     ExpressionPattern(Morphology *morphology, DBElementData &morphologyData);
     // The same from a row read without its drawing (lightChildColumns): the
-    // drawing and the child rows are read on first use.
+    // drawing, colour and child rows are read on first use.
     enum Light { WithoutDrawingAndChildren };
-    ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light);
-    // The pattern's columns with the drawing read as NULL, in table order.
+    // The genes and publications the patterns of one load read so far, by
+    // id: a pattern naming one of them takes a copy instead of reading it.
+    struct References
+    {
+        QHash<int, const Gene *> genes;
+        QHash<int, const Publication *> publications;
+    };
+    ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light,
+                      References *known = nullptr);
+    // The pattern's columns with the drawing and colour read as NULL, in
+    // table order.
     static QStringList lightChildColumns();
     ExpressionPattern(const ExpressionPattern &other, Morphology *morphology, bool copyIds);
     // Becomes the same stored row as other, on the other's morphology.
@@ -78,7 +88,11 @@ public:
         ensureWhole();
         return m_drawing;
     }
-    QColor color() const { return m_color; }
+    QColor color() const
+    {
+        ensureWhole();
+        return m_color;
+    }
     bool hasDrawing() const { return m_hasDrawing; }
     QList<ExpressionPatternOrgan *> organs() const
     {
@@ -144,7 +158,7 @@ public:
 
 private:
     void load(DB *db);
-    void loadRow(DB *db);
+    void loadRow(DB *db, References *known = nullptr);
     void loadChildren();
     void loadWhole();
     static const ExpressionPattern &whole(const ExpressionPattern &pattern);

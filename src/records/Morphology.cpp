@@ -256,12 +256,14 @@ void Morphology::loadExpressionPatterns()
         return;
     if (m_element.id() > 0 && m_element.db()) {
         // Without drawings and child rows: a wild type has thousands of
-        // patterns, each read whole only once something asks for it.
+        // patterns, each read whole only once something asks for it. They
+        // share a few hundred genes and publications, read once each.
+        ExpressionPattern::References known;
         m_element.selectChildColumns(ExpressionPattern::lightChildColumns(),
                                      Schema::ExpressionPattern::table);
         while (m_element.nextChild()) {
             m_expressionPatterns << new ExpressionPattern(
-                    this, m_element, ExpressionPattern::WithoutDrawingAndChildren);
+                    this, m_element, ExpressionPattern::WithoutDrawingAndChildren, &known);
         }
         m_element.clearQueries();
     }

@@ -80,8 +80,10 @@ QStringList heavyReads(const QStringList &statements)
 int cardsWithView(ExpressionPatternsWidget *row)
 {
     int shown = 0;
-    for (ExpressionPatternWidget *card : row->patternWidgets())
-        shown += card->hasView() ? 1 : 0;
+    for (int i = 0; i < row->count(); ++i) {
+        ExpressionPatternWidget *card = row->madeCard(i);
+        shown += card && card->hasView() ? 1 : 0;
+    }
     return shown;
 }
 
@@ -110,9 +112,37 @@ bool startInSight(ExpressionPatternsWidget *row, QWidget *widget)
 int builtCards(ExpressionPatternsWidget *row)
 {
     int built = 0;
-    for (ExpressionPatternWidget *card : row->patternWidgets())
-        built += card->isBuilt() ? 1 : 0;
+    for (int i = 0; i < row->count(); ++i) {
+        ExpressionPatternWidget *card = row->madeCard(i);
+        built += card && card->isBuilt() ? 1 : 0;
+    }
     return built;
+}
+
+// Scrolls the row until the index-th card is made and drawn in sight.
+bool scrollToCard(ExpressionPatternsWidget *row, int index)
+{
+    QScrollBar *bar = row->horizontalScrollBar();
+    const int x = row->cardGeometry(index).x();
+    if (!QTest::qWaitFor([&] { return bar->maximum() > x; }))
+        return false;
+    bar->setValue(x - 10);
+    return QTest::qWaitFor([&] {
+        ExpressionPatternWidget *card = row->madeCard(index);
+        return card && card->isBuilt() && card->hasView();
+    });
+}
+
+// The made cards around the index-th, as [first, last].
+QPair<int, int> madeRunAround(ExpressionPatternsWidget *row, int index)
+{
+    int first = index;
+    while (first > 0 && row->madeCard(first - 1))
+        --first;
+    int last = index;
+    while (last + 1 < row->count() && row->madeCard(last + 1))
+        ++last;
+    return {first, last};
 }
 
 // Drops every index the new-library script and the opening added.
@@ -144,7 +174,9 @@ private slots:
     void tabEntersUnseenCards_data();
     void tabEntersUnseenCards();
     void tabWorkPerCardStaysFlat();
+    void farCardEditedAndSaved_data();
     void farCardEditedAndSaved();
+    void openWorkStaysFlat();
     void openReadsNoDrawingsNorChildRows_data();
     void openReadsNoDrawingsNorChildRows();
     void readOnlyLibraryWithoutIndexes();
@@ -197,54 +229,78 @@ void TestManyCards::opensWithFewWidgets()
 {
     openForm(1);
     ExpressionPatternsWidget *row = form->patternsWidget();
-    QCOMPARE(row->patternWidgets().size(), wildPatterns);
-    QTRY_VERIFY(row->patternWidgets().first()->hasView());
+    QCOMPARE(row->count(), wildPatterns);
+    QTRY_VERIFY(row->madeCard(0)->hasView());
     QCoreApplication::processEvents();
-    // The cards in sight and a few more are whole; the others are empty
-    // boxes until they are seen.
+    // The cards in sight and a few more are whole; the others are not made
+    // until they are seen.
     QVERIFY2(builtCards(row) <= 20, qPrintable(QString::number(builtCards(row))));
+    QVERIFY2(row->madeCount() <= 20, qPrintable(QString::number(row->madeCount())));
     const int widgets = row->findChildren<QWidget *>().size();
-    QVERIFY2(widgets < wildPatterns + 20 * 20, qPrintable(QString::number(widgets)));
-    // Every card holds its place in the row.
-    ExpressionPatternWidget *last = row->patternWidgets().last();
-    QCOMPARE(last->width(), 250);
-    QVERIFY(last->x() > row->patternWidgets().at(wildPatterns - 2)->x());
+    QVERIFY2(widgets < 20 * 20, qPrintable(QString::number(widgets)));
+    // Every card holds its place in the row, the box as wide as all of them.
+    const QRect last = row->cardGeometry(wildPatterns - 1);
+    const QRect before = row->cardGeometry(wildPatterns - 2);
+    QCOMPARE(last.width(), 250);
+    QCOMPARE(last.x() - before.x(), row->madeCard(1)->x() - row->madeCard(0)->x());
+    QVERIFY(row->box()->width() >= last.right());
+    QVERIFY(!row->madeCard(wildPatterns - 1));
 }
 
 void TestManyCards::tabEntersUnseenCards_data()
 {
+    QTest::addColumn<bool>("far");
     QTest::addColumn<QString>("start");
     QTest::addColumn<int>("key");
-    QTest::addColumn<int>("card");
     QTest::addColumn<QString>("focus");
 
+    // From the last whole card to the next; from the dialog's bottom row
+    // back to the last card; past the cards seen far down, both ways.
     QTest::newRow("Tab from the last whole card")
-            << "Remove" << int(Qt::Key_Tab) << 16 << "geneEdit";
+            << false << "Remove" << int(Qt::Key_Tab) << "geneEdit";
     QTest::newRow("Shift+Tab from New Expression Pattern")
-            << "newPatternButton" << int(Qt::Key_Backtab) << wildPatterns - 1 << "Remove";
+            << false << "newPatternButton" << int(Qt::Key_Backtab) << "Remove";
+    QTest::newRow("Tab past the cards seen far down")
+            << true << "Remove" << int(Qt::Key_Tab) << "geneEdit";
+    QTest::newRow("Shift+Tab before the cards seen far down")
+            << true << "geneEdit" << int(Qt::Key_Backtab) << "Remove";
 }
 
 void TestManyCards::tabEntersUnseenCards()
 {
+    QFETCH(bool, far);
     QFETCH(QString, start);
     QFETCH(int, key);
-    QFETCH(int, card);
     QFETCH(QString, focus);
 
     openForm(1);
     ExpressionPatternsWidget *row = form->patternsWidget();
-    ExpressionPatternWidget *target = row->patternWidgets().at(card);
-    QVERIFY(!target->isBuilt());
-    QWidget *from = start == QLatin1String("Remove")
-            ? buttonIn(row->patternWidgets().at(card - 1), start)
-            : form->findChild<QPushButton *>(start);
+    const bool forward = key == Qt::Key_Tab;
+    int card = forward ? madeRunAround(row, 0).second + 1 : wildPatterns - 1;
+    if (far) {
+        QVERIFY(scrollToCard(row, farIndex));
+        const QPair<int, int> seen = madeRunAround(row, farIndex);
+        card = forward ? seen.second + 1 : seen.first - 1;
+    }
+    QVERIFY(!row->madeCard(card));
+    QWidget *from = nullptr;
+    if (start == QLatin1String("newPatternButton")) {
+        from = form->findChild<QPushButton *>(start);
+    } else {
+        ExpressionPatternWidget *neighbour = row->madeCard(forward ? card - 1 : card + 1);
+        QVERIFY(neighbour);
+        QTRY_VERIFY(neighbour->isBuilt());
+        from = start == QLatin1String("Remove") ? buttonIn(neighbour, start)
+                                                : neighbour->findChild<QWidget *>(start);
+    }
     QVERIFY(from);
     from->setFocus(Qt::OtherFocusReason);
     QCOMPARE(QApplication::focusWidget(), from);
 
     QTest::keyClick(from, Qt::Key(key));
     QWidget *now = QApplication::focusWidget();
-    QVERIFY(target->isBuilt());
+    ExpressionPatternWidget *target = row->madeCard(card);
+    QVERIFY(target && target->isBuilt());
     QVERIFY(now && target->isAncestorOf(now));
     QCOMPARE(focusName(now), focus);
     // The row scrolls the card into sight.
@@ -252,15 +308,23 @@ void TestManyCards::tabEntersUnseenCards()
     // And Tab goes on through the card in screen order.
     const QStringList inside {"geneEdit", "publicationEdit", "Edit", "Copy", "Remove"};
     const QStringList names
-            = key == Qt::Key_Tab ? tabChain(form.get(), now, 4) : backtabChain(form.get(), now, 4);
+            = forward ? tabChain(form.get(), now, 4) : backtabChain(form.get(), now, 4);
     QStringList expected = inside;
-    if (key == Qt::Key_Backtab)
+    if (!forward)
         std::reverse(expected.begin(), expected.end());
     // The card draws its pattern once seen: its view may join the chain.
     QStringList shown = names;
     shown.removeAll(QStringLiteral("cardView"));
     QCOMPARE(shown, expected.mid(0, shown.size()));
     QVERIFY(shown.size() >= 4);
+    // One more step leaves the card for its neighbour in the row.
+    QWidget *end = forward ? buttonIn(target, QStringLiteral("Remove"))
+                           : target->findChild<QWidget *>(QStringLiteral("geneEdit"));
+    end->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(end, Qt::Key(key));
+    const int next = forward ? card + 1 : card - 1;
+    QVERIFY(row->madeCard(next));
+    QVERIFY(row->madeCard(next)->isAncestorOf(QApplication::focusWidget()));
 }
 
 // The dialog's Tab order costs the same per card with 500 cards as with
@@ -272,7 +336,7 @@ void TestManyCards::tabWorkPerCardStaysFlat()
         const quint64 before = tabChainSteps();
         openForm(id);
         QCoreApplication::processEvents();
-        const int cards = form->patternsWidget()->patternWidgets().size();
+        const int cards = form->patternsWidget()->count();
         perCard << double(tabChainSteps() - before) / cards;
         cleanup();
     }
@@ -284,27 +348,56 @@ void TestManyCards::tabWorkPerCardStaysFlat()
                                 .arg(wildPatterns)));
 }
 
-// A card far down the row is found by scrolling, edited, and its pattern
-// read back from the file.
+void TestManyCards::farCardEditedAndSaved_data()
+{
+    QTest::addColumn<bool>("byTab");
+    QTest::addColumn<int>("index");
+    QTest::newRow("found by scrolling") << false << farIndex;
+    QTest::newRow("reached by Shift+Tab from the bottom row") << true << wildPatterns - 1;
+}
+
+// A card far down the row is found by scrolling or by the keyboard, edited,
+// and its pattern read back from the file.
 void TestManyCards::farCardEditedAndSaved()
 {
+    QFETCH(bool, byTab);
+    QFETCH(int, index);
+
     openForm(1);
     ExpressionPatternsWidget *row = form->patternsWidget();
+    const int patternId = index + 1;
     const QByteArray drawing
             = library->value(QStringLiteral("SELECT Drawing FROM ExpressionPattern WHERE Id = %1")
                                      .arg(farPatternId))
                       .toByteArray();
     QVERIFY(!drawing.isEmpty());
-    ExpressionPatternWidget *card = row->patternWidgets().at(farIndex);
-    const int patternId = card->pattern()->id();
-    QCOMPARE(patternId, farPatternId);
-    QVERIFY(!card->isBuilt());
-    QScrollBar *bar = row->horizontalScrollBar();
-    QTRY_VERIFY(bar->maximum() > card->x());
-    bar->setValue(card->x() - 10);
-    QTRY_VERIFY(card->isBuilt());
+    QVERIFY(!row->madeCard(index));
+    const int editedBefore
+            = library->value(QStringLiteral(
+                                     "SELECT COUNT(*) FROM ExpressionPattern WHERE Gene = 2"))
+                      .toInt();
+    QWidget *edit = nullptr;
+    if (byTab) {
+        // Remove, Copy, then Edit of the last card.
+        QWidget *focused = form->findChild<QPushButton *>(QStringLiteral("newPatternButton"));
+        focused->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(focused, Qt::Key_Backtab);
+            focused = QApplication::focusWidget();
+            QVERIFY(focused);
+            if (focusName(focused) == QLatin1String("cardView"))
+                --i;
+        }
+        QCOMPARE(focusName(focused), QStringLiteral("Edit"));
+        edit = focused;
+    } else {
+        QVERIFY(scrollToCard(row, index));
+    }
+    ExpressionPatternWidget *card = row->madeCard(index);
+    QVERIFY(card);
+    QCOMPARE(card->pattern()->id(), patternId);
     QTRY_VERIFY(card->hasView());
-    QVERIFY(inSight(row, card));
+    QTRY_VERIFY(inSight(row, card));
     QCOMPARE(card->findChild<QLineEdit *>(QStringLiteral("geneEdit"))->text(),
              QStringLiteral("piwi-1"));
     QCOMPARE(card->findChild<QTextEdit *>(QStringLiteral("publicationEdit"))->toPlainText(),
@@ -324,9 +417,13 @@ void TestManyCards::farCardEditedAndSaved()
         QTest::keyClicks(comment, QStringLiteral("far down"));
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
-    QPushButton *edit = buttonIn(card, QStringLiteral("Edit"));
-    QVERIFY(edit);
-    QTest::mouseClick(edit, Qt::LeftButton);
+    if (byTab) {
+        QTest::keyClick(edit, Qt::Key_Space);
+    } else {
+        edit = buttonIn(card, QStringLiteral("Edit"));
+        QVERIFY(edit);
+        QTest::mouseClick(edit, Qt::LeftButton);
+    }
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(card->findChild<QLineEdit *>(QStringLiteral("geneEdit"))->text(),
              QStringLiteral("wnt-1"));
@@ -335,34 +432,94 @@ void TestManyCards::farCardEditedAndSaved()
     QCOMPARE(form->result(), int(QDialog::Accepted));
     QCOMPARE(morphology->submit(library->db()), 1);
 
+    QCOMPARE(library->value(QStringLiteral("SELECT COUNT(*) FROM ExpressionPattern WHERE Gene = 2"))
+                     .toInt(),
+             editedBefore + 1);
     const QList<Row> rows = library->rows(
-            QStringLiteral("SELECT Id, Comment FROM ExpressionPattern WHERE Gene = 2"));
+            QStringLiteral("SELECT Gene, Comment FROM ExpressionPattern WHERE Id = %1")
+                    .arg(patternId));
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.at(0).value(0).toInt(), patternId);
+    QCOMPARE(rows.at(0).value(0).toInt(), 2);
     QCOMPARE(rows.at(0).value(1).toString(), QStringLiteral("far down"));
     QCOMPARE(library->value("SELECT COUNT(*) FROM ExpressionPattern WHERE Morphology = 1").toInt(),
              wildPatterns);
     QCOMPARE(library->value(QStringLiteral("SELECT Comment FROM ExpressionPattern WHERE Id = %1")
-                                    .arg(patternId + 1))
+                                    .arg(patternId - 1))
                      .toString(),
-             QStringLiteral("pattern %1").arg(patternId + 1));
+             QStringLiteral("pattern %1").arg(patternId - 1));
     // Edited whole: its drawing (as the dialog writes it back), picture and
-    // term stay.
+    // term stay; the pattern far down that nobody edited stays as it was.
     const QByteArray saved
             = library->value(QStringLiteral("SELECT Drawing FROM ExpressionPattern WHERE Id = %1")
-                                     .arg(patternId))
+                                     .arg(farPatternId))
                       .toByteArray();
-    QCOMPARE(QImage::fromData(saved).size(), QImage::fromData(drawing).size());
+    if (index == farIndex)
+        QCOMPARE(QImage::fromData(saved).size(), QImage::fromData(drawing).size());
+    else
+        QCOMPARE(saved, drawing);
     QCOMPARE(library->value(QStringLiteral("SELECT Caption FROM ExpressionImage WHERE "
                                            "ExpressionPattern = %1")
-                                    .arg(patternId))
+                                    .arg(farPatternId))
                      .toString(),
              QStringLiteral("caption"));
     QCOMPARE(library->value(QStringLiteral("SELECT TermName FROM AnnotatedOntologyTerm WHERE "
                                            "ExpressionPattern = %1")
-                                    .arg(patternId))
+                                    .arg(farPatternId))
                      .toString(),
              QStringLiteral("head"));
+}
+
+// Opening the dialog of 7,085 patterns runs as many statements and makes
+// as many widgets as that of 500: each gene and publication the patterns
+// name is read once, and only the cards in sight are made.
+void TestManyCards::openWorkStaysFlat()
+{
+    QList<int> statements;
+    QList<int> widgets;
+    QList<int> rowReads;
+    QList<int> named;
+    for (int id : {79, 1}) {
+        named << library->value(QStringLiteral("SELECT COUNT(DISTINCT Gene) + COUNT(DISTINCT "
+                                               "Publication) FROM ExpressionPattern WHERE "
+                                               "Morphology = %1")
+                                        .arg(id))
+                         .toInt();
+        StatementTrace trace(library->db());
+        openForm(id);
+        ExpressionPatternsWidget *row = form->patternsWidget();
+        QTRY_VERIFY(cardsWithView(row) > 0);
+        QTest::qWait(50);
+        // Cards in sight read their patterns whole; that work is counted
+        // above and is the same for both.
+        QStringList light = trace.statements();
+        for (const QString &heavy : heavyReads(light))
+            light.removeOne(heavy);
+        statements << light.size();
+        int references = 0;
+        for (const QString &statement : qAsConst(light)) {
+            if (statement.startsWith(QLatin1String("SELECT * FROM Gene WHERE Id = "))
+                || statement.startsWith(QLatin1String("SELECT * FROM Publication WHERE Id = ")))
+                ++references;
+        }
+        rowReads << references;
+        widgets << form->findChildren<QWidget *>().size();
+        cleanup();
+    }
+    const QString counts = QStringLiteral("statements %1 / %2, gene and publication rows %3 / %4, "
+                                          "widgets %5 / %6 for %7 / %8 patterns")
+                                   .arg(statements.at(0))
+                                   .arg(statements.at(1))
+                                   .arg(rowReads.at(0))
+                                   .arg(rowReads.at(1))
+                                   .arg(widgets.at(0))
+                                   .arg(widgets.at(1))
+                                   .arg(fewPatterns)
+                                   .arg(wildPatterns);
+    // Each gene and publication named is read once; the rest is the same.
+    QVERIFY2(rowReads.at(0) == named.at(0) && rowReads.at(1) == named.at(1), qPrintable(counts));
+    QVERIFY2(statements.at(1) - rowReads.at(1) == statements.at(0) - rowReads.at(0),
+             qPrintable(counts));
+    QVERIFY2(widgets.at(1) == widgets.at(0), qPrintable(counts));
 }
 
 void TestManyCards::openReadsNoDrawingsNorChildRows_data()
@@ -382,7 +539,7 @@ void TestManyCards::openReadsNoDrawingsNorChildRows()
     StatementTrace trace(library->db());
     openForm(morphologyId);
     ExpressionPatternsWidget *row = form->patternsWidget();
-    QCOMPARE(row->patternWidgets().size(), patterns);
+    QCOMPARE(row->count(), patterns);
     QTRY_VERIFY(cardsWithView(row) > 0);
     QTest::qWait(50);
     const int shown = cardsWithView(row);
@@ -411,12 +568,9 @@ void TestManyCards::readOnlyLibraryWithoutIndexes()
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         ExpressionPatternsWidget *row = form->patternsWidget();
-        QCOMPARE(row->patternWidgets().size(), wildPatterns);
-        ExpressionPatternWidget *card = row->patternWidgets().at(farIndex);
-        QScrollBar *bar = row->horizontalScrollBar();
-        QTRY_VERIFY(bar->maximum() > card->x());
-        bar->setValue(card->x() - 10);
-        QTRY_VERIFY(card->hasView());
+        QCOMPARE(row->count(), wildPatterns);
+        QVERIFY(scrollToCard(row, farIndex));
+        ExpressionPatternWidget *card = row->madeCard(farIndex);
         QCOMPARE(card->pattern()->images().size(), 1);
         QCOMPARE(card->pattern()->annotatedTerms().size(), 1);
         QVERIFY(!card->pattern()->drawing().isEmpty());
