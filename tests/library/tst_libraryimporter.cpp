@@ -1046,7 +1046,14 @@ void TestLibraryImporter::focusChain()
                      QString::fromLatin1(sourceRows)));
     QVERIFY(openPair(m_target, m_source));
     std::unique_ptr<LibraryImporterForm> importer = startImporter();
+    // Only the shown page has made its tables; the others make theirs when
+    // they are first shown, with the rows listed meanwhile.
+    for (int kind = 0; kind < LibraryImporterForm::KindCount; ++kind)
+        QCOMPARE(importer->page(LibraryImporterForm::Kind(kind))->isBuilt(), kind == 0);
+    const int listed = importer->page(LibraryImporterForm::Kind(page))->rowCount();
     importer->tabs()->setCurrentIndex(page);
+    QVERIFY(importer->page(LibraryImporterForm::Kind(page))->isBuilt());
+    QCOMPARE(importer->page(LibraryImporterForm::Kind(page))->rowCount(), listed);
     // Every page has its tables under the same names: the shown page's.
     QWidget *start = first == QLatin1String("kindTabs")
             ? importer->findChild<QWidget *>(first)
@@ -1124,6 +1131,8 @@ void TestLibraryImporter::workGrowsWithTheLibrary()
     const int sizes[] = {15, 60};
     qint64 steps[2] = {};
     qint64 statements[2] = {};
+    int progressMoves[2] = {};
+    int listed[2] = {};
     for (int i = 0; i < 2; ++i) {
         QString dumps[2];
         for (bool measured : {true, false}) {
@@ -1141,6 +1150,7 @@ void TestLibraryImporter::workGrowsWithTheLibrary()
             {
                 WorkCount sourceWork(m_sourceDb.get());
                 WorkCount targetWork(m_targetDb.get());
+                const int movesBefore = LibraryImporterForm::progressUpdateCount();
                 auto importer = startImporter();
                 QCOMPARE(importer->page(LibraryImporterForm::ExpressionPatterns)
                                  ->rowCount(Page::New),
@@ -1153,6 +1163,8 @@ void TestLibraryImporter::workGrowsWithTheLibrary()
                 if (measured) {
                     steps[i] = sourceWork.steps() + targetWork.steps();
                     statements[i] = sourceWork.statements() + targetWork.statements();
+                    progressMoves[i] = LibraryImporterForm::progressUpdateCount() - movesBefore;
+                    listed[i] = importer->listedTotal();
                 }
             }
             closePair();
@@ -1175,6 +1187,15 @@ void TestLibraryImporter::workGrowsWithTheLibrary()
              qPrintable(QStringLiteral("%1 statements, then %2")
                                 .arg(statements[0])
                                 .arg(statements[1])));
+    // Each move of a progress runs the event loop and paints: the comparison
+    // and the import move theirs about a hundred times each, however many
+    // rows they walk.
+    QVERIFY2(listed[1] > 2 * 101 && progressMoves[1] <= 2 * 101,
+             qPrintable(QStringLiteral("%1 progress moves for %2 listed rows, then %3 for %4")
+                                .arg(progressMoves[0])
+                                .arg(listed[0])
+                                .arg(progressMoves[1])
+                                .arg(listed[1])));
 }
 
 void TestLibraryImporter::sourceChangedAfterComparison()
