@@ -342,6 +342,8 @@ private slots:
     void wildTypeBodyKeepsItsPatterns();
     void sharedKeysMatchInOrder_data();
     void sharedKeysMatchInOrder();
+    void keysMatchByTheirText_data();
+    void keysMatchByTheirText();
     void refusedSaveChangesNothing_data();
     void refusedSaveChangesNothing();
     void abortThenOkIsOnePass();
@@ -708,6 +710,43 @@ void TestLibraryImporter::sharedKeysMatchInOrder()
     for (int row = 0; row < page->rowCount(Page::Deleted); ++row)
         deletedIds << page->rowId(Page::Deleted, row);
     QCOMPARE(deletedIds, deleted);
+}
+
+void TestLibraryImporter::keysMatchByTheirText_data()
+{
+    QTest::addColumn<QString>("sourceName");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QList<int>>("deleted");
+    // The target holds the gene 'smedwi-1' (id 7).
+    QTest::newRow("the same text") << "'smedwi-1'" << QStringList() << QList<int>();
+    QTest::newRow("the same text stored as bytes")
+            << "CAST('smedwi-1' AS BLOB)" << QStringList() << QList<int>();
+    QTest::newRow("a number stored as bytes")
+            << "CAST('12' AS BLOB)" << QStringList({"12"}) << QList<int>({7});
+    QTest::newRow("an empty name") << "''" << QStringList({""}) << QList<int>({7});
+    QTest::newRow("another text") << "'smedwi-2'" << QStringList({"smedwi-2"}) << QList<int>({7});
+}
+
+void TestLibraryImporter::keysMatchByTheirText()
+{
+    QFETCH(QString, sourceName);
+    QFETCH(QStringList, added);
+    QFETCH(QList<int>, deleted);
+    QVERIFY(makePair(
+            m_target, m_source,
+            QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (7, 'smedwi-1');"),
+            QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (4, %1);").arg(sourceName)));
+    QVERIFY(openPair(m_target, m_source));
+    auto importer = startImporter();
+    Page *page = importer->page(LibraryImporterForm::Genes);
+    QCOMPARE(keys(page, Page::Modified), QStringList());
+    QCOMPARE(keys(page, Page::New), added);
+    QList<int> deletedIds;
+    for (int row = 0; row < page->rowCount(Page::Deleted); ++row)
+        deletedIds << page->rowId(Page::Deleted, row);
+    QCOMPARE(deletedIds, deleted);
+    if (!added.isEmpty())
+        QCOMPARE(page->rowId(Page::New, 0), 4);
 }
 
 void TestLibraryImporter::refusedSaveChangesNothing_data()
@@ -1151,7 +1190,9 @@ void TestLibraryImporter::workGrowsWithTheLibrary()
                 WorkCount sourceWork(m_sourceDb.get());
                 WorkCount targetWork(m_targetDb.get());
                 const int movesBefore = LibraryImporterForm::progressUpdateCount();
-                auto importer = startImporter();
+                // The progress stays hidden however slow the build (with
+                // sanitizers, say): the driver below answers boxes only.
+                auto importer = startImporter(3600 * 1000);
                 QCOMPARE(importer->page(LibraryImporterForm::ExpressionPatterns)
                                  ->rowCount(Page::New),
                          2 * sizes[i]);
