@@ -16,6 +16,8 @@
 //
 // Usage: tarvel_bench_import --work-dir=DIR --library=LABEL:PATH [--library=...]
 //        [--repeat=N] [--unindexed=LABEL,...]
+//        tarvel_bench_import --child=import --source=PATH --target=PATH --profile=1
+// (one run, with the time of each statement text)
 // Results are printed as a table of times, ratios to their baselines and
 // peak memory, followed by how they grow with the library.
 
@@ -31,6 +33,7 @@
 #include <ctime>
 #include <map>
 #include <sqlite3.h>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -39,6 +42,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -134,6 +138,64 @@ QByteArray fileHash(const QString &path)
     return hash.result();
 }
 
+// With --profile, the time SQLite spent in each statement text of both
+// libraries, printed to stderr: where an import's time goes.
+class StatementProfile
+{
+public:
+    void attach(DB *db, const char *side)
+    {
+        const QVariant handle = db->database().driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return;
+        sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+        m_sides[connection] = side;
+        sqlite3_trace_v2(connection, SQLITE_TRACE_PROFILE, &StatementProfile::callback, this);
+        m_connections.push_back(connection);
+    }
+    ~StatementProfile()
+    {
+        for (sqlite3 *connection : m_connections)
+            sqlite3_trace_v2(connection, 0, nullptr, nullptr);
+    }
+    void print() const
+    {
+        std::vector<std::pair<std::string, Entry>> entries(m_entries.begin(), m_entries.end());
+        std::sort(entries.begin(), entries.end(),
+                  [](const auto &a, const auto &b) { return a.second.ns > b.second.ns; });
+        double total = 0;
+        for (const auto &entry : entries)
+            total += entry.second.ns / 1e6;
+        std::fprintf(stderr, "statements: %.1f ms in all\n", total);
+        for (size_t i = 0; i < entries.size() && i < 30; ++i)
+            std::fprintf(stderr, "%9.1f ms %7lld  %.150s\n", entries[i].second.ns / 1e6,
+                         entries[i].second.count, entries[i].first.c_str());
+    }
+
+private:
+    struct Entry
+    {
+        qint64 ns = 0;
+        long long count = 0;
+    };
+    static int callback(unsigned type, void *context, void *statement, void *time)
+    {
+        if (type != SQLITE_TRACE_PROFILE)
+            return 0;
+        auto *self = static_cast<StatementProfile *>(context);
+        auto *stmt = static_cast<sqlite3_stmt *>(statement);
+        const std::string key = self->m_sides[sqlite3_db_handle(stmt)] + std::string(": ")
+                + (sqlite3_sql(stmt) ? sqlite3_sql(stmt) : "");
+        Entry &entry = self->m_entries[key];
+        entry.ns += *static_cast<qint64 *>(time);
+        ++entry.count;
+        return 0;
+    }
+    std::map<sqlite3 *, std::string> m_sides;
+    std::map<std::string, Entry> m_entries;
+    std::vector<sqlite3 *> m_connections;
+};
+
 bool addIndexes(const QString &path)
 {
     DB db;
@@ -158,7 +220,7 @@ bool newLibrary(const QString &path, bool indexes)
 // One measured run in this process: prints "RESULT <ms> <peak MiB> <CPU ms>".
 // The target is indexed as the program has the open library: a new one by
 // "New database", an older one when it is opened.
-int runChild(const QString &operation, const QString &source, const QString &target)
+int runChild(const QString &operation, const QString &source, const QString &target, bool profile)
 {
     if (operation == QLatin1String("compare")) {
         if (!BenchSetup::copyLibrary(source, target) || !addIndexes(target))
@@ -214,12 +276,20 @@ int runChild(const QString &operation, const QString &source, const QString &tar
             LibraryImporterForm warmUp(&sourceDb, &targetDb);
             warmUp.adjustSize();
         }
+        StatementProfile statements;
+        if (profile) {
+            statements.attach(&sourceDb, "source");
+            statements.attach(&targetDb, "target");
+        }
         const Clock::time_point start = Clock::now();
         const double cpuStart = cpuMilliseconds();
         {
             LibraryImporterForm importer(&sourceDb, &targetDb);
+            const double built = millisecondsSince(start);
             // The comparison runs from the event loop, as in the program.
             QCoreApplication::processEvents();
+            std::fprintf(stderr, "dialog built in %.1f ms, compared in %.1f ms\n", built,
+                         millisecondsSince(start) - built);
             if (operation == QLatin1String("import"))
                 importer.formAccepted();
             if (operation == QLatin1String("import") && importer.result() != QDialog::Accepted) {
@@ -230,6 +300,8 @@ int runChild(const QString &operation, const QString &source, const QString &tar
             cpu = cpuMilliseconds() - cpuStart;
             std::fprintf(stderr, "listed %d rows\n", importer.listedTotal());
         }
+        if (profile)
+            statements.print();
         TypeRegistry::instance()->buildDefaults();
         sourceDb.close();
         targetDb.close();
@@ -294,6 +366,8 @@ int main(int argc, char *argv[])
     const QString child = BenchOptions::take(&argc, argv, "--child=", "TARVEL_BENCH_CHILD");
     const QString source = BenchOptions::take(&argc, argv, "--source=", "TARVEL_BENCH_SOURCE");
     const QString target = BenchOptions::take(&argc, argv, "--target=", "TARVEL_BENCH_TARGET");
+    const bool profile
+            = !BenchOptions::take(&argc, argv, "--profile=", "TARVEL_BENCH_PROFILE").isEmpty();
     const QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
     // The libraries also run without indexes (all when none is named).
     const QStringList unindexed
@@ -308,7 +382,7 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     if (!child.isEmpty())
-        return runChild(child, source, target);
+        return runChild(child, source, target, profile);
 
     if (libraries.isEmpty()) {
         std::fprintf(stderr, "usage: tarvel_bench_import --work-dir=DIR --library=LABEL:PATH...\n");

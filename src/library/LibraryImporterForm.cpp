@@ -7,12 +7,12 @@
 #include "ExpressionPattern.h"
 #include "ExpressionPatternOrgan.h"
 #include "Gene.h"
+#include "KeyRows.h"
 #include "Morphology.h"
 #include "OrganExpression.h"
 #include "Publication.h"
 #include "Schema.h"
 #include "Species.h"
-#include "SqliteQueryModel.h"
 #include "TablesWidget.h"
 #include "failureReason.h"
 #include "showCritical.h"
@@ -131,9 +131,12 @@ void LibraryImporterForm::createWidgets()
     for (QAbstractButton *scroller : scrollers)
         scroller->setFocusPolicy(Qt::NoFocus);
     for (int kind = 0; kind < KindCount; ++kind) {
-        m_pages[kind] = new TablesWidget(m_tabs);
+        m_pages[kind] = new TablesWidget(m_tabs->tabBar(), m_tabs);
         m_tabs->addTab(m_pages[kind], QString::fromLatin1(tabNames[kind]));
     }
+    // The first page sizes the dialog; the others make their tables when
+    // they are first shown.
+    m_pages[0]->build();
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &LibraryImporterForm::formAccepted);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &LibraryImporterForm::reject);
@@ -185,10 +188,27 @@ bool LibraryImporterForm::aborted() const
     return m_progress && m_progress->wasCanceled();
 }
 
+int LibraryImporterForm::s_progressUpdates = 0;
+
+void LibraryImporterForm::startProgress(QProgressDialog *progress)
+{
+    m_progress = progress;
+    m_progressDone = 0;
+}
+
 void LibraryImporterForm::advance()
 {
-    if (m_progress)
-        m_progress->setValue(std::min(m_progress->value() + 1, m_progress->maximum()));
+    if (!m_progress)
+        return;
+    // A modal progress runs the event loop and paints at every move: about
+    // a hundred moves, whatever the size of the library.
+    const int maximum = m_progress->maximum();
+    m_progressDone = std::min(m_progressDone + 1, maximum);
+    const int stride = std::max(1, (maximum + 99) / 100);
+    if (m_progressDone % stride == 0 || m_progressDone == maximum) {
+        ++s_progressUpdates;
+        m_progress->setValue(m_progressDone);
+    }
 }
 
 void LibraryImporterForm::populateElements()
@@ -208,14 +228,14 @@ void LibraryImporterForm::populateElements()
     int total = 0;
     for (int kind = 0; kind < KindCount; ++kind) {
         m_sourceKeys[kind] = readKeys(Kind(kind), m_source);
-        total += m_sourceKeys[kind]->rowCount();
+        total += m_sourceKeys[kind]->size();
     }
     m_listedTotal = 0;
     QProgressDialog progress(tr("Comparing morphologies..."), tr("Abort"), 0, total, this);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(m_progressDelay);
     progress.setValue(0);
-    m_progress = &progress;
+    startProgress(&progress);
 
     const std::function<int()> compares[]
             = {[this] { return compareMorphologies(); }, [this] { return compareGenes(); },
@@ -243,7 +263,7 @@ void LibraryImporterForm::populateElements()
     const bool wasAborted = aborted();
     m_progress = nullptr;
     m_comparedMaps = m_maps;
-    for (std::unique_ptr<SqliteQueryModel> &keys : m_sourceKeys)
+    for (std::unique_ptr<KeyRows> &keys : m_sourceKeys)
         keys.reset();
     reading.finish();
     if (!ok) {
@@ -322,10 +342,10 @@ QString LibraryImporterForm::keyStatement(Kind kind)
             Schema::ExpressionPattern::Gene, Schema::ExpressionPattern::Publication);
 }
 
-std::unique_ptr<SqliteQueryModel> LibraryImporterForm::readKeys(Kind kind, DB *db)
+std::unique_ptr<KeyRows> LibraryImporterForm::readKeys(Kind kind, DB *db)
 {
     // SQLite's own steps: thousands of key rows, no driver's variants.
-    return std::make_unique<SqliteQueryModel>(db, keyStatement(kind));
+    return std::make_unique<KeyRows>(db, keyStatement(kind));
 }
 
 int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
@@ -334,21 +354,18 @@ int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
     QHash<int, QString> targetNames;
     QHash<QString, QList<int>> targetIds;
     {
-        const std::unique_ptr<SqliteQueryModel> keys = readKeys(kind, m_target);
-        if (keys->columnCount() < 2 || keys->lastError().isValid()) {
+        const std::unique_ptr<KeyRows> keys = readKeys(kind, m_target);
+        if (!keys->ran() || keys->lastError().isValid()) {
             fail(withFailureReason(tr("The open library cannot be read"), m_target));
             return -1;
         }
-        targetNames.reserve(keys->rowCount());
-        targetIds.reserve(keys->rowCount());
-        for (int row = 0; row < keys->rowCount(); ++row) {
-            const QVariant &id = keys->value(row, 0);
-            const QVariant &key = keys->value(row, 1);
-            if (id.isNull() || key.isNull())
+        targetNames.reserve(keys->size());
+        targetIds.reserve(keys->size());
+        for (int row = 0; row < keys->size(); ++row) {
+            if (keys->isNull(row))
                 continue;
-            const QString text = key.toString();
-            targetNames.insert(id.toInt(), text);
-            targetIds[text].append(id.toInt());
+            targetNames.insert(keys->id(row), keys->key(row));
+            targetIds[keys->key(row)].append(keys->id(row));
         }
     }
     // How often each key comes in the source: of n source rows sharing a
@@ -356,14 +373,15 @@ int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
     // target rows of that key. One source row thus finds the later target
     // row, a copy of a library finds each of its rows, and source rows
     // added after them are new.
-    const SqliteQueryModel &sourceKeys = *m_sourceKeys[kind];
-    const bool ran = sourceKeys.columnCount() >= 2;
-    const int sourceRows = ran ? sourceKeys.rowCount() : 0;
+    const KeyRows &sourceKeys = *m_sourceKeys[kind];
+    const bool ran = sourceKeys.ran();
+    const int sourceRows = ran ? sourceKeys.size() : 0;
     QHash<QString, int> sourceCounts;
     sourceCounts.reserve(sourceRows);
     for (int row = 0; row < sourceRows; ++row) {
-        if (!sourceKeys.value(row, 0).isNull() && !sourceKeys.value(row, 1).isNull())
-            ++sourceCounts[sourceKeys.value(row, 1).toString()];
+        // Only keys the target holds are matched.
+        if (!sourceKeys.isNull(row) && targetIds.contains(sourceKeys.key(row)))
+            ++sourceCounts[sourceKeys.key(row)];
     }
     QHash<QString, int> sourceSeen;
 
@@ -374,22 +392,21 @@ int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
     // The rows are listed in one go, as the pages are filled.
     QVector<QPair<QString, int>> added, modified;
     for (int next = 0; next < sourceRows && !aborted(); ++next) {
-        const QVariant &idValue = sourceKeys.value(next, 0);
-        const QVariant &keyValue = sourceKeys.value(next, 1);
         advance();
         // A row without id or key cannot be matched nor imported by itself.
-        if (idValue.isNull() || keyValue.isNull())
+        if (sourceKeys.isNull(next))
             continue;
-        const int sourceId = idValue.toInt();
-        const QString key = keyValue.toString();
-        const QList<int> candidates = targetIds.value(key);
+        const int sourceId = sourceKeys.id(next);
+        const QString &key = sourceKeys.key(next);
+        const auto candidates = targetIds.constFind(key);
+        const int count = candidates == targetIds.constEnd() ? 0 : int(candidates->size());
         const int index
-                = sourceSeen[key]++ + std::max(0, int(candidates.size()) - sourceCounts.value(key));
-        if (index < 0 || index >= candidates.size()) {
+                = count == 0 ? 0 : sourceSeen[key]++ + std::max(0, count - sourceCounts.value(key));
+        if (count == 0 || index < 0 || index >= count) {
             added.append(qMakePair(key, sourceId));
             continue;
         }
-        const int targetId = candidates.at(index);
+        const int targetId = candidates->at(index);
         map->insert(sourceId, targetId);
         targetNames.remove(targetId);
         if (!equal(sourceId, targetId))
@@ -439,7 +456,7 @@ bool LibraryImporterForm::importElements()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(m_progressDelay);
     progress.setValue(0);
-    m_progress = &progress;
+    startProgress(&progress);
 
     const struct
     {

@@ -26,7 +26,7 @@ class Gene;
 class Morphology;
 class OrganExpression;
 class Publication;
-class SqliteQueryModel;
+class KeyRows;
 
 // Compares another library (the source) with the open one (the target)
 // kind by kind, lists what differs, is new or exists only in the target,
@@ -59,6 +59,9 @@ public:
     static bool isReadableLibrary(DB *db, QString *reason);
     // How often the tables of a library were read through by the check.
     static int readThroughCount() { return s_readThroughs; }
+    // How often a progress dialog of the importer was moved on (each move
+    // lets the event loop run and paints the bar).
+    static int progressUpdateCount() { return s_progressUpdates; }
 
 public slots:
     void populateElements();
@@ -83,9 +86,9 @@ private:
     int compareExpressionPatterns();
     // The key statement of a kind: id in column 0, the key in column 1.
     static QString keyStatement(Kind kind);
-    // Every key row of a kind; a model without columns when the statement
-    // could not run, with the error when a row could not be read.
-    static std::unique_ptr<SqliteQueryModel> readKeys(Kind kind, DB *db);
+    // Every key row of a kind; not run when the statement could not run,
+    // with the error when a row could not be read.
+    static std::unique_ptr<KeyRows> readKeys(Kind kind, DB *db);
     int compareKind(Kind kind, IdMap *map, const Equal &equal);
     bool samePattern(int sourceId, int targetId);
 
@@ -143,9 +146,11 @@ private:
     bool fail(const QString &text);
     void reportFailure();
     bool aborted() const;
+    void startProgress(QProgressDialog *progress);
     void advance();
 
     static int s_readThroughs;
+    static int s_progressUpdates;
 
     DB *m_source;
     DB *m_target;
@@ -153,13 +158,14 @@ private:
     TablesWidget *m_pages[KindCount] = {};
     QDialogButtonBox *m_buttons = nullptr;
     QProgressDialog *m_progress = nullptr;
+    int m_progressDone = 0;
     int m_progressDelay = 500;
     bool m_sourceHadTemporaryIndexes = false;
     int m_listedTotal = 0;
 
     // The source's key rows of each kind (id, key), read once before the
     // comparison.
-    std::unique_ptr<SqliteQueryModel> m_sourceKeys[KindCount];
+    std::unique_ptr<KeyRows> m_sourceKeys[KindCount];
 
     Maps m_maps;
     // What the comparison left in the maps: an import that does not finish

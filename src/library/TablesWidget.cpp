@@ -15,18 +15,51 @@ const char *const tableNames[] = {"Modified", "New", "Deleted"};
 
 } // namespace
 
-LibraryImporterForm::TablesWidget::TablesWidget(QWidget *parent)
+LibraryImporterForm::TablesWidget::TablesWidget(QWidget *tabBefore, QWidget *parent)
     : QWidget(parent)
+    , m_tabBefore(tabBefore)
 {
     auto *layout = new QGridLayout(this);
     for (int i = 0; i < TableCount; ++i) {
         m_labels[i] = new QLabel(QString::fromLatin1(tableNames[i]), this);
+        layout->addWidget(m_labels[i], 0, i);
+    }
+}
+
+QTableWidget *LibraryImporterForm::TablesWidget::table(Table which) const
+{
+    // Making the tables changes no row.
+    const_cast<TablesWidget *>(this)->build();
+    return m_tables[which];
+}
+
+void LibraryImporterForm::TablesWidget::build()
+{
+    if (isBuilt())
+        return;
+    auto *layout = static_cast<QGridLayout *>(this->layout());
+    for (int i = 0; i < TableCount; ++i) {
         m_tables[i] = createTable(this);
         m_tables[i]->setObjectName(QString::fromLatin1(tableNames[i]).toLower()
                                    + QStringLiteral("Table"));
-        layout->addWidget(m_labels[i], 0, i);
         layout->addWidget(m_tables[i], 1, i);
+        fill(m_tables[i], Table(i), m_waiting[i]);
+        m_waiting[i] = {};
+        if (isVisible())
+            m_tables[i]->show();
     }
+    // Made after the dialog's buttons, they still come before them.
+    if (m_tabBefore) {
+        QWidget::setTabOrder(m_tabBefore, m_tables[Modified]);
+        QWidget::setTabOrder(m_tables[Modified], m_tables[New]);
+        QWidget::setTabOrder(m_tables[New], m_tables[Deleted]);
+    }
+}
+
+void LibraryImporterForm::TablesWidget::showEvent(QShowEvent *event)
+{
+    build();
+    QWidget::showEvent(event);
 }
 
 QTableWidget *LibraryImporterForm::TablesWidget::createTable(QWidget *parent)
@@ -49,9 +82,17 @@ void LibraryImporterForm::TablesWidget::addRow(Table which, const QString &key, 
 void LibraryImporterForm::TablesWidget::addRows(Table which,
                                                 const QVector<QPair<QString, int>> &rows)
 {
+    if (isBuilt())
+        fill(m_tables[which], which, rows);
+    else
+        m_waiting[which] += rows;
+}
+
+void LibraryImporterForm::TablesWidget::fill(QTableWidget *table, Table which,
+                                             const QVector<QPair<QString, int>> &rows)
+{
     if (rows.isEmpty())
         return;
-    QTableWidget *table = m_tables[which];
     const int first = table->rowCount();
     // One insertion of all rows, not one per row.
     table->setRowCount(first + rows.size());
@@ -67,24 +108,28 @@ void LibraryImporterForm::TablesWidget::addRows(Table which,
 int LibraryImporterForm::TablesWidget::rowCount() const
 {
     int count = 0;
-    for (const QTableWidget *table : m_tables)
-        count += table->rowCount();
+    for (int i = 0; i < TableCount; ++i)
+        count += rowCount(Table(i));
     return count;
 }
 
 int LibraryImporterForm::TablesWidget::rowCount(Table which) const
 {
-    return m_tables[which]->rowCount();
+    return isBuilt() ? m_tables[which]->rowCount() : m_waiting[which].size();
 }
 
 bool LibraryImporterForm::TablesWidget::isTicked(Table which, int row) const
 {
+    if (!isBuilt())
+        return which != Deleted && row >= 0 && row < m_waiting[which].size();
     const QTableWidgetItem *item = m_tables[which]->item(row, 0);
     return item && item->checkState() == Qt::Checked;
 }
 
 int LibraryImporterForm::TablesWidget::rowId(Table which, int row) const
 {
+    if (!isBuilt())
+        return row >= 0 && row < m_waiting[which].size() ? m_waiting[which].at(row).second : 0;
     const QTableWidgetItem *item = m_tables[which]->item(row, 0);
     return item ? item->data(Qt::UserRole).toInt() : 0;
 }
@@ -94,7 +139,7 @@ void LibraryImporterForm::TablesWidget::updateLabels()
     for (int i = 0; i < TableCount; ++i) {
         m_labels[i]->setText(QStringLiteral("%1 (%2)")
                                      .arg(QString::fromLatin1(tableNames[i]))
-                                     .arg(m_tables[i]->rowCount()));
+                                     .arg(rowCount(Table(i))));
     }
 }
 

@@ -14,15 +14,21 @@ class QTableWidget;
 namespace KestrinLab {
 
 // One page of the importer: the Modified, New and Deleted records of a kind,
-// each row ticked or not and holding its record id.
+// each row ticked or not and holding its record id. Its tables are made when
+// the page is first shown or one of them is asked for; rows added before
+// wait in lists.
 class LibraryImporterForm::TablesWidget : public QWidget
 {
 public:
     enum Table { Modified, New, Deleted, TableCount };
 
-    explicit TablesWidget(QWidget *parent = nullptr);
+    // The tables follow tabBefore in the Tab order.
+    explicit TablesWidget(QWidget *tabBefore, QWidget *parent = nullptr);
 
-    QTableWidget *table(Table which) const { return m_tables[which]; }
+    QTableWidget *table(Table which) const;
+    bool isBuilt() const { return m_tables[0] != nullptr; }
+    // Makes the tables with the rows added so far.
+    void build();
     QLabel *label(Table which) const { return m_labels[which]; }
     // Modified and New rows start ticked, Deleted rows not; the id is the
     // source record's for Modified and New rows, the target's for Deleted.
@@ -36,11 +42,17 @@ public:
     // "Modified (n)", "New (n)" and "Deleted (n)".
     void updateLabels();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     static QTableWidget *createTable(QWidget *parent);
+    static void fill(QTableWidget *table, Table which, const QVector<QPair<QString, int>> &rows);
 
+    QWidget *m_tabBefore;
     QLabel *m_labels[TableCount] = {};
     QTableWidget *m_tables[TableCount] = {};
+    QVector<QPair<QString, int>> m_waiting[TableCount];
 };
 
 } // namespace KestrinLab

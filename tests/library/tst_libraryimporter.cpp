@@ -342,6 +342,8 @@ private slots:
     void wildTypeBodyKeepsItsPatterns();
     void sharedKeysMatchInOrder_data();
     void sharedKeysMatchInOrder();
+    void keysMatchByTheirText_data();
+    void keysMatchByTheirText();
     void refusedSaveChangesNothing_data();
     void refusedSaveChangesNothing();
     void abortThenOkIsOnePass();
@@ -710,6 +712,43 @@ void TestLibraryImporter::sharedKeysMatchInOrder()
     QCOMPARE(deletedIds, deleted);
 }
 
+void TestLibraryImporter::keysMatchByTheirText_data()
+{
+    QTest::addColumn<QString>("sourceName");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QList<int>>("deleted");
+    // The target holds the gene 'smedwi-1' (id 7).
+    QTest::newRow("the same text") << "'smedwi-1'" << QStringList() << QList<int>();
+    QTest::newRow("the same text stored as bytes")
+            << "CAST('smedwi-1' AS BLOB)" << QStringList() << QList<int>();
+    QTest::newRow("a number stored as bytes")
+            << "CAST('12' AS BLOB)" << QStringList({"12"}) << QList<int>({7});
+    QTest::newRow("an empty name") << "''" << QStringList({""}) << QList<int>({7});
+    QTest::newRow("another text") << "'smedwi-2'" << QStringList({"smedwi-2"}) << QList<int>({7});
+}
+
+void TestLibraryImporter::keysMatchByTheirText()
+{
+    QFETCH(QString, sourceName);
+    QFETCH(QStringList, added);
+    QFETCH(QList<int>, deleted);
+    QVERIFY(makePair(
+            m_target, m_source,
+            QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (7, 'smedwi-1');"),
+            QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (4, %1);").arg(sourceName)));
+    QVERIFY(openPair(m_target, m_source));
+    auto importer = startImporter();
+    Page *page = importer->page(LibraryImporterForm::Genes);
+    QCOMPARE(keys(page, Page::Modified), QStringList());
+    QCOMPARE(keys(page, Page::New), added);
+    QList<int> deletedIds;
+    for (int row = 0; row < page->rowCount(Page::Deleted); ++row)
+        deletedIds << page->rowId(Page::Deleted, row);
+    QCOMPARE(deletedIds, deleted);
+    if (!added.isEmpty())
+        QCOMPARE(page->rowId(Page::New, 0), 4);
+}
+
 void TestLibraryImporter::refusedSaveChangesNothing_data()
 {
     QTest::addColumn<QString>("trigger");
@@ -1046,7 +1085,14 @@ void TestLibraryImporter::focusChain()
                      QString::fromLatin1(sourceRows)));
     QVERIFY(openPair(m_target, m_source));
     std::unique_ptr<LibraryImporterForm> importer = startImporter();
+    // Only the shown page has made its tables; the others make theirs when
+    // they are first shown, with the rows listed meanwhile.
+    for (int kind = 0; kind < LibraryImporterForm::KindCount; ++kind)
+        QCOMPARE(importer->page(LibraryImporterForm::Kind(kind))->isBuilt(), kind == 0);
+    const int listed = importer->page(LibraryImporterForm::Kind(page))->rowCount();
     importer->tabs()->setCurrentIndex(page);
+    QVERIFY(importer->page(LibraryImporterForm::Kind(page))->isBuilt());
+    QCOMPARE(importer->page(LibraryImporterForm::Kind(page))->rowCount(), listed);
     // Every page has its tables under the same names: the shown page's.
     QWidget *start = first == QLatin1String("kindTabs")
             ? importer->findChild<QWidget *>(first)
@@ -1124,6 +1170,8 @@ void TestLibraryImporter::workGrowsWithTheLibrary()
     const int sizes[] = {15, 60};
     qint64 steps[2] = {};
     qint64 statements[2] = {};
+    int progressMoves[2] = {};
+    int listed[2] = {};
     for (int i = 0; i < 2; ++i) {
         QString dumps[2];
         for (bool measured : {true, false}) {
@@ -1141,7 +1189,10 @@ void TestLibraryImporter::workGrowsWithTheLibrary()
             {
                 WorkCount sourceWork(m_sourceDb.get());
                 WorkCount targetWork(m_targetDb.get());
-                auto importer = startImporter();
+                const int movesBefore = LibraryImporterForm::progressUpdateCount();
+                // The progress stays hidden however slow the build (with
+                // sanitizers, say): the driver below answers boxes only.
+                auto importer = startImporter(3600 * 1000);
                 QCOMPARE(importer->page(LibraryImporterForm::ExpressionPatterns)
                                  ->rowCount(Page::New),
                          2 * sizes[i]);
@@ -1153,6 +1204,8 @@ void TestLibraryImporter::workGrowsWithTheLibrary()
                 if (measured) {
                     steps[i] = sourceWork.steps() + targetWork.steps();
                     statements[i] = sourceWork.statements() + targetWork.statements();
+                    progressMoves[i] = LibraryImporterForm::progressUpdateCount() - movesBefore;
+                    listed[i] = importer->listedTotal();
                 }
             }
             closePair();
@@ -1175,6 +1228,15 @@ void TestLibraryImporter::workGrowsWithTheLibrary()
              qPrintable(QStringLiteral("%1 statements, then %2")
                                 .arg(statements[0])
                                 .arg(statements[1])));
+    // Each move of a progress runs the event loop and paints: the comparison
+    // and the import move theirs about a hundred times each, however many
+    // rows they walk.
+    QVERIFY2(listed[1] > 2 * 101 && progressMoves[1] <= 2 * 101,
+             qPrintable(QStringLiteral("%1 progress moves for %2 listed rows, then %3 for %4")
+                                .arg(progressMoves[0])
+                                .arg(listed[0])
+                                .arg(progressMoves[1])
+                                .arg(listed[1])));
 }
 
 void TestLibraryImporter::sourceChangedAfterComparison()

@@ -1,0 +1,78 @@
+#include "KeyRows.h"
+
+#include "DB.h"
+
+#include <sqlite3.h>
+
+#include <QSqlDriver>
+
+namespace KestrinLab {
+
+KeyRows::KeyRows(DB *db, const QString &sql)
+{
+    sqlite3 *connection = nullptr;
+    if (db && db->database().isOpen()) {
+        const QVariant handle = db->database().driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            connection = *static_cast<sqlite3 *const *>(handle.data());
+    }
+    if (!connection) {
+        m_error = QSqlError(QStringLiteral("Driver not loaded"), QString(),
+                            QSqlError::ConnectionError);
+        if (db)
+            db->noteError(m_error);
+        return;
+    }
+    // Worded as the Qt driver words its failures.
+    auto failure = [connection](int code, const char *step) {
+        return QSqlError(QString::fromLatin1(step), QString::fromUtf8(sqlite3_errmsg(connection)),
+                         QSqlError::StatementError, QString::number(code & 0xff));
+    };
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    const int prepared = sqlite3_prepare_v2(connection, text.constData(), text.size() + 1,
+                                            &statement, nullptr);
+    if (prepared != SQLITE_OK || !statement || sqlite3_column_count(statement) < 2) {
+        m_error = prepared != SQLITE_OK
+                ? failure(prepared, "Unable to execute statement")
+                : QSqlError(QStringLiteral("Unable to execute statement"),
+                            QStringLiteral("no key columns"), QSqlError::StatementError);
+        sqlite3_finalize(statement);
+        db->noteError(m_error);
+        return;
+    }
+    m_ran = true;
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        const QVariant id = value(statement, 0);
+        const QVariant key = value(statement, 1);
+        m_rows.push_back({id.toInt(), id.isNull() || key.isNull(), key.toString()});
+    }
+    if (result != SQLITE_DONE) {
+        m_error = failure(result, "Unable to fetch row");
+        db->noteError(m_error);
+    }
+    sqlite3_finalize(statement);
+}
+
+QVariant KeyRows::value(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return qlonglong(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(statement, column);
+    case SQLITE_TEXT:
+        return QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                sqlite3_column_bytes(statement, column));
+    case SQLITE_BLOB: {
+        const int size = sqlite3_column_bytes(statement, column);
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)), size);
+    }
+    default:
+        return QVariant(QVariant::String);
+    }
+}
+
+} // namespace KestrinLab
