@@ -109,6 +109,9 @@ void ResultSetWidget::ensureBuilt()
     setFocusPolicy(Qt::NoFocus);
     updateGeometry();
     if (isVisible()) {
+        // Its cards are in sight with it.
+        for (ResultantMorphologyWidget *card : qAsConst(cards))
+            card->ensureBuilt();
         // Shown now rather than by the layout's queued call, so that a field
         // given the focus at once can be scrolled into sight.
         for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -147,6 +150,8 @@ void ResultSetWidget::noteHeight()
 QList<ResultantMorphologyWidget *> ResultSetWidget::cardWidgets() const
 {
     const_cast<ResultSetWidget *>(this)->ensureBuilt();
+    for (ResultantMorphologyWidget *card : cards)
+        card->ensureBuilt();
     return cards;
 }
 

@@ -8,13 +8,16 @@
 #include "MorphologyView.h"
 #include "ResultSetMorphologyList.h"
 #include "ResultantMorphology.h"
+#include "setTabChain.h"
 #include "submitOrReport.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQueryModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace KestrinLab {
@@ -38,11 +41,93 @@ ResultantMorphologyWidget::ResultantMorphologyWidget(ResultantMorphology *result
     , db(db)
     , morphologies(morphologies)
 {
+    // Reached by Tab until built; it then hands the focus on.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+namespace {
+
+// The size of the last card built: every card holds the same fields, so the
+// cards waiting to be seen take the same room.
+QSize builtCardSize;
+
+} // namespace
+
+QSize ResultantMorphologyWidget::sizeHint() const
+{
+    if (built)
+        return QGroupBox::sizeHint();
+    return minimumSizeHint();
+}
+
+QSize ResultantMorphologyWidget::minimumSizeHint() const
+{
+    if (built)
+        return QGroupBox::minimumSizeHint();
+    if (builtCardSize.isValid())
+        return builtCardSize;
+    return QSize(fontMetrics().averageCharWidth() * 24, fontMetrics().height() * 12);
+}
+
+void ResultantMorphologyWidget::paintEvent(QPaintEvent *event)
+{
+    QGroupBox::paintEvent(event);
+    // Not from inside the paint: building moves and shows widgets.
+    if (!built && !buildQueued) {
+        buildQueued = true;
+        QTimer::singleShot(0, this, &ResultantMorphologyWidget::ensureBuilt);
+    }
+}
+
+void ResultantMorphologyWidget::focusInEvent(QFocusEvent *event)
+{
+    QGroupBox::focusInEvent(event);
+    if (built)
+        return;
+    ensureBuilt();
+    // Tab goes on to the first field, Shift+Tab back to the last.
+    const QList<QWidget *> order = focusOrder();
+    QWidget *target = event->reason() == Qt::BacktabFocusReason ? order.last() : order.first();
+    target->setFocus(event->reason());
+}
+
+void ResultantMorphologyWidget::ensureBuilt()
+{
+    if (built)
+        return;
     build();
+    // Its fields take its place in the window's Tab chain (the card still
+    // takes the focus here, or it would not be moved along).
+    setTabChain(QList<QWidget *> {this} << focusOrder(), TabChain::AsGiven);
+    setFocusPolicy(Qt::NoFocus);
+    updateGeometry();
+    if (isVisible()) {
+        // Shown now rather than by the layout's queued call, so that a field
+        // given the focus at once can be scrolled into sight.
+        for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
+        }
+        layout()->activate();
+    }
+    builtCardSize = QGroupBox::sizeHint();
+}
+
+ComboBoxNoWheel *ResultantMorphologyWidget::combo() const
+{
+    const_cast<ResultantMorphologyWidget *>(this)->ensureBuilt();
+    return morphologyCombo;
+}
+
+DoubleSpinBoxNoWheel *ResultantMorphologyWidget::frequencyEdit() const
+{
+    const_cast<ResultantMorphologyWidget *>(this)->ensureBuilt();
+    return frequencyBox;
 }
 
 void ResultantMorphologyWidget::build()
 {
+    built = true;
     // A card made after a save (the built-in worm stored by "Add morph.")
     // lists what the library holds now.
     morphologies->refreshIfChanged();
@@ -130,12 +215,15 @@ void ResultantMorphologyWidget::showRecordRow()
 
 QList<QWidget *> ResultantMorphologyWidget::focusOrder() const
 {
+    if (!built)
+        return {const_cast<ResultantMorphologyWidget *>(this)};
     return {morphologyCombo, morphologyView, editButton,  copyButton,
             newButton,       frequencyBox,   removeButton};
 }
 
 MorphologyView *ResultantMorphologyWidget::view() const
 {
+    const_cast<ResultantMorphologyWidget *>(this)->ensureBuilt();
     const_cast<ResultantMorphologyWidget *>(this)->drawView();
     return morphologyView;
 }
@@ -150,7 +238,8 @@ void ResultantMorphologyWidget::drawView()
 
 bool ResultantMorphologyWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Paint && !viewDrawn && watched == morphologyView->viewport())
+    if (event->type() == QEvent::Paint && !viewDrawn && morphologyView
+        && watched == morphologyView->viewport())
         drawView();
     return QGroupBox::eventFilter(watched, event);
 }
@@ -245,6 +334,14 @@ void ResultantMorphologyWidget::morphologyHasChanged(int morphologyId)
 {
     if (updatingCombo)
         return;
+    if (!built) {
+        // What the built card would do to its record; the list is read
+        // again when the card is built.
+        Morphology *current = resultantMorphology->morphology();
+        if (current && morphologyId > 0 && current->id() == morphologyId)
+            resultantMorphology->setMorphology(new Morphology(morphologyId, db, false));
+        return;
+    }
     // The list is the editor's: the first card told reads it again.
     updatingCombo = true;
     morphologies->refreshIfChanged();
