@@ -8,7 +8,7 @@
 #include "MorphologyView.h"
 #include "ResultSetMorphologyList.h"
 #include "ResultantMorphology.h"
-#include "setTabChain.h"
+#include "builtWhenSeen.h"
 #include "submitOrReport.h"
 
 #include <QEvent>
@@ -85,10 +85,7 @@ void ResultantMorphologyWidget::focusInEvent(QFocusEvent *event)
     if (built)
         return;
     ensureBuilt();
-    // Tab goes on to the first field, Shift+Tab back to the last.
-    const QList<QWidget *> order = focusOrder();
-    QWidget *target = event->reason() == Qt::BacktabFocusReason ? order.last() : order.first();
-    target->setFocus(event->reason());
+    handFocusOn(event, focusOrder());
 }
 
 void ResultantMorphologyWidget::ensureBuilt()
@@ -96,18 +93,9 @@ void ResultantMorphologyWidget::ensureBuilt()
     if (built)
         return;
     build();
-    // Its fields take its place in the window's Tab chain (the card still
-    // takes the focus here, or it would not be moved along).
-    setTabChain(QList<QWidget *> {this} << focusOrder(), TabChain::AsGiven);
-    setFocusPolicy(Qt::NoFocus);
-    updateGeometry();
+    takeTabPlace(this, focusOrder());
     if (isVisible()) {
-        // Shown now rather than by the layout's queued call, so that a field
-        // given the focus at once can be scrolled into sight.
-        for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                child->show();
-        }
+        showBuiltChildren(this);
         layout()->activate();
     }
     builtCardSize = QGroupBox::sizeHint();
