@@ -6,7 +6,8 @@
 //    experiment on a morphology with a single pattern, with the resident
 //    memory an opened experiment adds. Unchanged morphologies are written by
 //    id and read without their patterns, so the two should be alike;
-//  - building the result-set editor of 10 sets of 5 cards and the fan-out
+//  - building the result-set editor of 10 sets of 5 cards (and building it
+//    shown, so that the cards in sight build their fields), the fan-out
 //    of one morphology edit to every card, on the library grown to 5,000
 //    morphologies, beside one plain query of the morphology list, and the
 //    editor of 20 sets on 10,000 morphologies for the growth;
@@ -230,6 +231,21 @@ void buildEditor(benchmark::State &state)
     }
 }
 
+// Built, shown and painted: the cards in sight build their fields.
+void showEditor(benchmark::State &state)
+{
+    Experiment experiment(editorExperiment, library->db());
+    for (auto _ : state) {
+        ResultSetsWidget editor(&experiment, library->db());
+        editor.resize(1000, 700);
+        editor.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        editor.close();
+        benchmark::DoNotOptimize(editor.setWidgetList());
+    }
+}
+
 void fanOut(benchmark::State &state)
 {
     Experiment experiment(editorExperiment, library->db());
@@ -283,6 +299,9 @@ void registerAll(const std::string &suffix)
                 ->Repetitions(3);
     }
     benchmark::RegisterBenchmark(("BuildEditor" + suffix).c_str(), buildEditor)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(3);
+    benchmark::RegisterBenchmark(("ShowEditor" + suffix).c_str(), showEditor)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(3);
     benchmark::RegisterBenchmark(("FanOut" + suffix).c_str(), fanOut)
@@ -346,6 +365,8 @@ public:
             const double query = time(std::string("PlainQuery") + suffix + "/repeats:3");
             line(std::string("BuildEditor") + suffix + " / query",
                  time(std::string("BuildEditor") + suffix + "/repeats:3"), query, 3);
+            line(std::string("ShowEditor") + suffix + " / query",
+                 time(std::string("ShowEditor") + suffix + "/repeats:3"), query, 0);
             line(std::string("FanOut") + suffix + " / query",
                  time(std::string("FanOut") + suffix + "/repeats:3"), query, 0);
             line(std::string("BuildGrownEditor") + suffix + " / query",

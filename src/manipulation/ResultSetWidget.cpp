@@ -8,6 +8,7 @@
 #include "ResultantMorphologyWidget.h"
 #include "SpinBoxNoWheel.h"
 #include "TypeRegistry.h"
+#include "builtWhenSeen.h"
 #include "setTabChain.h"
 
 #include <algorithm>
@@ -92,10 +93,7 @@ void ResultSetWidget::focusInEvent(QFocusEvent *event)
     if (built)
         return;
     ensureBuilt();
-    // Tab goes on to the first field, Shift+Tab back to the last.
-    const QList<QWidget *> order = focusOrder();
-    QWidget *target = event->reason() == Qt::BacktabFocusReason ? order.last() : order.first();
-    target->setFocus(event->reason());
+    handFocusOn(event, focusOrder());
 }
 
 void ResultSetWidget::ensureBuilt()
@@ -103,18 +101,12 @@ void ResultSetWidget::ensureBuilt()
     if (built)
         return;
     build();
-    // Its fields take its place in the window's Tab chain (the set still
-    // takes the focus here, or it would not be moved along).
-    setTabChain(QList<QWidget *> {this} << focusOrder(), TabChain::AsGiven);
-    setFocusPolicy(Qt::NoFocus);
-    updateGeometry();
+    takeTabPlace(this, focusOrder());
     if (isVisible()) {
-        // Shown now rather than by the layout's queued call, so that a field
-        // given the focus at once can be scrolled into sight.
-        for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
-                child->show();
-        }
+        // Its cards are in sight with it.
+        for (ResultantMorphologyWidget *card : qAsConst(cards))
+            card->ensureBuilt();
+        showBuiltChildren(this);
         if (QWidget *column = parentWidget()) {
             if (column->layout())
                 column->layout()->activate();
@@ -147,6 +139,8 @@ void ResultSetWidget::noteHeight()
 QList<ResultantMorphologyWidget *> ResultSetWidget::cardWidgets() const
 {
     const_cast<ResultSetWidget *>(this)->ensureBuilt();
+    for (ResultantMorphologyWidget *card : cards)
+        card->ensureBuilt();
     return cards;
 }
 

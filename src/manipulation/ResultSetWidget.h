@@ -38,7 +38,8 @@ public:
     static QString titleFor(int index);
 
     ResultSet *record() const { return resultSet; }
-    // These build the set if it was still waiting to be seen.
+    // These build the set (and the cards given) if it was still waiting to
+    // be seen.
     QList<ResultantMorphologyWidget *> cardWidgets() const;
     SpinBoxNoWheel *numEdit() const;
     DoubleSpinBoxNoWheel *periodEdit() const;

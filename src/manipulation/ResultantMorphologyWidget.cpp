@@ -8,13 +8,16 @@
 #include "MorphologyView.h"
 #include "ResultSetMorphologyList.h"
 #include "ResultantMorphology.h"
+#include "builtWhenSeen.h"
 #include "submitOrReport.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQueryModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace KestrinLab {
@@ -38,11 +41,81 @@ ResultantMorphologyWidget::ResultantMorphologyWidget(ResultantMorphology *result
     , db(db)
     , morphologies(morphologies)
 {
+    // Reached by Tab until built; it then hands the focus on.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+namespace {
+
+// The size of the last card built: every card holds the same fields, so the
+// cards waiting to be seen take the same room.
+QSize builtCardSize;
+
+} // namespace
+
+QSize ResultantMorphologyWidget::sizeHint() const
+{
+    if (built)
+        return QGroupBox::sizeHint();
+    return minimumSizeHint();
+}
+
+QSize ResultantMorphologyWidget::minimumSizeHint() const
+{
+    if (built)
+        return QGroupBox::minimumSizeHint();
+    if (builtCardSize.isValid())
+        return builtCardSize;
+    return QSize(fontMetrics().averageCharWidth() * 24, fontMetrics().height() * 12);
+}
+
+void ResultantMorphologyWidget::paintEvent(QPaintEvent *event)
+{
+    QGroupBox::paintEvent(event);
+    // Not from inside the paint: building moves and shows widgets.
+    if (!built && !buildQueued) {
+        buildQueued = true;
+        QTimer::singleShot(0, this, &ResultantMorphologyWidget::ensureBuilt);
+    }
+}
+
+void ResultantMorphologyWidget::focusInEvent(QFocusEvent *event)
+{
+    QGroupBox::focusInEvent(event);
+    if (built)
+        return;
+    ensureBuilt();
+    handFocusOn(event, focusOrder());
+}
+
+void ResultantMorphologyWidget::ensureBuilt()
+{
+    if (built)
+        return;
     build();
+    takeTabPlace(this, focusOrder());
+    if (isVisible()) {
+        showBuiltChildren(this);
+        layout()->activate();
+    }
+    builtCardSize = QGroupBox::sizeHint();
+}
+
+ComboBoxNoWheel *ResultantMorphologyWidget::combo() const
+{
+    const_cast<ResultantMorphologyWidget *>(this)->ensureBuilt();
+    return morphologyCombo;
+}
+
+DoubleSpinBoxNoWheel *ResultantMorphologyWidget::frequencyEdit() const
+{
+    const_cast<ResultantMorphologyWidget *>(this)->ensureBuilt();
+    return frequencyBox;
 }
 
 void ResultantMorphologyWidget::build()
 {
+    built = true;
     // A card made after a save (the built-in worm stored by "Add morph.")
     // lists what the library holds now.
     morphologies->refreshIfChanged();
@@ -130,12 +203,15 @@ void ResultantMorphologyWidget::showRecordRow()
 
 QList<QWidget *> ResultantMorphologyWidget::focusOrder() const
 {
+    if (!built)
+        return {const_cast<ResultantMorphologyWidget *>(this)};
     return {morphologyCombo, morphologyView, editButton,  copyButton,
             newButton,       frequencyBox,   removeButton};
 }
 
 MorphologyView *ResultantMorphologyWidget::view() const
 {
+    const_cast<ResultantMorphologyWidget *>(this)->ensureBuilt();
     const_cast<ResultantMorphologyWidget *>(this)->drawView();
     return morphologyView;
 }
@@ -150,7 +226,8 @@ void ResultantMorphologyWidget::drawView()
 
 bool ResultantMorphologyWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Paint && !viewDrawn && watched == morphologyView->viewport())
+    if (event->type() == QEvent::Paint && !viewDrawn && morphologyView
+        && watched == morphologyView->viewport())
         drawView();
     return QGroupBox::eventFilter(watched, event);
 }
@@ -245,6 +322,14 @@ void ResultantMorphologyWidget::morphologyHasChanged(int morphologyId)
 {
     if (updatingCombo)
         return;
+    if (!built) {
+        // What the built card would do to its record; the list is read
+        // again when the card is built.
+        Morphology *current = resultantMorphology->morphology();
+        if (current && morphologyId > 0 && current->id() == morphologyId)
+            resultantMorphology->setMorphology(new Morphology(morphologyId, db, false));
+        return;
+    }
     // The list is the editor's: the first card told reads it again.
     updatingCombo = true;
     morphologies->refreshIfChanged();

@@ -17,7 +17,8 @@ class ResultantMorphology;
 // A card of one morphology seen in a result set: a chooser with a preview,
 // the share of worms, and the morphology dialog for edits, copies and new
 // morphologies, which are saved at once. Cards of one editor share the list
-// they choose from.
+// they choose from, and wait as an empty box of a built card's size until
+// first painted, reached by Tab or asked for a field.
 class ResultantMorphologyWidget : public QGroupBox
 {
     Q_OBJECT
@@ -30,12 +31,19 @@ public:
     ~ResultantMorphologyWidget() override;
 
     ResultantMorphology *record() const { return resultantMorphology; }
-    ComboBoxNoWheel *combo() const { return morphologyCombo; }
+    // These build the card if it was still waiting to be seen.
+    ComboBoxNoWheel *combo() const;
     // The preview, drawn now if it was still waiting to be seen.
     MorphologyView *view() const;
-    DoubleSpinBoxNoWheel *frequencyEdit() const { return frequencyBox; }
-    // Its fields and buttons in the order Tab visits them.
+    DoubleSpinBoxNoWheel *frequencyEdit() const;
+    // Its fields and buttons in the order Tab visits them; the card itself
+    // while it is not built.
     QList<QWidget *> focusOrder() const;
+    bool isBuilt() const { return built; }
+    void ensureBuilt();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void morphologyChanged(int morphologyId);
@@ -52,6 +60,8 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     enum Action { Edit, Copy, New };
@@ -76,6 +86,8 @@ private:
     QPushButton *removeButton = nullptr;
     bool updatingCombo = false;
     bool viewDrawn = false;
+    bool built = false;
+    bool buildQueued = false;
 };
 
 } // namespace KestrinLab

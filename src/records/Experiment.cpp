@@ -19,6 +19,12 @@ Experiment::Experiment()
 Experiment::Experiment(int id, DB *db)
     : m_element(Schema::Experiment::table, id, db)
 {
+    // Child rows looked up by a column the file does not index (a library
+    // another program wrote) come through temporary indexes while the
+    // experiment loads: each table is read once, not once per set and card.
+    const bool lentIndexes = db && !db->hasTemporaryChildIndexes();
+    if (lentIndexes)
+        db->setTemporaryChildIndexes(true);
     m_name = m_element.value(Schema::Experiment::Name).toString();
     const int manipulationId = m_element.value(Schema::Experiment::Manipulation).toInt();
     const int publicationId = m_element.value(Schema::Experiment::Publication).toInt();
@@ -37,6 +43,8 @@ Experiment::Experiment(int id, DB *db)
     while (m_element.nextChild())
         m_resultSets << new ResultSet(this, m_element);
     m_element.clearQueries();
+    if (lentIndexes)
+        db->setTemporaryChildIndexes(false);
 }
 
 Experiment::Experiment(const Experiment &other, bool copyIds)

@@ -8,6 +8,7 @@
 #include "TestLibrary.h"
 #include "TestMain.h"
 #include "TypeRegistry.h"
+#include "WorkCount.h"
 
 #include <functional>
 #include <memory>
@@ -35,6 +36,7 @@ using namespace KestrinLab;
 using KestrinLab::Testing::ModalDriver;
 using KestrinLab::Testing::StatementTrace;
 using KestrinLab::Testing::TestLibrary;
+using KestrinLab::Testing::WorkCount;
 using Page = LibraryImporterForm::TablesWidget;
 
 namespace {
@@ -227,43 +229,6 @@ private:
     QString m_label;
     QTimer m_timer;
     bool m_pressed = false;
-};
-
-// The work SQLite does on a connection while it lives: statements run and
-// virtual-machine steps taken, so a lookup that reads a whole table for
-// every record shows as work that grows with the square of the library.
-class WorkCount
-{
-public:
-    explicit WorkCount(DB *db)
-    {
-        const QVariant handle = db->database().driver()->handle();
-        if (qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            m_handle = *static_cast<sqlite3 *const *>(handle.data());
-        if (m_handle)
-            sqlite3_trace_v2(m_handle, SQLITE_TRACE_PROFILE, &WorkCount::profiled, this);
-    }
-    ~WorkCount()
-    {
-        if (m_handle)
-            sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
-    }
-    qint64 statements() const { return m_statements; }
-    qint64 steps() const { return m_steps; }
-
-private:
-    static int profiled(unsigned, void *context, void *statement, void *)
-    {
-        auto *self = static_cast<WorkCount *>(context);
-        auto *stmt = static_cast<sqlite3_stmt *>(statement);
-        ++self->m_statements;
-        self->m_steps += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
-        return 0;
-    }
-
-    sqlite3 *m_handle = nullptr;
-    qint64 m_statements = 0;
-    qint64 m_steps = 0;
 };
 
 // Rows of n morphologies of Schmidtea mediterranea, each a body of three

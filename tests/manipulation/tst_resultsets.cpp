@@ -110,6 +110,8 @@ private slots:
     void valueBoxesWriteRecords();
     void workGrowsWithCardsAlone_data();
     void workGrowsWithCardsAlone();
+    void cardsBuiltWhenSeen_data();
+    void cardsBuiltWhenSeen();
 };
 
 void TestResultSets::emptyExperimentGainsOneSet()
@@ -518,6 +520,83 @@ void TestResultSets::workGrowsWithCardsAlone()
     QCOMPARE(many.first, QStringList {listRead});
     QCOMPARE(many.second.count(listRead), 1);
     QCOMPARE(many.second.size(), single.second.size());
+}
+
+void TestResultSets::cardsBuiltWhenSeen_data()
+{
+    QTest::addColumn<bool>("painted");
+    QTest::newRow("painted") << true;
+    QTest::newRow("reached by Tab") << false;
+}
+
+// The editor builds no card's fields before it is seen: its widgets grow by
+// one per card. A card painted or reached by Tab is built, in its place in
+// the Tab order, and edits its own record.
+void TestResultSets::cardsBuiltWhenSeen()
+{
+    QFETCH(bool, painted);
+    FixtureLibrary library(QStringLiteral("cards.trd"), morphologiesSql);
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    auto widgetsOf = [&library](int cards) {
+        Experiment experiment;
+        addSet(&experiment, library.db(), 1, QVector<double>(cards, 1.0 / cards).toList());
+        ResultSetsWidget editor(&experiment, library.db());
+        return editor.findChildren<QWidget *>().size();
+    };
+    QCOMPARE(widgetsOf(8) - widgetsOf(2), 6);
+
+    Experiment experiment;
+    addSet(&experiment, library.db(), 1, {0.25, 0.5, 0.25});
+    ResultantMorphology *half = experiment.resultSets().first()->resultantMorphologies().at(1);
+    ResultSetsWidget editor(&experiment, library.db());
+    ResultSetWidget *set = editor.setWidgetList().first();
+    QVERIFY(set->isBuilt());
+    const QList<ResultantMorphologyWidget *> cards
+            = set->findChildren<ResultantMorphologyWidget *>();
+    QCOMPARE(cards.size(), 3);
+    for (const ResultantMorphologyWidget *card : cards)
+        QVERIFY(!card->isBuilt());
+    // The set's buttons, then the cards in screen order: the highest
+    // frequency first.
+    const QList<QWidget *> order = set->focusOrder();
+    QCOMPARE(order.size(), 6 + 3);
+    auto *first = qobject_cast<ResultantMorphologyWidget *>(order.at(6));
+    QVERIFY(first);
+    QCOMPARE(first->record(), half);
+
+    editor.resize(900, 400);
+    // Without updates the editor is shown but nothing of it is painted.
+    editor.setUpdatesEnabled(painted);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    if (painted) {
+        QTRY_VERIFY(
+                std::all_of(cards.begin(), cards.end(),
+                            [](const ResultantMorphologyWidget *card) { return card->isBuilt(); }));
+    } else {
+        QApplication::processEvents();
+        QVERIFY(!first->isBuilt());
+        editor.activateWindow();
+        order.at(5)->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(first->isBuilt());
+        QCOMPARE(QApplication::focusWidget(), first->focusOrder().first());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(first->combo()));
+        // The other cards still wait.
+        QCOMPARE(int(std::count_if(
+                         cards.begin(), cards.end(),
+                         [](const ResultantMorphologyWidget *card) { return card->isBuilt(); })),
+                 1);
+        for (int step = 1; step < first->focusOrder().size(); ++step)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), first->focusOrder().last());
+    }
+    QCOMPARE(first->combo()->currentText(), QStringLiteral("Headless"));
+    first->frequencyEdit()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first->frequencyEdit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(first->frequencyEdit(), QStringLiteral("0.3"));
+    QCOMPARE(half->frequency(), 0.3);
+    QCOMPARE(experiment.resultSets().first()->resultantMorphologies().at(0)->frequency(), 0.25);
 }
 
 TARVEL_TEST_MAIN(TestResultSets)

@@ -12,8 +12,10 @@
 #include "ResultantMorphology.h"
 #include "StatementTrace.h"
 #include "TestMain.h"
+#include "WorkCount.h"
 
 #include <QScopedPointer>
+#include <QSqlQuery>
 #include <QtTest>
 
 using namespace KestrinLab;
@@ -76,6 +78,46 @@ Experiment *fullExperiment(DB *db)
     return experiment;
 }
 
+// Experiment 1 of n sets, each of two cards on morphologies of its own; every
+// morphology a body of three linked regions with parameters and an organ.
+QString grownExperimentSql(int n)
+{
+    return QStringLiteral(R"(
+INSERT INTO Experiment (Id, Name, Manipulation, Publication) VALUES (1, 'Grown', 1, 1);
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1)
+INSERT INTO ResultSet (Id, Experiment, Num, RegenPeriod) SELECT i, 1, 10, i FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2 * %1)
+INSERT INTO Morphology (Id, Name) SELECT 1000 + i, 'Shape ' || i FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2 * %1)
+INSERT INTO ResultantMorphology (Id, ResultSet, Morphology, Frequency)
+SELECT i, (i + 1) / 2, 1000 + i, 0.5 FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 6 * %1)
+INSERT INTO Region (Id, Morphology, Type) SELECT 10000 + i, 1000 + (i + 2) / 3, 1 + (i - 1) % 3
+FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 12 * %1)
+INSERT INTO RegionParam (Region, ParamInd, Value) SELECT 10000 + (i + 1) / 2, 1 - i % 2, i * 0.5
+FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 4 * %1)
+INSERT INTO RegionsLink (FromRegion, ToRegion, Dist, Ratio, Ang)
+SELECT 10000 + 3 * ((i - 1) / 2) + 1 + (i - 1) % 2, 10000 + 3 * ((i - 1) / 2) + 2 + (i - 1) % 2,
+       0.5, 0.5, 0 FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2 * %1)
+INSERT INTO SpotOrgan (Id, Type, Rot) SELECT 1000 + i, 1, i FROM k;
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 2 * %1)
+INSERT INTO Organ (Region, VecX, VecY, SpotOrgan) SELECT 10000 + 3 * i - 1, 0.25, 0.5, 1000 + i
+FROM k;
+)")
+            .arg(n);
+}
+
+int fileIndexes(const FixtureLibrary &library)
+{
+    return library
+            .value(QStringLiteral(
+                    "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
+            .toInt();
+}
+
 QStringList experimentRows(const FixtureLibrary &library)
 {
     return snapshot(library, experimentTables);
@@ -99,6 +141,8 @@ private slots:
     void eraseLeavesReferences();
     void unchangedReferencesWrittenById();
     void renameThroughAnotherCopyKept();
+    void loadWorkGrowsWithSets_data();
+    void loadWorkGrowsWithSets();
 };
 
 void TestExperiment::saveAndLoad()
@@ -377,6 +421,72 @@ void TestExperiment::renameThroughAnotherCopyKept()
     QCOMPARE(library.value(QStringLiteral("SELECT Title FROM Publication")).toString(),
              QStringLiteral("Stem cells, revised"));
     QCOMPARE(library.count(QStringLiteral("Drug")), 2);
+}
+
+void TestExperiment::loadWorkGrowsWithSets_data()
+{
+    QTest::addColumn<bool>("indexed");
+    QTest::newRow("library with indexes") << true;
+    // As another program writes it: every child row is found by a column
+    // no index of the file leads with.
+    QTest::newRow("library without indexes") << false;
+}
+
+// The work of reading an experiment grows with its sets and cards, not with
+// their square, and the file is left as it was.
+void TestExperiment::loadWorkGrowsWithSets()
+{
+    QFETCH(bool, indexed);
+    QList<qint64> stepsPerSet;
+    QList<qint64> statementsPerSet;
+    for (const int sets : {8, 32}) {
+        FixtureLibrary library(QStringLiteral("grown%1.trd").arg(sets),
+                               referencesSql + grownExperimentSql(sets));
+        QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+        if (!indexed) {
+            QString drops;
+            for (const Row &row :
+                 library.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                             "AND sql IS NOT NULL")))
+                drops += QStringLiteral("DROP INDEX \"%1\";").arg(row.at(0).toString());
+            QVERIFY(library.exec(drops));
+            QCOMPARE(fileIndexes(library), 0);
+        }
+        const int indexes = fileIndexes(library);
+        const QStringList rows = experimentRows(library);
+        {
+            WorkCount work(library.db());
+            Experiment loaded(1, library.db());
+            stepsPerSet << work.steps() / sets;
+            statementsPerSet << work.statements() / sets;
+            QCOMPARE(loaded.resultSets().size(), sets);
+            // Each set has its own two cards in id order, each its whole body.
+            const ResultSet *last = loaded.resultSets().last();
+            QCOMPARE(last->regenPeriod(), double(sets));
+            QCOMPARE(last->resultantMorphologies().size(), 2);
+            QCOMPARE(last->resultantMorphologies().at(0)->id(), 2 * sets - 1);
+            const Morphology *morphology = last->resultantMorphologies().at(1)->morphology();
+            QCOMPARE(morphology->name(), QStringLiteral("Shape %1").arg(2 * sets));
+            QCOMPARE(morphology->regions().size(), 3);
+            QVERIFY(library.db()->takeUntoldReadFaults().isEmpty());
+            QCOMPARE(loaded.submit(library.db()), 1);
+        }
+        QCOMPARE(experimentRows(library), rows);
+        QCOMPARE(fileIndexes(library), indexes);
+        // Nothing of the load stays in the connection's temporary store.
+        QSqlQuery temporary(library.db()->database());
+        QVERIFY(temporary.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master")));
+        QVERIFY(temporary.next());
+        QCOMPARE(temporary.value(0).toInt(), 0);
+    }
+    QVERIFY2(stepsPerSet.at(1) <= stepsPerSet.at(0) * 3 / 2,
+             qPrintable(QStringLiteral("steps per set: %1 with 8 sets, %2 with 32")
+                                .arg(stepsPerSet.at(0))
+                                .arg(stepsPerSet.at(1))));
+    QVERIFY2(statementsPerSet.at(1) <= statementsPerSet.at(0),
+             qPrintable(QStringLiteral("statements per set: %1 with 8 sets, %2 with 32")
+                                .arg(statementsPerSet.at(0))
+                                .arg(statementsPerSet.at(1))));
 }
 
 TARVEL_TEST_GUILESS_MAIN(TestExperiment)
