@@ -613,9 +613,20 @@ int main(int argc, char *argv[])
                 Row row;
                 row.label = size;
                 row.indexes = indexes;
-                const Side measured
-                        = runChild(QStringLiteral("pictures"), copy, workDir, pictureRuns);
-                const Side base = runChild(QStringLiteral("direct"), copy, workDir, pictureRuns);
+                // Taken in turns, one run each, so a pair meets the same load.
+                Side measured;
+                Side base;
+                measured.ok = base.ok = true;
+                for (int i = 0; i < pictureRuns; ++i) {
+                    const Side one = runChild(QStringLiteral("pictures"), copy, workDir, 1);
+                    const Side other = runChild(QStringLiteral("direct"), copy, workDir, 1);
+                    measured.ok = measured.ok && one.ok;
+                    base.ok = base.ok && other.ok;
+                    measured.runs.insert(measured.runs.end(), one.runs.begin(), one.runs.end());
+                    base.runs.insert(base.runs.end(), other.runs.begin(), other.runs.end());
+                    measured.results = one.results;
+                    base.results = other.results;
+                }
                 BenchSetup::removeLibrary(copy);
                 if (!measured.ok || !base.ok) {
                     std::fprintf(stderr, "%s: a run failed\n", qPrintable(label));
