@@ -325,6 +325,10 @@ private:
     // The text files as Python's csv module reads them ("|" separated).
     QHash<QString, Rows> readBack(const QString &dir);
 
+    // A library made as "New database" makes it, with the rows of sql,
+    // exported through the window into the folder of that name; empty when
+    // that failed.
+    QString exportedLibrary(const QString &name, const QString &sql);
     // One export of a pattern holding every picture of storedImages().
     bool exportStoredImages();
     // One export of patterns holding every kind of drawing of drawingPicture_data().
@@ -782,11 +786,25 @@ void TestCatalogExport::termAnnotationsByLabel()
     QFile::remove(out);
 }
 
+QString TestCatalogExport::exportedLibrary(const QString &name, const QString &sql)
+{
+    const QString path = TestLibrary::create(name + QStringLiteral(".trd"));
+    QString error;
+    if (path.isEmpty() || !TestLibrary::exec(path, sql, &error)) {
+        qWarning("%s", qPrintable(error));
+        return QString();
+    }
+    const QString dir = m_dir->path() + QLatin1Char('/') + name;
+    ModalDriver driver;
+    if (!QDir().mkpath(dir) || !exportTo(path, dir, driver))
+        return QString();
+    return dir;
+}
+
 bool TestCatalogExport::exportStoredImages()
 {
     if (!storedImagesDir.isEmpty())
         return true;
-    const QString path = TestLibrary::create(QStringLiteral("formats.trd"));
     QString sql = QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (1, 'g');"
                                  "INSERT INTO ExpressionPattern (Id, Morphology, Gene) VALUES (1, "
                                  "1, 1);");
@@ -796,17 +814,8 @@ bool TestCatalogExport::exportStoredImages()
                               "VALUES (%1, 'i', 1, x'%2');")
                        .arg(++id)
                        .arg(QString::fromLatin1(image.bytes.toHex()));
-    QString error;
-    if (path.isEmpty() || !TestLibrary::exec(path, sql, &error)) {
-        qWarning("%s", qPrintable(error));
-        return false;
-    }
-    const QString dir = m_dir->path() + QStringLiteral("/formats");
-    ModalDriver driver;
-    if (!QDir().mkpath(dir) || !exportTo(path, dir, driver))
-        return false;
-    storedImagesDir = dir;
-    return true;
+    storedImagesDir = exportedLibrary(QStringLiteral("formats"), sql);
+    return !storedImagesDir.isEmpty();
 }
 
 void TestCatalogExport::storedPixelFormat_data()
@@ -881,7 +890,6 @@ bool TestCatalogExport::exportDrawings()
 {
     if (!drawingsDir.isEmpty())
         return true;
-    const QString path = TestLibrary::create(QStringLiteral("drawings.trd"));
     QString sql = QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (1, 'g');"
                                  "INSERT INTO Morphology (Id, Name, Species) VALUES (300, "
                                  "'No regions', 1);");
@@ -918,17 +926,8 @@ bool TestCatalogExport::exportDrawings()
                                           : QStringLiteral("NULL"),
                             image);
     }
-    QString error;
-    if (path.isEmpty() || !TestLibrary::exec(path, sql, &error)) {
-        qWarning("%s", qPrintable(error));
-        return false;
-    }
-    const QString dir = m_dir->path() + QStringLiteral("/drawings");
-    ModalDriver driver;
-    if (!QDir().mkpath(dir) || !exportTo(path, dir, driver))
-        return false;
-    drawingsDir = dir;
-    return true;
+    drawingsDir = exportedLibrary(QStringLiteral("drawings"), sql);
+    return !drawingsDir.isEmpty();
 }
 
 void TestCatalogExport::drawingPicture_data()
