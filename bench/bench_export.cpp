@@ -7,8 +7,9 @@
 //    without its start-up);
 //  - pictures (the whole export less its text files, on the first patterns
 //    of a library): the same drawing and image bytes read with one query,
-//    decoded, drawn (the worm and its drawing), trimmed and PNG-encoded
-//    directly.
+//    decoded, drawn (the worm, and the drawing's coverage in the pattern's
+//    colour clipped to its outline), trimmed and PNG-encoded directly; the
+//    run checks that these are the bytes the export writes.
 // Each side runs in a process of its own; a ratio is the median of the
 // ratios of runs taken in pairs. Growth is time per pattern at the larger
 // size over time per pattern at the smaller one (1.00 is linear).
@@ -22,6 +23,7 @@
 #include "BenchOptions.h"
 #include "BenchSetup.h"
 #include "CatalogExporter.h"
+#include "ClipPathItem.h"
 #include "DB.h"
 #include "ImageSaver.h"
 #include "Morphology.h"
@@ -33,6 +35,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -197,17 +200,21 @@ double exportOnce(DB *db, const QString &dir, bool pictures)
     return msSince(timer);
 }
 
-// Decoding, drawing, trimming and encoding the pictures directly.
+// Decoding, drawing, trimming and encoding the pictures directly: the worm,
+// the drawing's coverage in the pattern's colour clipped to the worm's
+// outline, as the catalogue shows it, so the same pictures are encoded.
 int picturesDirectly(DB *db, const QString &dir)
 {
     int saved = 0;
     std::map<int, std::unique_ptr<Morphology>> morphologies;
     QSqlQuery query(db->database());
     query.setForwardOnly(true);
-    query.exec(QStringLiteral("SELECT ExpressionPattern.Id, ExpressionPattern.Morphology, "
-                              "ExpressionPattern.Drawing, ExpressionImage.Id, ExpressionImage.Data "
-                              "FROM ExpressionPattern INNER JOIN ExpressionImage ON "
-                              "ExpressionImage.ExpressionPattern = ExpressionPattern.Id"));
+    query.exec(
+            QStringLiteral("SELECT ExpressionPattern.Id, ExpressionPattern.Morphology, "
+                           "ExpressionPattern.Drawing, ExpressionImage.Id, ExpressionImage.Data, "
+                           "ExpressionPattern.Color "
+                           "FROM ExpressionPattern INNER JOIN ExpressionImage ON "
+                           "ExpressionImage.ExpressionPattern = ExpressionPattern.Id"));
     int lastPattern = 0;
     while (query.next()) {
         const int pattern = query.value(0).toInt();
@@ -219,18 +226,37 @@ int picturesDirectly(DB *db, const QString &dir)
             QGraphicsScene scene;
             auto *worm = new MorphologyItem(morphology.get(), nullptr, false, false);
             scene.addItem(worm);
-            const QRectF outline = worm->shape().boundingRect();
-            QImage drawing = QImage::fromData(query.value(2).toByteArray());
-            auto *paint = new QGraphicsPixmapItem(QPixmap::fromImage(drawing));
-            paint->setPos(outline.topLeft());
-            if (!drawing.isNull())
-                paint->setScale(outline.width() / drawing.width());
-            scene.addItem(paint);
+            const QPainterPath outline = worm->shape();
+            const QRectF bounds = outline.boundingRect();
+            const QImage gray = QImage::fromData(query.value(2).toByteArray())
+                                        .convertToFormat(QImage::Format_Grayscale8);
+            QImage coloured;
+            if (gray.isNull()) {
+                coloured = QImage(int(bounds.width() * 4), int(bounds.height() * 4),
+                                  QImage::Format_ARGB32_Premultiplied);
+                coloured.fill(0);
+            } else {
+                const QColor color(query.value(5).toString());
+                coloured = QImage(gray.size(), QImage::Format_ARGB32);
+                for (int y = 0; y < gray.height(); ++y) {
+                    const uchar *in = gray.constScanLine(y);
+                    QRgb *out = reinterpret_cast<QRgb *>(coloured.scanLine(y));
+                    for (int x = 0; x < gray.width(); ++x)
+                        out[x] = qRgba(color.red(), color.green(), color.blue(), in[x]);
+                }
+            }
+            auto *clip = new ClipPathItem(worm->mapToScene(outline), nullptr, nullptr);
+            auto *paint = new QGraphicsPixmapItem(QPixmap::fromImage(coloured), clip);
+            paint->setPos(worm->mapToScene(bounds.topLeft()));
+            paint->setScale(0.25);
+            paint->setTransformationMode(Qt::SmoothTransformation);
+            scene.addItem(clip);
             const QRectF source = scene.itemsBoundingRect();
             QImage image(ImageSaver::sceneImageSize(source), QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::transparent);
             QPainter painter(&image);
-            painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
+                                   | QPainter::SmoothPixmapTransform);
             scene.render(&painter, QRectF(image.rect()), source, Qt::KeepAspectRatio);
             painter.end();
             ImageSaver::cropImage(image, 0);
@@ -245,6 +271,31 @@ int picturesDirectly(DB *db, const QString &dir)
                 dir + QStringLiteral("/direct-image-%1.png").arg(query.value(3).toInt()), "PNG");
     }
     return saved;
+}
+
+// The direct pictures the same bytes as the export's: pictures of each
+// pattern and image, and how many of them matched.
+std::pair<int, int> samePictures(DB *db, const QString &dir)
+{
+    const QString exported = dir + QStringLiteral("/catalogue");
+    QDir().mkpath(exported);
+    exportOnce(db, exported, true);
+    int same = 0;
+    int compared = 0;
+    const QStringList direct = QDir(dir).entryList({QStringLiteral("direct-*.png")}, QDir::Files);
+    for (const QString &name : direct) {
+        const QString id = name.section(QLatin1Char('-'), 2).section(QLatin1Char('.'), 0, 0);
+        const QString kind = name.startsWith(QLatin1String("direct-pattern"))
+                ? QStringLiteral("ExpressionPattern")
+                : QStringLiteral("ExpressionImage");
+        QFile a(dir + QLatin1Char('/') + name);
+        QFile b(exported + QLatin1Char('/') + kind + id + QStringLiteral(".png"));
+        ++compared;
+        if (a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)
+            && a.readAll() == b.readAll())
+            ++same;
+    }
+    return {same, compared};
 }
 
 // One side in this process, on a prepared copy: prints "RUN ms" per run and
@@ -275,6 +326,11 @@ int child(const QString &mode, const QString &copy, const QString &dir, int runs
             timer.start();
             picturesDirectly(&db, dir);
             ms = msSince(timer);
+        }
+        if (mode == QLatin1String("direct") && i == runs - 1) {
+            const std::pair<int, int> same = samePictures(&db, dir);
+            out << "RESULT same " << same.first << '\n';
+            out << "RESULT compared " << same.second << '\n';
         }
         out << "RUN " << ms << '\n';
         out.flush();
@@ -557,9 +613,20 @@ int main(int argc, char *argv[])
                 Row row;
                 row.label = size;
                 row.indexes = indexes;
-                const Side measured
-                        = runChild(QStringLiteral("pictures"), copy, workDir, pictureRuns);
-                const Side base = runChild(QStringLiteral("direct"), copy, workDir, pictureRuns);
+                // Taken in turns, one run each, so a pair meets the same load.
+                Side measured;
+                Side base;
+                measured.ok = base.ok = true;
+                for (int i = 0; i < pictureRuns; ++i) {
+                    const Side one = runChild(QStringLiteral("pictures"), copy, workDir, 1);
+                    const Side other = runChild(QStringLiteral("direct"), copy, workDir, 1);
+                    measured.ok = measured.ok && one.ok;
+                    base.ok = base.ok && other.ok;
+                    measured.runs.insert(measured.runs.end(), one.runs.begin(), one.runs.end());
+                    base.runs.insert(base.runs.end(), other.runs.begin(), other.runs.end());
+                    measured.results = one.results;
+                    base.results = other.results;
+                }
                 BenchSetup::removeLibrary(copy);
                 if (!measured.ok || !base.ok) {
                     std::fprintf(stderr, "%s: a run failed\n", qPrintable(label));
@@ -571,6 +638,9 @@ int main(int argc, char *argv[])
                 row.ratio = pairedRatio(measured, base);
                 row.peakMiB = measured.results.value(QStringLiteral("peakMiB"));
                 printRow(row, "1.5x");
+                std::printf("  direct pictures the same bytes as the export's: %.0f of %.0f\n",
+                            base.results.value(QStringLiteral("same")),
+                            base.results.value(QStringLiteral("compared")));
                 if (measured.results.value(QStringLiteral("failures")) > 0)
                     std::printf("  (%.0f files or pictures failed)\n",
                                 measured.results.value(QStringLiteral("failures")));

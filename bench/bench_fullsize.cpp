@@ -5,7 +5,8 @@
 //  - tab fill (first and after a change made by another connection) beside
 //    sqlite3 printing the three shown columns of every row; the first fill
 //    both right after each sqlite3 run (the fork of that process leaves this
-//    one paying page faults afterwards) and in a row;
+//    one paying page faults afterwards), in a row, and in a process of its
+//    own beside sqlite3's own timer, the two taken in turns;
 //  - a return to the tab with no change: the statements it runs;
 //  - start-up of the window until its title names the library, beside a
 //    new library; the first opening of a library without indexes adds them;
@@ -209,6 +210,35 @@ double startupMs(const QString &path)
     return ms;
 }
 
+// Child: the tab made on the library, then its first fill timed; prints the
+// ms. A fresh process, as sqlite3 is: neither side reads pages the other
+// has in its own cache, and no fork of a large process came before.
+int tabFillChild(const QString &path)
+{
+    DB db;
+    if (db.open(path) != DB::Opened)
+        return 1;
+    ExpressionPatternsTabWidget tab(&db);
+    const Clock::time_point start = Clock::now();
+    tab.updateModel(0);
+    std::printf("%f\n", msSince(start));
+    return 0;
+}
+
+// sqlite3 printing the shown columns, by its own timer (the statement and
+// its output, without the program's start).
+double sqlite3OwnMs(const QString &sqlite3, const QString &file)
+{
+    QProcess process;
+    process.start(sqlite3, {QStringLiteral("-batch"), file});
+    process.write(QByteArray(".output /dev/null\n.timer on\n") + shownColumnsSql + ";\n");
+    process.closeWriteChannel();
+    process.waitForFinished(-1);
+    const QByteArray out = process.readAllStandardOutput();
+    const int at = out.indexOf("Run Time: real ");
+    return at < 0 ? -1 : out.mid(at + 15).split(' ').value(0).toDouble() * 1000;
+}
+
 // Child: the window on the library, its tab filled; prints the peak memory.
 int memoryChild(const QString &path)
 {
@@ -270,6 +300,25 @@ void tabBenchmarks(const Libraries &libraries, BenchLibrary *library, const QStr
     note(QStringLiteral("  median of the paired ratios (%1): %2x")
                  .arg(label)
                  .arg(median(ratios), 0, 'f', 2));
+    // Each side a process of its own, taken in turns: both read the file
+    // from the same warm system cache, each with its own cache empty, and
+    // each timed by itself without its start.
+    std::vector<double> ownSqlite, ownFill, ownRatios;
+    for (int pair = 0; pair < 9; ++pair) {
+        const double base = sqlite3OwnMs(libraries.sqlite3, file);
+        const QStringList fill = childOutput(
+                {QStringLiteral("--child=tabfill"), QStringLiteral("--path=") + file});
+        if (base <= 0 || fill.isEmpty())
+            continue;
+        ownSqlite.push_back(base);
+        ownFill.push_back(fill.first().toDouble());
+        ownRatios.push_back(ownFill.back() / base);
+    }
+    report(QStringLiteral("tab fill, own process / sqlite3's timer (%1)").arg(label),
+           median(ownFill), median(ownSqlite), "1.5x");
+    note(QStringLiteral("  median of the paired ratios, each side its own process (%1): %2x")
+                 .arg(label)
+                 .arg(median(ownRatios), 0, 'f', 2));
     // The same fills one after the other, no process started in between.
     const double alone = timed(7, nullptr, [&] {
         ExpressionPatternsTabWidget tab(db);
@@ -341,6 +390,8 @@ int main(int argc, char **argv)
         return dialogChild(childPath);
     if (child == QLatin1String("memory"))
         return memoryChild(childPath);
+    if (child == QLatin1String("tabfill"))
+        return tabFillChild(childPath);
     if (child == QLatin1String("startup"))
         return startupChild(childPath);
     if (child == QLatin1String("parts")) {

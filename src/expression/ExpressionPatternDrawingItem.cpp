@@ -4,6 +4,9 @@
 #include "Log.h"
 #include "readImageWithin.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QBuffer>
@@ -50,14 +53,16 @@ ExpressionPatternDrawingItem::~ExpressionPatternDrawingItem()
 
 void ExpressionPatternDrawingItem::init()
 {
-    canvas = new QPixmap(createEmptyPixmap());
+    const QSize size = canvasSize();
+    QPixmap start;
     if (pattern && pattern->hasDrawing() && !pattern->drawing().isEmpty()) {
         QString reason;
         const QImage stored
                 = canvasTooLarge ? QImage() : readImageWithin(pattern->drawing(), &reason);
         if (!stored.isNull()) {
-            const QImage gray = stored.convertToFormat(QImage::Format_Grayscale8);
-            *canvas = colorizeGrayMask(QPixmap::fromImage(gray), pattern->color());
+            // The stored drawing replaces the canvas whole: no empty one first.
+            start = colorizeGrayImage(stored.convertToFormat(QImage::Format_Grayscale8),
+                                      pattern->color());
         } else {
             // An empty canvas the curator can still paint on; the stored
             // bytes stay until then.
@@ -71,6 +76,7 @@ void ExpressionPatternDrawingItem::init()
                                .arg(reason)});
         }
     }
+    canvas = new QPixmap(start.isNull() ? emptyCanvas(size) : start);
     setPixmap(*canvas);
     painter = new QPainter;
     startPainter();
@@ -79,7 +85,7 @@ void ExpressionPatternDrawingItem::init()
     setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
 }
 
-QPixmap ExpressionPatternDrawingItem::createEmptyPixmap()
+QSize ExpressionPatternDrawingItem::canvasSize()
 {
     canvasTooLarge = false;
     const QRectF rect = morphologyItem ? morphologyItem->shape().boundingRect() : QRectF();
@@ -88,22 +94,41 @@ QPixmap ExpressionPatternDrawingItem::createEmptyPixmap()
     const double scaledWidth = rect.width() * 4;
     const double scaledHeight = rect.height() * 4;
     if (!(scaledWidth >= 1) || !(scaledHeight >= 1))
-        return QPixmap();
+        return QSize();
     if (!fitsPixelBudget(scaledWidth, scaledHeight)) {
         canvasTooLarge = true;
-        return QPixmap();
+        return QSize();
     }
-    const int width = int(scaledWidth);
-    const int height = int(scaledHeight);
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    return QSize(int(scaledWidth), int(scaledHeight));
+}
+
+QPixmap ExpressionPatternDrawingItem::emptyCanvas(const QSize &size)
+{
+    if (size.isEmpty())
+        return QPixmap();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(0);
     return QPixmap::fromImage(image);
 }
 
+QPixmap ExpressionPatternDrawingItem::createEmptyPixmap()
+{
+    return emptyCanvas(canvasSize());
+}
+
 void ExpressionPatternDrawingItem::startPainter()
 {
-    if (!canvas->isNull())
+    // Begun, the painter keeps the canvas apart from the item's pixmap, a
+    // copy: a read-only drawing makes it only when something paints on it.
+    if (drawable && !canvas->isNull())
         painter->begin(canvas);
+}
+
+bool ExpressionPatternDrawingItem::paintable()
+{
+    if (!painter->isActive() && !canvas->isNull())
+        painter->begin(canvas);
+    return painter->isActive();
 }
 
 void ExpressionPatternDrawingItem::refresh()
@@ -177,7 +202,7 @@ void ExpressionPatternDrawingItem::undo()
 
 void ExpressionPatternDrawingItem::clearDrawing(const QRectF &rect)
 {
-    if (!painter->isActive())
+    if (!paintable())
         return;
     clearedByUser = true;
     painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
@@ -197,7 +222,7 @@ void ExpressionPatternDrawingItem::setColor(const QColor &color)
 
 void ExpressionPatternDrawingItem::drawOrgan(const QPixmap &organ, bool add)
 {
-    if (!painter->isActive())
+    if (!paintable())
         return;
     const int targetWidth = 2 * organ.width();
     const QRect target((canvas->width() - targetWidth) / 2, 0, targetWidth, 2 * organ.height());
@@ -225,7 +250,7 @@ void ExpressionPatternDrawingItem::morphologyChanged(QGraphicsItem *newMorpholog
     delete canvas;
     canvas = newCanvas;
     startPainter();
-    if (painter->isActive()) {
+    if (paintable()) {
         painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter->drawPixmap((canvas->width() - old.width()) / 2, 0, old);
     }
@@ -255,9 +280,76 @@ QPixmap ExpressionPatternDrawingItem::getPixmap() const
     return canvas->copy();
 }
 
-QPixmap ExpressionPatternDrawingItem::colorizeGrayMask(const QPixmap &mask, const QColor &color)
+namespace {
+
+using GrayLevels = std::array<uchar, 256>;
+
+// What each grey level comes back as once it went through a pixmap of the
+// screen's format and back to grey, as a stored drawing used to on its way
+// to the canvas.
+const GrayLevels &grayThroughPixmap()
 {
-    const QImage gray = mask.toImage().convertToFormat(QImage::Format_Grayscale8);
+    static const GrayLevels levels = [] {
+        QImage gray(256, 1, QImage::Format_Grayscale8);
+        for (int i = 0; i < 256; ++i)
+            gray.scanLine(0)[i] = uchar(i);
+        const QImage back
+                = QPixmap::fromImage(gray).toImage().convertToFormat(QImage::Format_Grayscale8);
+        GrayLevels made;
+        std::copy(back.constScanLine(0), back.constScanLine(0) + 256, made.begin());
+        return made;
+    }();
+    return levels;
+}
+
+const GrayLevels &sameGray()
+{
+    static const GrayLevels levels = [] {
+        GrayLevels made;
+        for (int i = 0; i < 256; ++i)
+            made[i] = uchar(i);
+        return made;
+    }();
+    return levels;
+}
+
+// The colour at every coverage as the pixmap holds it: Qt's own conversion
+// of the 256 values, so a canvas comes out as converting it whole would.
+// False when the pixmaps of this screen hold another format.
+bool premultipliedLevels(const QColor &color, QRgb *levels)
+{
+    QImage plain(256, 1, QImage::Format_ARGB32);
+    QRgb *line = reinterpret_cast<QRgb *>(plain.scanLine(0));
+    for (int i = 0; i < 256; ++i)
+        line[i] = qRgba(color.red(), color.green(), color.blue(), i);
+    const QImage held = QPixmap::fromImage(plain).toImage();
+    if (held.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QRgb *converted = reinterpret_cast<const QRgb *>(held.constScanLine(0));
+    std::copy(converted, converted + 256, levels);
+    return true;
+}
+
+QPixmap colorized(const QImage &gray, const QColor &color, const GrayLevels &map)
+{
+    QRgb levels[256];
+    if (premultipliedLevels(color, levels)) {
+        // Straight into the pixmap's format, one pass; an opaque canvas
+        // becomes the pixmap's opaque format without a copy, as before.
+        QRgb mapped[256];
+        for (int i = 0; i < 256; ++i)
+            mapped[i] = levels[map[i]];
+        QImage result(gray.size(), QImage::Format_ARGB32_Premultiplied);
+        const int width = gray.width();
+        const int height = gray.height();
+        for (int y = 0; y < height; ++y) {
+            const uchar *in = gray.constScanLine(y);
+            QRgb *out = reinterpret_cast<QRgb *>(result.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                out[x] = mapped[in[x]];
+        }
+        return QPixmap::fromImage(std::move(result));
+    }
     QImage result(gray.size(), QImage::Format_ARGB32);
     const int red = color.red();
     const int green = color.green();
@@ -266,9 +358,21 @@ QPixmap ExpressionPatternDrawingItem::colorizeGrayMask(const QPixmap &mask, cons
         const uchar *in = gray.constScanLine(y);
         QRgb *out = reinterpret_cast<QRgb *>(result.scanLine(y));
         for (int x = 0; x < gray.width(); ++x)
-            out[x] = qRgba(red, green, blue, in[x]);
+            out[x] = qRgba(red, green, blue, map[in[x]]);
     }
     return QPixmap::fromImage(result);
+}
+
+} // namespace
+
+QPixmap ExpressionPatternDrawingItem::colorizeGrayMask(const QPixmap &mask, const QColor &color)
+{
+    return colorized(mask.toImage().convertToFormat(QImage::Format_Grayscale8), color, sameGray());
+}
+
+QPixmap ExpressionPatternDrawingItem::colorizeGrayImage(const QImage &gray, const QColor &color)
+{
+    return colorized(gray, color, grayThroughPixmap());
 }
 
 QPixmap ExpressionPatternDrawingItem::recolorPixmap(const QPixmap &pixmap, const QColor &color)

@@ -52,6 +52,8 @@ public:
     qint64 undoBytes() const;
 
     static QPixmap colorizeGrayMask(const QPixmap &mask, const QColor &color);
+    // As colorizeGrayMask of the grey image's pixmap, without making it.
+    static QPixmap colorizeGrayImage(const QImage &gray, const QColor &color);
     static QPixmap recolorPixmap(const QPixmap &pixmap, const QColor &color);
     static QPixmap toGrayMask(const QPixmap &pixmap);
     // The coverage of a canvas as an 8-bit gray image (alpha becomes gray).
@@ -64,8 +66,13 @@ protected:
 private:
     void init();
     QPixmap createEmptyPixmap();
+    // The worm's canvas size; empty (canvasTooLarge set) past the budget.
+    QSize canvasSize();
+    static QPixmap emptyCanvas(const QSize &size);
     void pushUndo();
     void startPainter();
+    // The painter on the canvas, begun now if it was not.
+    bool paintable();
     void refresh();
     qreal penOpacity() const;
 

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QImage>
@@ -207,6 +208,44 @@ QImage framedBlock(QImage::Format format)
     return image;
 }
 
+// A stored drawing: an 8-bit grey coverage (or, for "colour", a colour
+// picture the canvas turns grey) with empty, partial and full parts.
+QByteArray drawingPng(const QString &kind, int width, int height)
+{
+    const bool colour = kind == QLatin1String("colour");
+    QImage image(width, height, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int dx = x - width / 2;
+            const int dy = y - height / 3;
+            const int ring = qBound(0, 320 - (dx * dx + dy * dy / 4) / 12, 255);
+            const int stripe = (x / 7 + y / 11) % 5 == 0 ? 255 : 0;
+            int value = qMax(ring, stripe);
+            if (kind == QLatin1String("opaque"))
+                value = 255;
+            if (colour)
+                image.setPixel(x, y, qRgb(value, (x * 3) % 256, (y * 5) % 256));
+            else
+                image.scanLine(y)[x] = uchar(value);
+        }
+    }
+    return pngOf(image);
+}
+
+// The pixels of a written picture with its PNG header's size, colour type
+// and depth: the same encoder makes the same bytes of them.
+QByteArray pictureDigest(const QByteArray &png)
+{
+    if (!png.startsWith("\x89PNG\r\n\x1a\n") || png.size() < 26)
+        return QByteArray("not a PNG");
+    const QImage image = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(png.mid(16, 10));
+    for (int y = 0; y < image.height(); ++y)
+        hash.addData(reinterpret_cast<const char *>(image.constScanLine(y)), image.width() * 4);
+    return hash.result().toHex();
+}
+
 struct StoredImage
 {
     const char *name;
@@ -273,6 +312,8 @@ private slots:
     void storedPixelFormat_data();
     void storedPixelFormat();
     void listWorkGrowsLinearly();
+    void drawingPicture_data();
+    void drawingPicture();
     void publicationId_data();
     void publicationId();
     void unwritableFolder();
@@ -284,10 +325,17 @@ private:
     // The text files as Python's csv module reads them ("|" separated).
     QHash<QString, Rows> readBack(const QString &dir);
 
+    // A library made as "New database" makes it, with the rows of sql,
+    // exported through the window into the folder of that name; empty when
+    // that failed.
+    QString exportedLibrary(const QString &name, const QString &sql);
     // One export of a pattern holding every picture of storedImages().
     bool exportStoredImages();
+    // One export of patterns holding every kind of drawing of drawingPicture_data().
+    bool exportDrawings();
 
     QString storedImagesDir;
+    QString drawingsDir;
     QString m_base;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString library;
@@ -738,11 +786,25 @@ void TestCatalogExport::termAnnotationsByLabel()
     QFile::remove(out);
 }
 
+QString TestCatalogExport::exportedLibrary(const QString &name, const QString &sql)
+{
+    const QString path = TestLibrary::create(name + QStringLiteral(".trd"));
+    QString error;
+    if (path.isEmpty() || !TestLibrary::exec(path, sql, &error)) {
+        qWarning("%s", qPrintable(error));
+        return QString();
+    }
+    const QString dir = m_dir->path() + QLatin1Char('/') + name;
+    ModalDriver driver;
+    if (!QDir().mkpath(dir) || !exportTo(path, dir, driver))
+        return QString();
+    return dir;
+}
+
 bool TestCatalogExport::exportStoredImages()
 {
     if (!storedImagesDir.isEmpty())
         return true;
-    const QString path = TestLibrary::create(QStringLiteral("formats.trd"));
     QString sql = QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (1, 'g');"
                                  "INSERT INTO ExpressionPattern (Id, Morphology, Gene) VALUES (1, "
                                  "1, 1);");
@@ -752,17 +814,8 @@ bool TestCatalogExport::exportStoredImages()
                               "VALUES (%1, 'i', 1, x'%2');")
                        .arg(++id)
                        .arg(QString::fromLatin1(image.bytes.toHex()));
-    QString error;
-    if (path.isEmpty() || !TestLibrary::exec(path, sql, &error)) {
-        qWarning("%s", qPrintable(error));
-        return false;
-    }
-    const QString dir = m_dir->path() + QStringLiteral("/formats");
-    ModalDriver driver;
-    if (!QDir().mkpath(dir) || !exportTo(path, dir, driver))
-        return false;
-    storedImagesDir = dir;
-    return true;
+    storedImagesDir = exportedLibrary(QStringLiteral("formats"), sql);
+    return !storedImagesDir.isEmpty();
 }
 
 void TestCatalogExport::storedPixelFormat_data()
@@ -831,6 +884,83 @@ void TestCatalogExport::listWorkGrowsLinearly()
                                 .arg(sizes[0])
                                 .arg(perPattern[1])
                                 .arg(sizes[1])));
+}
+
+bool TestCatalogExport::exportDrawings()
+{
+    if (!drawingsDir.isEmpty())
+        return true;
+    QString sql = QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (1, 'g');"
+                                 "INSERT INTO Morphology (Id, Name, Species) VALUES (300, "
+                                 "'No regions', 1);");
+    const QString image = framedPng(Qt::blue);
+    struct Drawing
+    {
+        int morphology;
+        const char *color;
+        QByteArray bytes;
+    };
+    const Drawing drawings[] = {{1, nullptr, QByteArray()},
+                                {1, "#2080ff", drawingPng(QStringLiteral("soft"), 400, 1300)},
+                                {79, "#00a000", drawingPng(QStringLiteral("opaque"), 300, 900)},
+                                {92, "#ff0000", drawingPng(QStringLiteral("colour"), 380, 1200)},
+                                {1, "#800080", drawingPng(QStringLiteral("soft"), 300, 700)},
+                                {1, "#800080", QByteArray("not a picture")},
+                                {300, "#2080ff", drawingPng(QStringLiteral("soft"), 200, 500)},
+                                {79, nullptr, drawingPng(QStringLiteral("soft"), 300, 900)},
+                                {92, "#c0c000", drawingPng(QStringLiteral("soft"), 900, 2600)}};
+    int id = 0;
+    for (const Drawing &drawing : drawings) {
+        ++id;
+        sql += QStringLiteral("INSERT INTO ExpressionPattern (Id, Morphology, Gene, Drawing, "
+                              "Color) VALUES (%1, %2, 1, %3, %4);"
+                              "INSERT INTO ExpressionImage (Id, Name, ExpressionPattern, Data) "
+                              "VALUES (%1, 'i', %1, %5);")
+                       .arg(id)
+                       .arg(drawing.morphology)
+                       .arg(drawing.bytes.isNull()
+                                    ? QStringLiteral("NULL")
+                                    : QStringLiteral("x'%1'").arg(
+                                            QString::fromLatin1(drawing.bytes.toHex())),
+                            drawing.color ? QStringLiteral("'%1'").arg(QLatin1String(drawing.color))
+                                          : QStringLiteral("NULL"),
+                            image);
+    }
+    drawingsDir = exportedLibrary(QStringLiteral("drawings"), sql);
+    return !drawingsDir.isEmpty();
+}
+
+void TestCatalogExport::drawingPicture_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QByteArray>("digest");
+    // The pictures as the export wrote them before its drawing was made
+    // lighter: each must stay the same pixels in the same PNG format.
+    QTest::newRow("no drawing") << 1 << QByteArray("8e75a54e6eddf58d891413fda248108efb273ebb");
+    QTest::newRow("soft drawing") << 2 << QByteArray("ac84dfaf2d9d4c651239eb58ff41a698eff7c3ac");
+    QTest::newRow("opaque drawing on another wild type")
+            << 3 << QByteArray("c298652f30b76ba9b45cc5dea806ebb3b8ee6cca");
+    QTest::newRow("colour picture as drawing")
+            << 4 << QByteArray("7738d324d1694ae421571bf560c02d2a487ffe0a");
+    QTest::newRow("drawing smaller than the canvas")
+            << 5 << QByteArray("0beabf6cb0e2ca859e4236e7f781abb655ad7797");
+    QTest::newRow("drawing that does not decode")
+            << 6 << QByteArray("8e75a54e6eddf58d891413fda248108efb273ebb");
+    QTest::newRow("drawing on a worm without regions")
+            << 7 << QByteArray("73343356dd56e1e9e810543b0906e2e319d920e3");
+    QTest::newRow("drawing without a colour")
+            << 8 << QByteArray("e025265cb04a7008010de96027c7599170e7a98c");
+    QTest::newRow("drawing larger than the canvas")
+            << 9 << QByteArray("8a65d17b81ffadfb5339167c14d15f01a2f7757f");
+}
+
+void TestCatalogExport::drawingPicture()
+{
+    QFETCH(int, id);
+    QFETCH(QByteArray, digest);
+    QVERIFY(exportDrawings());
+    const QString file = drawingsDir + QStringLiteral("/ExpressionPattern%1.png").arg(id);
+    QCOMPARE(pictureDigest(bytesOf(file)), digest);
 }
 
 void TestCatalogExport::publicationId_data()
