@@ -937,13 +937,13 @@ void TestCatalogExport::drawingPicture_data()
     // The pictures as the export wrote them before its drawing was made
     // lighter: each must stay the same pixels in the same PNG format.
     QTest::newRow("no drawing") << 1 << QByteArray("8e75a54e6eddf58d891413fda248108efb273ebb");
-    QTest::newRow("soft drawing") << 2 << QByteArray("ac84dfaf2d9d4c651239eb58ff41a698eff7c3ac");
+    QTest::newRow("soft drawing") << 2 << QByteArray("2b0fb30e45a736bba4095ee7f15b4373d34e3122");
     QTest::newRow("opaque drawing on another wild type")
-            << 3 << QByteArray("c298652f30b76ba9b45cc5dea806ebb3b8ee6cca");
+            << 3 << QByteArray("1356cd31830c1451277674f3ae26ab7ddc0037c4");
     QTest::newRow("colour picture as drawing")
-            << 4 << QByteArray("7738d324d1694ae421571bf560c02d2a487ffe0a");
+            << 4 << QByteArray("fc48aa1e519fde7139a47d4c6ebaf3977d62058d");
     QTest::newRow("drawing smaller than the canvas")
-            << 5 << QByteArray("0beabf6cb0e2ca859e4236e7f781abb655ad7797");
+            << 5 << QByteArray("880bdbd54beedd85f5bba30edaca475ea338c556");
     QTest::newRow("drawing that does not decode")
             << 6 << QByteArray("8e75a54e6eddf58d891413fda248108efb273ebb");
     QTest::newRow("drawing on a worm without regions")
@@ -951,13 +951,22 @@ void TestCatalogExport::drawingPicture_data()
     QTest::newRow("drawing without a colour")
             << 8 << QByteArray("e025265cb04a7008010de96027c7599170e7a98c");
     QTest::newRow("drawing larger than the canvas")
-            << 9 << QByteArray("8a65d17b81ffadfb5339167c14d15f01a2f7757f");
+            << 9 << QByteArray("45a1fbb168e73ddd9ac610ec6a408b37fcd54f0b");
 }
 
 void TestCatalogExport::drawingPicture()
 {
     QFETCH(int, id);
     QFETCH(QByteArray, digest);
+    // Qt's raster engine paints antialiased edges a little differently with
+    // each set of vector instructions; the digests are those of plain x86-64,
+    // which CTest asks of Qt before the program starts.
+#ifndef Q_PROCESSOR_X86_64
+    QSKIP("The drawings' digests are those of x86-64");
+#endif
+    if (qgetenv("QT_NO_CPU_FEATURE") != TARVEL_PLAIN_CPU_FEATURES)
+        QSKIP("The drawings' digests are those of plain x86-64: run through CTest, which sets "
+              "QT_NO_CPU_FEATURE");
     QVERIFY(exportDrawings());
     const QString file = drawingsDir + QStringLiteral("/ExpressionPattern%1.png").arg(id);
     QCOMPARE(pictureDigest(bytesOf(file)), digest);
