@@ -870,10 +870,17 @@ std::unique_ptr<ExpressionPattern> LibraryImporterForm::patternForTarget(int sou
     if (!morphology.isNull() && !(morphologyId = morphologyInTarget(morphology.toInt())))
         return nullptr;
 
-    auto pattern
-            = std::make_unique<ExpressionPattern>(sourceId, m_source, m_loadingMorphology.get());
-    pattern->setGene(geneId > 0 ? targetGene(geneId) : nullptr);
-    pattern->setPublication(publicationId > 0 ? targetPublication(publicationId) : nullptr);
+    // The pattern takes the target's gene and publication and the organ
+    // pictures read before: none of them is read from the source again.
+    ExpressionPattern::References known;
+    known.organExpressions = m_sourceOrganPictures;
+    if (geneId > 0)
+        known.genes.insert(gene.toInt(), targetGene(geneId));
+    if (publicationId > 0)
+        known.publications.insert(publication.toInt(), targetPublication(publicationId));
+    auto pattern = std::make_unique<ExpressionPattern>(sourceId, m_source,
+                                                       m_loadingMorphology.get(), &known);
+    keepSourceOrganPictures(*pattern);
     pattern->setMorphology(morphologyId > 0 ? targetMorphology(morphologyId) : nullptr);
     if (!useTargetLookups(pattern.get()) || m_source->isCorrupt()) {
         if (m_source->isCorrupt())
@@ -891,21 +898,31 @@ Morphology *LibraryImporterForm::targetMorphology(int targetId)
     return morphology;
 }
 
-Gene *LibraryImporterForm::targetGene(int targetId)
+// Patterns take copies of the same row: saving one writes only its id.
+const Gene *LibraryImporterForm::targetGene(int targetId)
 {
     Gene *&gene = m_targetGenes[targetId];
     if (!gene)
         gene = new Gene(targetId, m_target);
-    // A copy of the same row: saving the pattern writes only its id.
-    return new Gene(*gene, true);
+    return gene;
 }
 
-Publication *LibraryImporterForm::targetPublication(int targetId)
+const Publication *LibraryImporterForm::targetPublication(int targetId)
 {
     Publication *&publication = m_targetPublications[targetId];
     if (!publication)
         publication = new Publication(targetId, m_target);
-    return new Publication(*publication, true);
+    return publication;
+}
+
+void LibraryImporterForm::keepSourceOrganPictures(const ExpressionPattern &pattern)
+{
+    // The organs own the pictures they read; the next patterns copy these.
+    for (const ExpressionPatternOrgan *organ : pattern.organs()) {
+        const OrganExpression *picture = organ->organExpression();
+        if (picture && picture->id() > 0 && !m_sourceOrganPictures.contains(picture->id()))
+            m_sourceOrganPictures.insert(picture->id(), new OrganExpression(*picture, true));
+    }
 }
 
 QHash<int, int> LibraryImporterForm::imageEvidenceIds(int sourcePatternId)
@@ -1038,6 +1055,9 @@ void LibraryImporterForm::forgetTargetObjects()
     m_targetEvidence.clear();
     qDeleteAll(m_targetOrganExpressions);
     m_targetOrganExpressions.clear();
+    // Another program may change the source before the next import.
+    qDeleteAll(m_sourceOrganPictures);
+    m_sourceOrganPictures.clear();
 }
 
 bool LibraryImporterForm::fail(const QString &text)

@@ -130,8 +130,9 @@ private:
     // The morphology a pattern saved into the target points to, and copies
     // of the target's gene and publication rows for it to own.
     Morphology *targetMorphology(int targetId);
-    Gene *targetGene(int targetId);
-    Publication *targetPublication(int targetId);
+    const Gene *targetGene(int targetId);
+    const Publication *targetPublication(int targetId);
+    void keepSourceOrganPictures(const ExpressionPattern &pattern);
     // Image evidence and organ pictures of source patterns, matched in the
     // other library by their content, not their ids.
     void useSourceEvidence(ExpressionPattern *pattern);
@@ -184,6 +185,8 @@ private:
     QHash<int, Evidence *> m_sourceEvidence;
     QHash<int, Evidence *> m_targetEvidence;
     QHash<QString, OrganExpression *> m_targetOrganExpressions;
+    // The source's organ pictures read so far in this import, by id.
+    QHash<int, const OrganExpression *> m_sourceOrganPictures;
 };
 
 } // namespace KestrinLab

@@ -4,6 +4,7 @@
 #include "Schema.h"
 #include "failureReason.h"
 
+#include <algorithm>
 #include <sqlite3.h>
 
 #include <QAbstractItemModel>
@@ -17,6 +18,7 @@
 #include <QSqlRecord>
 #include <QTextStream>
 #include <QUuid>
+#include <QVarLengthArray>
 
 namespace KestrinLab {
 
@@ -765,19 +767,70 @@ int DB::insertRow(const QString &table, const QHash<QString, QVariant> &values)
                 QStringLiteral("INSERT INTO ") + table + QStringLiteral(" DEFAULT VALUES"), {});
         return query->isActive() ? query->lastInsertId().toInt() : 0;
     }
-    const QStringList columns = columnsInOrder(table, values);
-    QStringList marks;
     QVariantList bound;
-    for (const QString &column : columns) {
-        marks << QStringLiteral("?");
-        bound << values.value(column);
-    }
-    const SharedQuery query
-            = cachedQuery(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
-                                  + columns.join(QStringLiteral(", ")) + QStringLiteral(")VALUES(")
-                                  + marks.join(QStringLiteral(", ")) + QStringLiteral(")"),
-                          bound);
+    const QString sql = insertText(table, values, &bound);
+    const SharedQuery query = cachedQuery(sql, bound);
     return query->isActive() ? query->lastInsertId().toInt() : 0;
+}
+
+struct DB::InsertTexts
+{
+    const Schema::Table *schema = nullptr;
+    // By the bits of the columns' positions.
+    QHash<quint64, QString> byColumns;
+};
+
+QString DB::insertText(const QString &table, const QHash<QString, QVariant> &values,
+                       QVariantList *bound)
+{
+    auto build = [this, &table](const QStringList &columns) {
+        ++m_insertTextsBuilt;
+        QString marks = QStringLiteral("?");
+        for (int i = 1; i < columns.size(); ++i)
+            marks += QStringLiteral(", ?");
+        return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (")
+                + columns.join(QStringLiteral(", ")) + QStringLiteral(")VALUES(") + marks
+                + QStringLiteral(")");
+    };
+    std::shared_ptr<InsertTexts> &texts = m_insertTexts[table];
+    if (!texts) {
+        texts = std::make_shared<InsertTexts>();
+        texts->schema = Schema::findTable(table);
+    }
+    // A save writes the same columns row after row: the text is built once
+    // and found again by which columns are written.
+    const Schema::Table *known = texts->schema;
+    if (known && known->columnCount <= 64) {
+        QVarLengthArray<const QVariant *, 16> byPosition(known->columnCount);
+        std::fill(byPosition.begin(), byPosition.end(), nullptr);
+        quint64 positions = 0;
+        bool allKnown = true;
+        for (auto it = values.constBegin(); it != values.constEnd() && allKnown; ++it) {
+            int position = 0;
+            while (position < known->columnCount
+                   && it.key() != QLatin1String(known->columns[position].name))
+                ++position;
+            allKnown = position < known->columnCount;
+            if (allKnown) {
+                positions |= quint64(1) << position;
+                byPosition[position] = &it.value();
+            }
+        }
+        if (allKnown) {
+            for (const QVariant *value : qAsConst(byPosition)) {
+                if (value)
+                    *bound << *value;
+            }
+            QString &text = texts->byColumns[positions];
+            if (text.isEmpty())
+                text = build(columnsInOrder(table, values));
+            return text;
+        }
+    }
+    const QStringList columns = columnsInOrder(table, values);
+    for (const QString &column : columns)
+        *bound << values.value(column);
+    return build(columns);
 }
 
 bool DB::updateRow(const QString &table, int id, const QHash<QString, QVariant> &values)
@@ -1072,6 +1125,7 @@ DB::SharedQuery DB::preparedStatement(const QString &sql, bool *prepared)
         // Rows are read once, in order: none is kept behind the current one.
         statement->query.setForwardOnly(true);
         statement->prepared = statement->query.prepare(sql);
+        ++m_preparedCount;
         if (!statement->prepared) {
             noteError(statement->query.lastError());
             if (pool.isEmpty())

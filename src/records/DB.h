@@ -201,6 +201,10 @@ public:
     // changing the library empties the cache.
     using SharedQuery = std::shared_ptr<QSqlQuery>;
     SharedQuery cachedQuery(const QString &sql, const QVariantList &values);
+    // Statements prepared and insert texts built on this DB so far (a new
+    // text, or a text already in use), for tests that count the work.
+    int preparedCount() const { return m_preparedCount; }
+    int insertTextsBuilt() const { return m_insertTextsBuilt; }
     SharedQuery cachedRowQuery(const QString &table, int id);
     SharedQuery cachedChildQuery(const QString &childTable, const QString &parentColumn,
                                  int parentId, const QString &orderColumn = QString());
@@ -236,6 +240,8 @@ public:
 private:
     struct CachedStatement;
     SharedQuery preparedStatement(const QString &sql, bool *prepared);
+    QString insertText(const QString &table, const QHash<QString, QVariant> &values,
+                       QVariantList *bound);
 
     // The temporary table of (Parent, Row) pairs of a child table by its
     // parent column, or an empty name when the file's own index serves or
@@ -265,6 +271,11 @@ private:
     int m_readFaultsTold = 0;
     std::function<void()> m_readFaultListener;
     QHash<QString, QVector<std::shared_ptr<CachedStatement>>> m_statements;
+    int m_preparedCount = 0;
+    // Per table: its schema and the insert text of each set of its columns.
+    struct InsertTexts;
+    QHash<QString, std::shared_ptr<InsertTexts>> m_insertTexts;
+    int m_insertTextsBuilt = 0;
     bool m_temporaryChildIndexes = false;
     // "table.column" to the temporary table that indexes it ("" when none
     // is needed or could be made), valid while the file's stamp holds.

@@ -8,6 +8,7 @@
 #include "Publication.h"
 #include "RegionExpression.h"
 #include "Schema.h"
+#include "readReference.h"
 
 #include <QBuffer>
 
@@ -33,22 +34,6 @@ bool listsEqual(const QList<T *> &a, const QList<T *> &b)
     return true;
 }
 
-// A reference read once per load: later patterns naming the same row take a
-// copy. A row read with faults is not lent, so each pattern notes its own.
-template<typename T>
-T *readReference(int id, DB *db, QHash<int, const T *> *known)
-{
-    if (known) {
-        if (const T *read = known->value(id))
-            return new T(*read, true);
-    }
-    const int faults = db ? db->readFaultCount() : 0;
-    T *record = new T(id, db);
-    if (known && db && db->readFaultCount() == faults)
-        known->insert(id, record);
-    return record;
-}
-
 // A child taken out of the pattern forgets it.
 const auto detachFromPattern = [](auto *child) { child->setPattern(nullptr); };
 
@@ -69,11 +54,11 @@ ExpressionPattern::ExpressionPattern(int id, DB *db)
     load(db);
 }
 
-ExpressionPattern::ExpressionPattern(int id, DB *db, Morphology *morphology)
+ExpressionPattern::ExpressionPattern(int id, DB *db, Morphology *morphology, References *known)
     : m_morphology(morphology)
     , m_element(Schema::ExpressionPattern::table, id, db)
 {
-    load(db);
+    load(db, known);
 }
 
 ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morphologyData)
@@ -108,11 +93,11 @@ QStringList ExpressionPattern::lightChildColumns()
     return columns;
 }
 
-void ExpressionPattern::load(DB *db)
+void ExpressionPattern::load(DB *db, References *known)
 {
-    loadRow(db);
+    loadRow(db, known);
     m_drawing = m_element.value(Schema::ExpressionPattern::Drawing).toByteArray();
-    loadChildren();
+    loadChildren(known);
     m_element.clearQueries();
     m_untouched = true;
 }
@@ -139,11 +124,13 @@ void ExpressionPattern::loadRow(DB *db, References *known)
     }
 }
 
-void ExpressionPattern::loadChildren()
+void ExpressionPattern::loadChildren(References *known)
 {
     m_element.selectChildren(Schema::ExpressionPatternOrgan::table);
-    while (m_element.nextChild())
-        m_organs << new ExpressionPatternOrgan(this, m_element);
+    while (m_element.nextChild()) {
+        m_organs << new ExpressionPatternOrgan(this, m_element,
+                                               known ? &known->organExpressions : nullptr);
+    }
     m_element.selectChildren(Schema::ExpressionImage::table);
     while (m_element.nextChild())
         m_images << new ExpressionImage(this, m_element);

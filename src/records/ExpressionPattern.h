@@ -36,19 +36,22 @@ public:
     explicit ExpressionPattern(Morphology *morphology);
     // Loads the pattern and its morphology (without images and patterns).
     ExpressionPattern(int id, DB *db);
-    // Loads the pattern onto a morphology the caller already has (not owned).
-    ExpressionPattern(int id, DB *db, Morphology *morphology);
+    // Loads the pattern onto a morphology the caller already has (not owned);
+    // references and organ pictures found in known are copied, not read.
+    struct References;
+    ExpressionPattern(int id, DB *db, Morphology *morphology, References *known = nullptr);
     // From the morphology's current child row; used by the morphology's load.
     ExpressionPattern(Morphology *morphology, DBElementData &morphologyData);
     // The same from a row read without its drawing (lightChildColumns): the
     // drawing, colour and child rows are read on first use.
     enum Light { WithoutDrawingAndChildren };
-    // The genes and publications the patterns of one load read so far, by
-    // id: a pattern naming one of them takes a copy instead of reading it.
+    // The genes, publications and organ pictures read so far, by id: a
+    // pattern naming one of them takes a copy instead of reading it.
     struct References
     {
         QHash<int, const Gene *> genes;
         QHash<int, const Publication *> publications;
+        QHash<int, const OrganExpression *> organExpressions;
     };
     ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light,
                       References *known = nullptr);
@@ -157,9 +160,9 @@ public:
     static QColor defaultColor() { return QColor(0, 255, 0); }
 
 private:
-    void load(DB *db);
+    void load(DB *db, References *known = nullptr);
     void loadRow(DB *db, References *known = nullptr);
-    void loadChildren();
+    void loadChildren(References *known = nullptr);
     void loadWhole();
     static const ExpressionPattern &whole(const ExpressionPattern &pattern);
     void copyContents(const ExpressionPattern &other, bool copyIds);

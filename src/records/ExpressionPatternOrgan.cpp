@@ -3,6 +3,7 @@
 #include "ExpressionPattern.h"
 #include "OrganExpression.h"
 #include "Schema.h"
+#include "readReference.h"
 
 namespace KestrinLab {
 
@@ -14,14 +15,15 @@ ExpressionPatternOrgan::ExpressionPatternOrgan(ExpressionPattern *pattern,
 { }
 
 ExpressionPatternOrgan::ExpressionPatternOrgan(ExpressionPattern *pattern,
-                                               DBElementData &patternData)
+                                               DBElementData &patternData,
+                                               QHash<int, const OrganExpression *> *known)
     : m_pattern(pattern)
     , m_element(Schema::ExpressionPatternOrgan::table, patternData)
 {
     const int organExpressionId
             = m_element.idValue(Schema::ExpressionPatternOrgan::OrganExpression);
     if (organExpressionId > 0) {
-        m_organExpression = new OrganExpression(organExpressionId, m_element.db());
+        m_organExpression = readReference(organExpressionId, m_element.db(), known);
         m_ownsOrganExpression = true;
     }
     m_element.clearQueries();

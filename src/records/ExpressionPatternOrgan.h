@@ -3,6 +3,8 @@
 #include "DBElement.h"
 #include "DBElementData.h"
 
+#include <QHash>
+
 namespace KestrinLab {
 
 class ExpressionPattern;
@@ -14,8 +16,10 @@ class ExpressionPatternOrgan : public DBElement
 {
 public:
     ExpressionPatternOrgan(ExpressionPattern *pattern, OrganExpression *organExpression);
-    // From the pattern's current child row.
-    ExpressionPatternOrgan(ExpressionPattern *pattern, DBElementData &patternData);
+    // From the pattern's current child row; an organ picture found in known
+    // is copied, not read.
+    ExpressionPatternOrgan(ExpressionPattern *pattern, DBElementData &patternData,
+                           QHash<int, const OrganExpression *> *known = nullptr);
     ExpressionPatternOrgan(const ExpressionPatternOrgan &other, ExpressionPattern *pattern,
                            bool copyIds);
     ExpressionPatternOrgan &operator=(const ExpressionPatternOrgan &) = delete;

@@ -324,6 +324,8 @@ private slots:
     void comparisonReadsEachKeyOnce();
     void workGrowsWithTheLibrary_data();
     void workGrowsWithTheLibrary();
+    void importReadsEachSourceRowOnce_data();
+    void importReadsEachSourceRowOnce();
     void sourceChangedAfterComparison();
     void sourceFileStaysAsItWas_data();
     void sourceFileStaysAsItWas();
@@ -1202,6 +1204,100 @@ void TestLibraryImporter::workGrowsWithTheLibrary()
                                 .arg(listed[0])
                                 .arg(progressMoves[1])
                                 .arg(listed[1])));
+}
+
+void TestLibraryImporter::importReadsEachSourceRowOnce_data()
+{
+    QTest::addColumn<bool>("indexed");
+    QTest::addColumn<bool>("targetHoldsReferences");
+    QTest::newRow("indexed, new references") << true << false;
+    QTest::newRow("indexed, references in the target") << true << true;
+    QTest::newRow("without indexes, new references") << false << false;
+    QTest::newRow("without indexes, references in the target") << false << true;
+}
+
+void TestLibraryImporter::importReadsEachSourceRowOnce()
+{
+    QFETCH(bool, indexed);
+    QFETCH(bool, targetHoldsReferences);
+    // Two patterns per gene and per publication, all marking organ picture 1.
+    const int sizes[] = {6, 24};
+    int prepared[2] = {};
+    int textsBuilt[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const int n = sizes[i];
+        const QString source
+                = QDir::current().absoluteFilePath(QStringLiteral("%1-src.trd").arg(i));
+        const QString target
+                = QDir::current().absoluteFilePath(QStringLiteral("%1-dst.trd").arg(i));
+        QVERIFY(!(indexed ? TestLibrary::create(source) : TestLibrary::createWithoutIndexes(source))
+                         .isEmpty());
+        QVERIFY(!TestLibrary::create(target).isEmpty());
+        QString error;
+        QVERIFY2(TestLibrary::exec(source, generatedRows(n), &error), qPrintable(error));
+        if (targetHoldsReferences) {
+            QVERIFY2(TestLibrary::exec(
+                             target,
+                             QStringLiteral(
+                                     "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                     "FROM k WHERE i < %1) INSERT INTO Gene (Id, Name) SELECT "
+                                     "100 + i, 'gene ' || i FROM k;"
+                                     "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                     "FROM k WHERE i < %1) INSERT INTO Publication (Id, Title, "
+                                     "Year) SELECT 100 + i, 'Paper ' || i, 2000 FROM k;")
+                                     .arg(n),
+                             &error),
+                     qPrintable(error));
+        }
+        QVERIFY(openPair(target, source));
+        {
+            auto importer = startImporter(3600 * 1000);
+            QCOMPARE(importer->page(LibraryImporterForm::ExpressionPatterns)->rowCount(Page::New),
+                     2 * n);
+            QCOMPARE(importer->page(LibraryImporterForm::Genes)->rowCount(Page::New),
+                     targetHoldsReferences ? 0 : n);
+            StatementTrace sourceTrace(m_sourceDb.get());
+            const int sourcePrepared = m_sourceDb->preparedCount();
+            const int targetPrepared = m_targetDb->preparedCount();
+            const int targetTexts = m_targetDb->insertTextsBuilt();
+            ModalDriver driver;
+            clickOk(importer.get());
+            QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+            QCOMPARE(importer->result(), int(QDialog::Accepted));
+            prepared[i] = m_sourceDb->preparedCount() - sourcePrepared + m_targetDb->preparedCount()
+                    - targetPrepared;
+            textsBuilt[i] = m_targetDb->insertTextsBuilt() - targetTexts;
+
+            // A gene or publication new to the target is read once to be
+            // saved there; a pattern takes the target's and reads none.
+            auto rowReads = [&sourceTrace](const char *table) {
+                const QString start = QStringLiteral("SELECT * FROM %1 WHERE Id = ").arg(table);
+                int reads = 0;
+                for (const QString &statement : sourceTrace.statements())
+                    reads += statement.startsWith(start) ? 1 : 0;
+                return reads;
+            };
+            QCOMPARE(rowReads("Gene"), targetHoldsReferences ? 0 : n);
+            QCOMPARE(rowReads("Publication"), targetHoldsReferences ? 0 : n);
+            QCOMPARE(rowReads("OrganExpression"), 1);
+        }
+        closePair();
+        QCOMPARE(scalar(target,
+                        "SELECT COUNT(*) FROM ExpressionPatternOrgan o JOIN OrganExpression p "
+                        "ON o.OrganExpression = p.Id WHERE p.Id = 1")
+                         .toInt(),
+                 2 * n);
+        QCOMPARE(scalar(target,
+                        "SELECT COUNT(DISTINCT Gene) FROM ExpressionPattern "
+                        "WHERE Comment LIKE 'pattern %'")
+                         .toInt(),
+                 n);
+    }
+    // Statements are prepared and insert texts built once per kind of row,
+    // however many rows an import writes.
+    QCOMPARE(prepared[1], prepared[0]);
+    QCOMPARE(textsBuilt[1], textsBuilt[0]);
+    QVERIFY(textsBuilt[0] > 0);
 }
 
 void TestLibraryImporter::sourceChangedAfterComparison()
