@@ -44,11 +44,11 @@ public:
     // drawing, colour and child rows are read on first use.
     enum Light { WithoutDrawingAndChildren };
     // The genes and publications the patterns of one load read so far, by
-    // id: a pattern naming one of them takes a copy instead of reading it.
+    // id: a pattern naming one of them shares it instead of reading it.
     struct References
     {
-        QHash<int, const Gene *> genes;
-        QHash<int, const Publication *> publications;
+        QHash<int, std::shared_ptr<const Gene>> genes;
+        QHash<int, std::shared_ptr<const Publication>> publications;
     };
     ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light,
                       References *known = nullptr);
@@ -80,8 +80,10 @@ public:
     Morphology *morphology() const { return m_morphology; }
     // The owning handle when the pattern shares ownership of its morphology.
     std::shared_ptr<Morphology> sharedMorphology() const { return m_ownedMorphology; }
-    Gene *gene() const { return m_gene; }
-    Publication *publication() const { return m_publication; }
+    // A gene or publication shared with the other patterns of its load
+    // becomes the pattern's own copy on first request.
+    Gene *gene() const;
+    Publication *publication() const;
     QString comment() const { return m_comment; }
     QByteArray drawing() const
     {
@@ -168,8 +170,12 @@ private:
 
     Morphology *m_morphology = nullptr;
     std::shared_ptr<Morphology> m_ownedMorphology;
-    Gene *m_gene = nullptr;
-    Publication *m_publication = nullptr;
+    // At most one of each pair is set: owned, or shared read-only with the
+    // patterns of one load until gene() or publication() asks for it.
+    mutable Gene *m_gene = nullptr;
+    mutable std::shared_ptr<const Gene> m_sharedGene;
+    mutable Publication *m_publication = nullptr;
+    mutable std::shared_ptr<const Publication> m_sharedPublication;
     QString m_comment;
     QByteArray m_drawing;
     QColor m_color = defaultColor();
