@@ -76,36 +76,43 @@ const T *readOnly(const T *own, const std::shared_ptr<const T> &shared)
     return own ? own : shared.get();
 }
 
+// One string for every pattern: a wild type lists thousands.
+const QString &tableName()
+{
+    static const QString name = QString::fromLatin1(Schema::ExpressionPattern::table);
+    return name;
+}
+
 // A child taken out of the pattern forgets it.
 const auto detachFromPattern = [](auto *child) { child->setPattern(nullptr); };
 
 } // namespace
 
 ExpressionPattern::ExpressionPattern()
-    : m_element(Schema::ExpressionPattern::table)
+    : m_element(tableName())
 { }
 
 ExpressionPattern::ExpressionPattern(Morphology *morphology)
     : m_morphology(morphology)
-    , m_element(Schema::ExpressionPattern::table)
+    , m_element(tableName())
 { }
 
 ExpressionPattern::ExpressionPattern(int id, DB *db)
-    : m_element(Schema::ExpressionPattern::table, id, db)
+    : m_element(tableName(), id, db)
 {
     load(db);
 }
 
 ExpressionPattern::ExpressionPattern(int id, DB *db, Morphology *morphology)
     : m_morphology(morphology)
-    , m_element(Schema::ExpressionPattern::table, id, db)
+    , m_element(tableName(), id, db)
 {
     load(db);
 }
 
 ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morphologyData)
     : m_morphology(morphology)
-    , m_element(Schema::ExpressionPattern::table, morphologyData)
+    , m_element(tableName(), morphologyData)
 {
     load(m_element.db());
 }
@@ -113,7 +120,7 @@ ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morp
 ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light,
                                      References *known)
     : m_morphology(morphology)
-    , m_element(Schema::ExpressionPattern::table, morphologyData)
+    , m_element(tableName(), morphologyData)
 {
     loadRow(m_element.db(), known);
     m_element.clearQueries();
