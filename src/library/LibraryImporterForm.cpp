@@ -738,7 +738,7 @@ bool LibraryImporterForm::replacePublication(int sourceId, int targetId)
 {
     Publication target(targetId, m_target);
     target.copyValues(Publication(sourceId, m_source));
-    delete m_targetPublications.take(targetId);
+    m_targetPublications.remove(targetId);
     return target.submit(m_target) > 0 || fail(QString());
 }
 
@@ -753,7 +753,7 @@ bool LibraryImporterForm::replaceGene(int sourceId, int targetId)
 {
     Gene target(targetId, m_target);
     target.copyValues(Gene(sourceId, m_source));
-    delete m_targetGenes.take(targetId);
+    m_targetGenes.remove(targetId);
     return target.submit(m_target) > 0 || fail(QString());
 }
 
@@ -899,19 +899,19 @@ Morphology *LibraryImporterForm::targetMorphology(int targetId)
 }
 
 // Patterns take copies of the same row: saving one writes only its id.
-const Gene *LibraryImporterForm::targetGene(int targetId)
+std::shared_ptr<const Gene> LibraryImporterForm::targetGene(int targetId)
 {
-    Gene *&gene = m_targetGenes[targetId];
+    std::shared_ptr<const Gene> &gene = m_targetGenes[targetId];
     if (!gene)
-        gene = new Gene(targetId, m_target);
+        gene = std::make_shared<const Gene>(targetId, m_target);
     return gene;
 }
 
-const Publication *LibraryImporterForm::targetPublication(int targetId)
+std::shared_ptr<const Publication> LibraryImporterForm::targetPublication(int targetId)
 {
-    Publication *&publication = m_targetPublications[targetId];
+    std::shared_ptr<const Publication> &publication = m_targetPublications[targetId];
     if (!publication)
-        publication = new Publication(targetId, m_target);
+        publication = std::make_shared<const Publication>(targetId, m_target);
     return publication;
 }
 
@@ -1047,9 +1047,7 @@ void LibraryImporterForm::forgetTargetObjects()
     // Rows of the target may have been rolled back: read them again next time.
     qDeleteAll(m_targetMorphologies);
     m_targetMorphologies.clear();
-    qDeleteAll(m_targetGenes);
     m_targetGenes.clear();
-    qDeleteAll(m_targetPublications);
     m_targetPublications.clear();
     qDeleteAll(m_targetEvidence);
     m_targetEvidence.clear();

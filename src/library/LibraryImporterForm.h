@@ -130,8 +130,8 @@ private:
     // The morphology a pattern saved into the target points to, and copies
     // of the target's gene and publication rows for it to own.
     Morphology *targetMorphology(int targetId);
-    const Gene *targetGene(int targetId);
-    const Publication *targetPublication(int targetId);
+    std::shared_ptr<const Gene> targetGene(int targetId);
+    std::shared_ptr<const Publication> targetPublication(int targetId);
     void keepSourceOrganPictures(const ExpressionPattern &pattern);
     // Image evidence and organ pictures of source patterns, matched in the
     // other library by their content, not their ids.
@@ -180,8 +180,9 @@ private:
     // loaded: patterns are compared and copied without their worm.
     std::unique_ptr<Morphology> m_loadingMorphology;
     QHash<int, Morphology *> m_targetMorphologies;
-    QHash<int, Gene *> m_targetGenes;
-    QHash<int, Publication *> m_targetPublications;
+    // Shared with the patterns that name them, which may outlive an import.
+    QHash<int, std::shared_ptr<const Gene>> m_targetGenes;
+    QHash<int, std::shared_ptr<const Publication>> m_targetPublications;
     QHash<int, Evidence *> m_sourceEvidence;
     QHash<int, Evidence *> m_targetEvidence;
     QHash<QString, OrganExpression *> m_targetOrganExpressions;

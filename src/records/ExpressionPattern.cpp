@@ -8,7 +8,6 @@
 #include "Publication.h"
 #include "RegionExpression.h"
 #include "Schema.h"
-#include "readReference.h"
 
 #include <QBuffer>
 
@@ -34,36 +33,86 @@ bool listsEqual(const QList<T *> &a, const QList<T *> &b)
     return true;
 }
 
+// A reference read once per load: later patterns naming the same row share
+// it. A row read with faults is not lent, so each pattern notes its own.
+template<typename T>
+void shareReference(int id, DB *db, QHash<int, std::shared_ptr<const T>> *known, T **own,
+                    std::shared_ptr<const T> *shared)
+{
+    *own = nullptr;
+    shared->reset();
+    if (id <= 0)
+        return;
+    if (known) {
+        *shared = known->value(id);
+        if (*shared)
+            return;
+    }
+    const int faults = db ? db->readFaultCount() : 0;
+    T *record = new T(id, db);
+    if (known && db && db->readFaultCount() == faults) {
+        shared->reset(record);
+        known->insert(id, *shared);
+    } else {
+        *own = record;
+    }
+}
+
+// A shared reference is never changed: whoever asks for it gets a copy of
+// the same row to own.
+template<typename T>
+T *ownReference(T *&own, std::shared_ptr<const T> &shared)
+{
+    if (shared) {
+        own = new T(*shared, true);
+        shared.reset();
+    }
+    return own;
+}
+
+template<typename T>
+const T *readOnly(const T *own, const std::shared_ptr<const T> &shared)
+{
+    return own ? own : shared.get();
+}
+
+// One string for every pattern: a wild type lists thousands.
+const QString &tableName()
+{
+    static const QString name = QString::fromLatin1(Schema::ExpressionPattern::table);
+    return name;
+}
+
 // A child taken out of the pattern forgets it.
 const auto detachFromPattern = [](auto *child) { child->setPattern(nullptr); };
 
 } // namespace
 
 ExpressionPattern::ExpressionPattern()
-    : m_element(Schema::ExpressionPattern::table)
+    : m_element(tableName())
 { }
 
 ExpressionPattern::ExpressionPattern(Morphology *morphology)
     : m_morphology(morphology)
-    , m_element(Schema::ExpressionPattern::table)
+    , m_element(tableName())
 { }
 
 ExpressionPattern::ExpressionPattern(int id, DB *db)
-    : m_element(Schema::ExpressionPattern::table, id, db)
+    : m_element(tableName(), id, db)
 {
     load(db);
 }
 
 ExpressionPattern::ExpressionPattern(int id, DB *db, Morphology *morphology, References *known)
     : m_morphology(morphology)
-    , m_element(Schema::ExpressionPattern::table, id, db)
+    , m_element(tableName(), id, db)
 {
     load(db, known);
 }
 
 ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morphologyData)
     : m_morphology(morphology)
-    , m_element(Schema::ExpressionPattern::table, morphologyData)
+    , m_element(tableName(), morphologyData)
 {
     load(m_element.db());
 }
@@ -71,7 +120,7 @@ ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morp
 ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light,
                                      References *known)
     : m_morphology(morphology)
-    , m_element(Schema::ExpressionPattern::table, morphologyData)
+    , m_element(tableName(), morphologyData)
 {
     loadRow(m_element.db(), known);
     m_element.clearQueries();
@@ -105,12 +154,10 @@ void ExpressionPattern::load(DB *db, References *known)
 void ExpressionPattern::loadRow(DB *db, References *known)
 {
     // A NULL reference stays without a record: saving writes NULL again.
-    const int geneId = m_element.idValue(Schema::ExpressionPattern::Gene);
-    m_gene = geneId > 0 ? readReference(geneId, db, known ? &known->genes : nullptr) : nullptr;
-    const int publicationId = m_element.idValue(Schema::ExpressionPattern::Publication);
-    m_publication = publicationId > 0
-            ? readReference(publicationId, db, known ? &known->publications : nullptr)
-            : nullptr;
+    shareReference(m_element.idValue(Schema::ExpressionPattern::Gene), db,
+                   known ? &known->genes : nullptr, &m_gene, &m_sharedGene);
+    shareReference(m_element.idValue(Schema::ExpressionPattern::Publication), db,
+                   known ? &known->publications : nullptr, &m_publication, &m_sharedPublication);
     m_comment = m_element.value(Schema::ExpressionPattern::Comment).toString();
     m_color = QColor(m_element.value(Schema::ExpressionPattern::Color).toString());
     m_hasDrawing = true;
@@ -220,8 +267,10 @@ void ExpressionPattern::deleteContents()
     m_regionExpressions.clear();
     delete m_publication;
     m_publication = nullptr;
+    m_sharedPublication.reset();
     delete m_gene;
     m_gene = nullptr;
+    m_sharedGene.reset();
 }
 
 void ExpressionPattern::copyContents(const ExpressionPattern &other, bool copyIds)
@@ -231,8 +280,10 @@ void ExpressionPattern::copyContents(const ExpressionPattern &other, bool copyId
     m_hasDrawing = other.m_hasDrawing;
     m_drawing = other.m_drawing;
     // Still the same gene and publication rows.
-    m_gene = other.m_gene ? new Gene(*other.m_gene, true) : nullptr;
-    m_publication = other.m_publication ? new Publication(*other.m_publication, true) : nullptr;
+    const Gene *gene = readOnly(other.m_gene, other.m_sharedGene);
+    m_gene = gene ? new Gene(*gene, true) : nullptr;
+    const Publication *publication = readOnly(other.m_publication, other.m_sharedPublication);
+    m_publication = publication ? new Publication(*publication, true) : nullptr;
     for (const ExpressionPatternOrgan *organ : other.m_organs)
         m_organs << new ExpressionPatternOrgan(*organ, this, copyIds);
     for (const AnnotatedOntologyTerm *term : other.m_annotatedTerms)
@@ -241,6 +292,16 @@ void ExpressionPattern::copyContents(const ExpressionPattern &other, bool copyId
         m_images << new ExpressionImage(*image, this, copyIds);
     for (const RegionExpression *regionExpression : other.m_regionExpressions)
         m_regionExpressions << new RegionExpression(*regionExpression, this, copyIds);
+}
+
+Gene *ExpressionPattern::gene() const
+{
+    return ownReference(m_gene, m_sharedGene);
+}
+
+Publication *ExpressionPattern::publication() const
+{
+    return ownReference(m_publication, m_sharedPublication);
 }
 
 int ExpressionPattern::id() const
@@ -272,8 +333,8 @@ int ExpressionPattern::submit(DB *db)
     else
         values.insert(Schema::ExpressionPattern::Morphology, QVariant(QVariant::Int));
     ok = m_element.submitFields(parent,
-                                {{Schema::ExpressionPattern::Gene, m_gene},
-                                 {Schema::ExpressionPattern::Publication, m_publication}},
+                                {{Schema::ExpressionPattern::Gene, gene()},
+                                 {Schema::ExpressionPattern::Publication, publication()}},
                                 values)
             && ok;
     ok = m_element.submitAll(m_organs) && ok;
@@ -303,20 +364,22 @@ void ExpressionPattern::setGene(Gene *gene)
 {
     ensureWhole();
     m_untouched = false;
-    if (gene == m_gene)
+    if (gene && gene == m_gene)
         return;
     delete m_gene;
     m_gene = gene;
+    m_sharedGene.reset();
 }
 
 void ExpressionPattern::setPublication(Publication *publication)
 {
     ensureWhole();
     m_untouched = false;
-    if (publication == m_publication)
+    if (publication && publication == m_publication)
         return;
     delete m_publication;
     m_publication = publication;
+    m_sharedPublication.reset();
 }
 
 void ExpressionPattern::setDrawing(const QPixmap &drawing)
@@ -439,11 +502,14 @@ bool ExpressionPattern::operator==(const ExpressionPattern &other) const
 {
     ensureWhole();
     other.ensureWhole();
-    return sameOrBothMissing(m_gene, other.m_gene) && m_organs.size() == other.m_organs.size()
-            && m_images.size() == other.m_images.size()
+    return sameOrBothMissing(readOnly(m_gene, m_sharedGene),
+                             readOnly(other.m_gene, other.m_sharedGene))
+            && m_organs.size() == other.m_organs.size() && m_images.size() == other.m_images.size()
             && m_annotatedTerms.size() == other.m_annotatedTerms.size()
             && m_regionExpressions.size() == other.m_regionExpressions.size()
-            && m_comment == other.m_comment && sameOrBothMissing(m_publication, other.m_publication)
+            && m_comment == other.m_comment
+            && sameOrBothMissing(readOnly(m_publication, m_sharedPublication),
+                                 readOnly(other.m_publication, other.m_sharedPublication))
             && m_drawing == other.m_drawing && listsEqual(m_organs, other.m_organs)
             && listsEqual(m_images, other.m_images)
             && listsEqual(m_annotatedTerms, other.m_annotatedTerms)

@@ -37,7 +37,7 @@ public:
     // Loads the pattern and its morphology (without images and patterns).
     ExpressionPattern(int id, DB *db);
     // Loads the pattern onto a morphology the caller already has (not owned);
-    // references and organ pictures found in known are copied, not read.
+    // references and organ pictures found in known are not read again.
     struct References;
     ExpressionPattern(int id, DB *db, Morphology *morphology, References *known = nullptr);
     // From the morphology's current child row; used by the morphology's load.
@@ -45,12 +45,13 @@ public:
     // The same from a row read without its drawing (lightChildColumns): the
     // drawing, colour and child rows are read on first use.
     enum Light { WithoutDrawingAndChildren };
-    // The genes, publications and organ pictures read so far, by id: a
-    // pattern naming one of them takes a copy instead of reading it.
+    // The genes and publications read so far, by id, which a pattern naming
+    // one of them shares instead of reading it, and the organ pictures, which
+    // its organs copy.
     struct References
     {
-        QHash<int, const Gene *> genes;
-        QHash<int, const Publication *> publications;
+        QHash<int, std::shared_ptr<const Gene>> genes;
+        QHash<int, std::shared_ptr<const Publication>> publications;
         QHash<int, const OrganExpression *> organExpressions;
     };
     ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light,
@@ -83,8 +84,10 @@ public:
     Morphology *morphology() const { return m_morphology; }
     // The owning handle when the pattern shares ownership of its morphology.
     std::shared_ptr<Morphology> sharedMorphology() const { return m_ownedMorphology; }
-    Gene *gene() const { return m_gene; }
-    Publication *publication() const { return m_publication; }
+    // A gene or publication shared with the other patterns of its load
+    // becomes the pattern's own copy on first request.
+    Gene *gene() const;
+    Publication *publication() const;
     QString comment() const { return m_comment; }
     QByteArray drawing() const
     {
@@ -171,8 +174,12 @@ private:
 
     Morphology *m_morphology = nullptr;
     std::shared_ptr<Morphology> m_ownedMorphology;
-    Gene *m_gene = nullptr;
-    Publication *m_publication = nullptr;
+    // At most one of each pair is set: owned, or shared read-only with the
+    // patterns of one load until gene() or publication() asks for it.
+    mutable Gene *m_gene = nullptr;
+    mutable std::shared_ptr<const Gene> m_sharedGene;
+    mutable Publication *m_publication = nullptr;
+    mutable std::shared_ptr<const Publication> m_sharedPublication;
     QString m_comment;
     QByteArray m_drawing;
     QColor m_color = defaultColor();

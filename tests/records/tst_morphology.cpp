@@ -241,6 +241,8 @@ private slots:
     void loadDoesNotReadPatterns();
     void patternsReadLightlyComeWhole_data();
     void patternsReadLightlyComeWhole();
+    void referencesReadOnceStayEachPatternsOwn_data();
+    void referencesReadOnceStayEachPatternsOwn();
     void saveLeavesUntouchedPatternsAlone();
     void readPatternsAreWrittenOnlyWhenChanged_data();
     void readPatternsAreWrittenOnlyWhenChanged();
@@ -1000,6 +1002,84 @@ void TestMorphology::patternsReadLightlyComeWhole()
     QCOMPARE(result->annotatedTerms().size(), 2);
     QCOMPARE(result->regionExpressions().size(), 1);
     QVERIFY(*result == stored);
+}
+
+namespace {
+
+// Wild type 1 with its three patterns on gene 1 and publication 1, listed
+// as the morphology dialog lists them.
+struct ListedPatterns
+{
+    FixtureLibrary library {QStringLiteral("a.trd"), patternRowsSql(1, 3)};
+    Morphology wildType {1, library.db()};
+    QList<ExpressionPattern *> patterns = wildType.expressionPatterns();
+};
+
+} // namespace
+
+void TestMorphology::referencesReadOnceStayEachPatternsOwn_data()
+{
+    QTest::addColumn<QString>("change");
+    // What the file holds afterwards for patterns 1 and 2.
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("gene renamed") << "rename gene"
+                                  << "1 1 renamed | 1 1 renamed";
+    QTest::newRow("publication retitled") << "retitle publication"
+                                          << "1 1 piwi-1 | 1 1 piwi-1";
+    QTest::newRow("gene dropped") << "drop gene"
+                                  << "0 1  | 1 1 piwi-1";
+    QTest::newRow("publication dropped") << "drop publication"
+                                         << "1 0 piwi-1 | 1 1 piwi-1";
+    QTest::newRow("gene dropped unseen") << "drop gene unseen"
+                                         << "0 1  | 1 1 piwi-1";
+}
+
+// The patterns of one list name the same gene and publication, read once:
+// whatever one pattern does to its own leaves the others' as read.
+void TestMorphology::referencesReadOnceStayEachPatternsOwn()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, stored);
+    ListedPatterns listed;
+    const FixtureLibrary &library = listed.library;
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    QCOMPARE(listed.patterns.size(), 3);
+    ExpressionPattern *first = listed.patterns.at(0);
+    ExpressionPattern *second = listed.patterns.at(1);
+    const ExpressionPattern firstAsRead(*first, &listed.wildType, true);
+    const ExpressionPattern secondAsRead(*second, &listed.wildType, true);
+
+    if (change == QLatin1String("rename gene"))
+        first->gene()->setName(QStringLiteral("renamed"));
+    else if (change == QLatin1String("retitle publication"))
+        first->publication()->setTitle(QStringLiteral("retitled"));
+    else if (change == QLatin1String("drop publication"))
+        first->setPublication(nullptr);
+    else if (change == QLatin1String("drop gene unseen"))
+        first->setGene(nullptr);
+    else if (first->gene())
+        first->setGene(nullptr);
+
+    QVERIFY(second->gene() && second->publication());
+    QVERIFY(first->gene() != second->gene());
+    QVERIFY(first->publication() != second->publication());
+    QCOMPARE(second->gene()->name(), QStringLiteral("piwi-1"));
+    QCOMPARE(second->publication()->title(), QStringLiteral("Stem cells"));
+    QVERIFY(*second == secondAsRead);
+    QVERIFY(*first != firstAsRead);
+
+    QVERIFY(first->submit(library.db()) > 0);
+    const QString sql = QStringLiteral(
+            "SELECT IFNULL(p.Gene, 0) || ' ' || IFNULL(p.Publication, 0) || ' ' || "
+            "IFNULL(g.Name, '') FROM ExpressionPattern p LEFT JOIN Gene g ON g.Id = p.Gene "
+            "WHERE p.Id = %1");
+    QCOMPARE(library.value(sql.arg(1)).toString() + QStringLiteral(" | ")
+                     + library.value(sql.arg(2)).toString(),
+             stored);
+    if (change == QLatin1String("retitle publication"))
+        QCOMPARE(library.value("SELECT Title FROM Publication WHERE Id = 1").toString(),
+                 QStringLiteral("retitled"));
 }
 
 void TestMorphology::saveLeavesUntouchedPatternsAlone()
