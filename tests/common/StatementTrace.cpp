@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -48,6 +49,19 @@ QStringList StatementTrace::writes() const
         result << statement;
     }
     return result;
+}
+
+QStringList patternHeavyReads(const QStringList &statements)
+{
+    static const QRegularExpression heavy(QStringLiteral(
+            "^SELECT \\* FROM ExpressionPattern WHERE|FROM (temp\\.\\S+ AS ChildKeys CROSS JOIN )?"
+            "(ExpressionPatternOrgan|ExpressionImage|AnnotatedOntologyTerm|RegionExpression)\\b"));
+    QStringList found;
+    for (const QString &statement : statements) {
+        if (heavy.match(statement).hasMatch())
+            found << statement;
+    }
+    return found;
 }
 
 } // namespace Testing

@@ -27,5 +27,9 @@ private:
     QStringList m_statements;
 };
 
+// The statements that read an expression pattern's drawing or its child
+// rows: none of them belongs to a pattern read without them.
+QStringList patternHeavyReads(const QStringList &statements);
+
 } // namespace Testing
 } // namespace KestrinLab

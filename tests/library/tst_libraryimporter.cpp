@@ -291,6 +291,35 @@ bool dropIndexes(const QString &path)
             && TestLibrary::exec(path, sql);
 }
 
+// Imports source into the window's library by Ctrl+I, with OK pressed once
+// the comparison has listed the patterns; false with the driver's report.
+bool importThroughWindow(LibraryWindow *window, const QString &source, QString *report)
+{
+    ModalDriver driver;
+    driver.expectFileDialog(QStringLiteral("Open database to import")).typePath(source);
+    driver.expectDialog(QStringLiteral("Import data: %1 -> %2")
+                                .arg(QFileInfo(source).fileName(),
+                                     window->windowTitle().section(QLatin1Char(' '), 0, 0)),
+                        [](QDialog *dialog) {
+                            auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
+                            QTimer::singleShot(0, dialog, [importer] {
+                                if (QTest::qWaitFor([importer] {
+                                        return importer->tabs()->tabText(4).contains('(');
+                                    }))
+                                    clickOk(importer);
+                            });
+                        });
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window)) {
+        *report = QStringLiteral("The window did not become active");
+        return false;
+    }
+    QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
+    const bool done = driver.waitUntilDone();
+    *report = driver.report();
+    return done;
+}
+
 } // namespace
 
 class TestLibraryImporter : public QObject
@@ -904,22 +933,8 @@ void TestLibraryImporter::importThroughWindowRefreshesTab()
     QVERIFY(status);
     QCOMPARE(status->text(), QStringLiteral("2 expression patterns in the database"));
 
-    ModalDriver driver;
-    driver.expectFileDialog(QStringLiteral("Open database to import")).typePath(m_source);
-    driver.expectDialog(QStringLiteral("Import data: source.trd -> target.trd"),
-                        [](QDialog *dialog) {
-                            auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
-                            QTimer::singleShot(0, dialog, [importer] {
-                                if (QTest::qWaitFor([importer] {
-                                        return importer->tabs()->tabText(4).contains('(');
-                                    }))
-                                    clickOk(importer);
-                            });
-                        });
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
-    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QString report;
+    QVERIFY2(importThroughWindow(&window, m_source, &report), qPrintable(report));
     // The window shows the imported patterns at once.
     QCOMPARE(status->text(), QStringLiteral("4 expression patterns in the database"));
     QCOMPARE(scalar(m_target, "SELECT COUNT(*) FROM ExpressionPattern").toInt(), 4);
@@ -1345,22 +1360,8 @@ void TestLibraryImporter::sourceFileStaysAsItWas()
     LibraryWindow window(m_target);
     window.show();
     QTRY_VERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
-    ModalDriver driver;
-    driver.expectFileDialog(QStringLiteral("Open database to import")).typePath(m_source);
-    driver.expectDialog(QStringLiteral("Import data: source.trd -> target.trd"),
-                        [](QDialog *dialog) {
-                            auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
-                            QTimer::singleShot(0, dialog, [importer] {
-                                if (QTest::qWaitFor([importer] {
-                                        return importer->tabs()->tabText(4).contains('(');
-                                    }))
-                                    clickOk(importer);
-                            });
-                        });
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
-    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QString report;
+    QVERIFY2(importThroughWindow(&window, m_source, &report), qPrintable(report));
     QCOMPARE(scalar(m_target, "SELECT COUNT(*) FROM ExpressionPattern WHERE Id > 0").toInt(),
              2 + 2 + 8);
     // Not a byte of the source changed, and nothing was left beside it.

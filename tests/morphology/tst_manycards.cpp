@@ -63,20 +63,6 @@ QString manyPatternsSql()
             .arg(farPatternId);
 }
 
-// Statements that read a pattern's drawing or its child rows.
-QStringList heavyReads(const QStringList &statements)
-{
-    static const QRegularExpression heavy(QStringLiteral(
-            "^SELECT \\* FROM ExpressionPattern WHERE|FROM (temp\\.\\S+ AS ChildKeys CROSS JOIN )?"
-            "(ExpressionPatternOrgan|ExpressionImage|AnnotatedOntologyTerm|RegionExpression)\\b"));
-    QStringList found;
-    for (const QString &statement : statements) {
-        if (heavy.match(statement).hasMatch())
-            found << statement;
-    }
-    return found;
-}
-
 int cardsWithView(ExpressionPatternsWidget *row)
 {
     int shown = 0;
@@ -492,7 +478,7 @@ void TestManyCards::openWorkStaysFlat()
         // Cards in sight read their patterns whole; that work is counted
         // above and is the same for both.
         QStringList light = trace.statements();
-        for (const QString &heavy : heavyReads(light))
+        for (const QString &heavy : Testing::patternHeavyReads(light))
             light.removeOne(heavy);
         statements << light.size();
         int references = 0;
@@ -544,7 +530,7 @@ void TestManyCards::openReadsNoDrawingsNorChildRows()
     QTest::qWait(50);
     const int shown = cardsWithView(row);
     QVERIFY2(shown <= 20, qPrintable(QString::number(shown)));
-    QCOMPARE(heavyReads(trace.statements()).size(), 5 * shown);
+    QCOMPARE(Testing::patternHeavyReads(trace.statements()).size(), 5 * shown);
 }
 
 // A read-only library that lacks the indexes is used as it is: the cards
@@ -574,7 +560,7 @@ void TestManyCards::readOnlyLibraryWithoutIndexes()
         QCOMPARE(card->pattern()->images().size(), 1);
         QCOMPARE(card->pattern()->annotatedTerms().size(), 1);
         QVERIFY(!card->pattern()->drawing().isEmpty());
-        const QStringList heavy = heavyReads(trace.statements());
+        const QStringList heavy = Testing::patternHeavyReads(trace.statements());
         QVERIFY(!heavy.isEmpty());
         for (const QString &statement : heavy) {
             QVERIFY2(statement.startsWith(QLatin1String("SELECT * FROM ExpressionPattern WHERE"))

@@ -919,24 +919,6 @@ void TestMorphology::loadDoesNotReadPatterns()
              ids(many.rows("SELECT Id FROM ExpressionPattern WHERE Morphology = 1 ORDER BY Id")));
 }
 
-namespace {
-
-// Statements that read a pattern's drawing or its child rows.
-QStringList heavyReads(const QStringList &statements)
-{
-    static const QRegularExpression heavy(QStringLiteral(
-            "^SELECT \\* FROM ExpressionPattern WHERE|FROM (temp\\.\\S+ AS ChildKeys CROSS JOIN )?"
-            "(ExpressionPatternOrgan|ExpressionImage|AnnotatedOntologyTerm|RegionExpression)\\b"));
-    QStringList found;
-    for (const QString &statement : statements) {
-        if (heavy.match(statement).hasMatch())
-            found << statement;
-    }
-    return found;
-}
-
-} // namespace
-
 void TestMorphology::patternsReadLightlyComeWhole_data()
 {
     QTest::addColumn<QString>("use");
@@ -963,11 +945,11 @@ void TestMorphology::patternsReadLightlyComeWhole()
     StatementTrace trace(db);
     const QList<ExpressionPattern *> patterns = wildType.expressionPatterns();
     QCOMPARE(patterns.size(), 3);
-    QCOMPARE(heavyReads(trace.statements()), QStringList());
+    QCOMPARE(Testing::patternHeavyReads(trace.statements()), QStringList());
     ExpressionPattern *second = patterns.at(1);
     QCOMPARE(second->comment(), QStringLiteral("pattern 2"));
     QVERIFY(second->gene() && second->publication());
-    QCOMPARE(heavyReads(trace.statements()), QStringList());
+    QCOMPARE(Testing::patternHeavyReads(trace.statements()), QStringList());
 
     const ExpressionPattern stored(2, db);
     QVERIFY(!stored.drawing().isEmpty());
@@ -994,7 +976,7 @@ void TestMorphology::patternsReadLightlyComeWhole()
     }
     if (made)
         result = made.get();
-    QCOMPARE(heavyReads(trace.statements()).size(), 5 * wholeReads);
+    QCOMPARE(Testing::patternHeavyReads(trace.statements()).size(), 5 * wholeReads);
     QCOMPARE(result->drawing(), stored.drawing());
     QCOMPARE(result->organs().size(), 1);
     QCOMPARE(result->images().size(), 1);
