@@ -230,6 +230,39 @@ void sqlite3Join(benchmark::State &state, BenchLibrary *library)
         state.SkipWithError("sqlite3 failed");
 }
 
+// A morphology loaded with its patterns and its dialog built, shown and
+// painted with the views of the cards in sight; the caller deletes both.
+struct TimedOpen
+{
+    Morphology *morphology = nullptr;
+    MorphologyForm *form = nullptr;
+    double loadMs = 0;
+    double buildMs = 0;
+    double showMs = 0;
+    double seconds = 0;
+};
+
+TimedOpen openTimed(int morphologyId, DB *db)
+{
+    using Ms = std::chrono::duration<double, std::milli>;
+    TimedOpen opened;
+    const Clock::time_point start = Clock::now();
+    opened.morphology = new Morphology(morphologyId, db);
+    opened.morphology->expressionPatterns();
+    const Clock::time_point loaded = Clock::now();
+    opened.form = new MorphologyForm(opened.morphology, db);
+    const Clock::time_point built = Clock::now();
+    opened.form->show();
+    QTest::qWaitForWindowExposed(opened.form);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    opened.seconds = secondsSince(start);
+    opened.loadMs = Ms(loaded - start).count();
+    opened.buildMs = Ms(built - loaded).count();
+    opened.showMs = Ms(Clock::now() - built).count();
+    return opened;
+}
+
 // Shows the dialog of wild type 1 holding n cards and waits until it is
 // painted with the views of the cards in sight.
 void dialogWithCards(benchmark::State &state)
@@ -251,19 +284,12 @@ void dialogWithCards(benchmark::State &state)
     for (auto _ : state) {
         malloc_trim(0);
         const double before = residentMiB();
-        const Clock::time_point start = Clock::now();
-        auto *morphology = new Morphology(wildType1, db);
-        morphology->expressionPatterns();
-        const Clock::time_point loaded = Clock::now();
-        auto *form = new MorphologyForm(morphology, db);
-        const Clock::time_point built = Clock::now();
-        form->show();
-        QTest::qWaitForWindowExposed(form);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        state.SetIterationTime(secondsSince(start));
-        loadMs = std::chrono::duration<double, std::milli>(loaded - start).count();
-        buildMs = std::chrono::duration<double, std::milli>(built - loaded).count();
+        const TimedOpen opened = openTimed(wildType1, db);
+        Morphology *morphology = opened.morphology;
+        MorphologyForm *form = opened.form;
+        state.SetIterationTime(opened.seconds);
+        loadMs = opened.loadMs;
+        buildMs = opened.buildMs;
         const double after = residentMiB();
         cards = form->patternsWidget()->count();
         perCardMiB = cards ? (after - before) / cards : 0;
@@ -320,20 +346,13 @@ void openDialog(benchmark::State &state, BenchLibrary *library, int morphologyId
         malloc_trim(0);
         resetPeak();
         const double before = statusMiB("VmRSS:");
-        const Clock::time_point start = Clock::now();
-        auto *morphology = new Morphology(morphologyId, db);
-        morphology->expressionPatterns();
-        const Clock::time_point loaded = Clock::now();
-        auto *form = new MorphologyForm(morphology, db);
-        const Clock::time_point built = Clock::now();
-        form->show();
-        QTest::qWaitForWindowExposed(form);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        state.SetIterationTime(secondsSince(start));
-        loadMs += std::chrono::duration<double, std::milli>(loaded - start).count();
-        buildMs += std::chrono::duration<double, std::milli>(built - loaded).count();
-        showMs += std::chrono::duration<double, std::milli>(Clock::now() - built).count();
+        const TimedOpen opened = openTimed(morphologyId, db);
+        Morphology *morphology = opened.morphology;
+        MorphologyForm *form = opened.form;
+        state.SetIterationTime(opened.seconds);
+        loadMs += opened.loadMs;
+        buildMs += opened.buildMs;
+        showMs += opened.showMs;
         peakMiB = qMax(peakMiB, statusMiB("VmHWM:") - before);
         cards = form->patternsWidget()->count();
         delete form;
