@@ -81,28 +81,6 @@ QVariant DataTableView::NaturalSortProxyModel::headerData(int section, Qt::Orien
 
 namespace {
 
-// Ranks of texts in natural order, case aside: texts that sort alike share
-// one; the ranks are 0 to the count of distinct ones less one.
-QVector<int> naturalRanks(const QVector<QString> &texts, int *rankCount)
-{
-    QVector<int> order(texts.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&texts](int a, int b) {
-        return naturalCompare(texts.at(a), texts.at(b), Qt::CaseInsensitive) < 0;
-    });
-    QVector<int> rankOf(texts.size());
-    int rank = 0;
-    for (int i = 0; i < order.size(); ++i) {
-        if (i > 0
-            && naturalCompare(texts.at(order.at(i - 1)), texts.at(order.at(i)), Qt::CaseInsensitive)
-                    != 0)
-            ++rank;
-        rankOf[order.at(i)] = rank;
-    }
-    *rankCount = texts.isEmpty() ? 0 : rank + 1;
-    return rankOf;
-}
-
 // Orders the rows by their keys (0 to keyCount - 1), stably: rows alike
 // keep the order they came in.
 void sortStably(QVector<int> &rows, const QVector<int> &keys, int keyCount, bool descending)
@@ -151,7 +129,7 @@ QVector<int> DataTableView::NaturalSortProxyModel::columnRanks(int column, int *
             ranks[row] = found.value();
         }
     }
-    const QVector<int> rankOf = naturalRanks(texts, rankCount);
+    const QVector<int> rankOf = naturalRanks(texts, Qt::CaseInsensitive, rankCount);
     for (int &value : ranks)
         value = rankOf.at(value);
     return ranks;

@@ -333,6 +333,19 @@ void TestNaturalSort::strictWeakOrdering()
     // Distinct texts that sort alike: the equivalences were exercised too.
     QVERIFY(ties > 0);
 
+    // Ranks of the names, each tokenized once, tell every pair as the
+    // comparison does.
+    int rankCount = 0;
+    const QVector<int> ranks = naturalRanks(names.toVector(), Qt::CaseInsensitive, &rankCount);
+    QVERIFY(rankCount > 0 && rankCount < count);
+    for (int i = 0; i < count; ++i) {
+        QVERIFY(ranks.at(i) >= 0 && ranks.at(i) < rankCount);
+        for (int j = 0; j < count; ++j) {
+            QVERIFY2(sign(ranks.at(i) - ranks.at(j)) == at(i, j),
+                     qPrintable(QStringLiteral("ranks differ from the comparison: ") + pair(i, j)));
+        }
+    }
+
     // The proxy sorts the same names into an order every neighbour agrees with.
     DataTableView view(nullptr);
     view.setModel(recordModel(names), 1, Qt::AscendingOrder);
