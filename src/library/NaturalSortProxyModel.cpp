@@ -183,8 +183,9 @@ bool DataTableView::NaturalSortProxyModel::lessThan(const QModelIndex &left,
 {
     const int column = left.column();
     const Qt::SortOrder order = sortOrder();
-    if (column != placedColumn || order != placedOrder
-        || places.size() != sourceModel()->rowCount())
+    // Every change of the source forgets the places (placedColumn -1): no
+    // count is asked for in each of the n log n comparisons.
+    if (column != placedColumn || order != placedOrder)
         placeRows(column, order);
     const int a = places.value(left.row(), left.row());
     const int b = places.value(right.row(), right.row());
