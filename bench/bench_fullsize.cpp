@@ -256,11 +256,11 @@ int stepsChild(const QString &path)
     qint64 sum = 0;
     while (sqlite3_step(statement) == SQLITE_ROW) {
         for (int column = 0; column < columns; ++column) {
-            if (sqlite3_column_type(statement, column) == SQLITE_INTEGER)
-                sum += sqlite3_column_int64(statement, column);
-            else if (sqlite3_column_type(statement, column) == SQLITE_TEXT)
-                sum += sqlite3_column_bytes(statement, column)
-                        + *sqlite3_column_text(statement, column);
+            sqlite3_value *value = sqlite3_column_value(statement, column);
+            if (sqlite3_value_type(value) == SQLITE_INTEGER)
+                sum += sqlite3_value_int64(value);
+            else if (sqlite3_value_type(value) == SQLITE_TEXT)
+                sum += *sqlite3_value_text(value) + sqlite3_value_bytes(value);
         }
     }
     sqlite3_finalize(statement);

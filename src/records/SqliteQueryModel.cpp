@@ -307,25 +307,26 @@ bool SqliteQueryModel::run()
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
         for (int column = 0; column < columns; ++column) {
             Column &values = *m_columns[size_t(column)];
-            switch (sqlite3_column_type(statement, column)) {
+            // Each sqlite3_column_ call takes the connection's lock; the value
+            // is read through one (the connection is this thread's alone).
+            sqlite3_value *value = sqlite3_column_value(statement, column);
+            switch (sqlite3_value_type(value)) {
             case SQLITE_INTEGER:
-                values.addInteger(sqlite3_column_int64(statement, column), row);
+                values.addInteger(sqlite3_value_int64(value), row);
                 break;
             case SQLITE_TEXT: {
                 // The text before its size, as SQLite asks.
-                const auto *text
-                        = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-                values.addText(text, sqlite3_column_bytes(statement, column), row);
+                const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+                values.addText(text, sqlite3_value_bytes(value), row);
                 break;
             }
             case SQLITE_FLOAT:
                 values.becomeVariants(row);
-                values.variants.emplace_back(sqlite3_column_double(statement, column));
+                values.variants.emplace_back(sqlite3_value_double(value));
                 break;
             case SQLITE_BLOB: {
-                const int size = sqlite3_column_bytes(statement, column);
-                const char *bytes
-                        = static_cast<const char *>(sqlite3_column_blob(statement, column));
+                const auto *bytes = static_cast<const char *>(sqlite3_value_blob(value));
+                const int size = sqlite3_value_bytes(value);
                 values.becomeVariants(row);
                 values.variants.emplace_back(QByteArray(bytes, size));
                 break;
