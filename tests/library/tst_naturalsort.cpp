@@ -99,17 +99,6 @@ QString generatedName(QRandomGenerator &random, const QStringList &pieces)
     return name;
 }
 
-// A value as SQL: NULL, a number as it is, a text quoted.
-QString sqlValue(const QVariant &value)
-{
-    if (value.isNull())
-        return QStringLiteral("NULL");
-    if (value.type() == QVariant::Int)
-        return QString::number(value.toInt());
-    return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QStringLiteral("''"))
-            + QLatin1Char('\'');
-}
-
 // Source rows in the order the proxy shows them.
 QList<int> shownSourceRows(QAbstractItemView *view)
 {
@@ -508,8 +497,9 @@ void TestNaturalSort::rankedOrderIsNaturalOrder()
     QString sql = QStringLiteral("CREATE TABLE Sample (Id INTEGER PRIMARY KEY, Name, Tie, Third);");
     for (int row = 0; row < names.size(); ++row)
         sql += QStringLiteral("INSERT INTO Sample (Name, Tie, Third) VALUES (%1, %2, %3);")
-                       .arg(sqlValue(names.at(row)), sqlValue(firstTies.at(row)),
-                            sqlValue(secondTies.at(row)));
+                       .arg(TestLibrary::literal(names.at(row)),
+                            TestLibrary::literal(firstTies.at(row)),
+                            TestLibrary::literal(secondTies.at(row)));
     QString error;
     QVERIFY2(TestLibrary::exec(path, sql, &error), qPrintable(error));
     DB db;
