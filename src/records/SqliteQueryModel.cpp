@@ -61,13 +61,19 @@ public:
                 return place;
             }
             const quint32 place = slot - 1;
-            const size_t begin = place ? m_ends[place - 1] : 0;
-            if (m_hashes[place] == hash && m_ends[place] - begin == size_t(size)
-                && std::memcmp(m_bytes.data() + begin, bytes, size_t(size)) == 0) {
+            if (m_hashes[place] == hash && holds(place, bytes, size)) {
                 *added = false;
                 return place;
             }
         }
+    }
+
+    // Whether the text at place has these bytes.
+    bool holds(quint32 place, const char *bytes, int size) const
+    {
+        const size_t begin = place ? m_ends[place - 1] : 0;
+        return m_ends[place] - begin == size_t(size)
+                && std::memcmp(m_bytes.data() + begin, bytes, size_t(size)) == 0;
     }
 
 private:
@@ -193,8 +199,14 @@ struct SqliteQueryModel::Column
     {
         if (!lookup)
             lookup = std::make_unique<TextLookup>();
+        const char *bytes = text ? text : "";
         bool added = false;
-        const quint32 place = lookup->placeOf(text ? text : "", size, &added);
+        // Rows often come in runs of one text (the patterns of a
+        // morphology): the text before is tried first.
+        const quint32 place = lastPlace != noText && lookup->holds(lastPlace, bytes, size)
+                ? lastPlace
+                : lookup->placeOf(bytes, size, &added);
+        lastPlace = place;
         if (added)
             texts.append(QString::fromUtf8(text, size));
         if (kind == Nulls) {
@@ -244,6 +256,7 @@ struct SqliteQueryModel::Column
     std::vector<QVariant> variants;
     QVector<QString> texts;
     std::unique_ptr<TextLookup> lookup;
+    quint32 lastPlace = noText;
 };
 
 SqliteQueryModel::SqliteQueryModel(DB *db, const QString &sql, QObject *parent)
