@@ -99,6 +99,19 @@ QString generatedName(QRandomGenerator &random, const QStringList &pieces)
     return name;
 }
 
+// A query model that counts the values asked of it.
+class CountingQueryModel : public SqliteQueryModel
+{
+public:
+    using SqliteQueryModel::SqliteQueryModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        ++reads;
+        return SqliteQueryModel::data(index, role);
+    }
+    mutable int reads = 0;
+};
+
 // Source rows in the order the proxy shows them.
 QList<int> shownSourceRows(QAbstractItemView *view)
 {
@@ -127,6 +140,7 @@ private slots:
     void tiesKeepSourceOrder();
     void rankedOrderIsNaturalOrder_data();
     void rankedOrderIsNaturalOrder();
+    void queryModelSortReadsNoValues();
     void fetchesQueryModelWhole();
     void selectsSourceRows();
     void nullModelDetaches();
@@ -548,6 +562,40 @@ void TestNaturalSort::rankedOrderIsNaturalOrder()
                 QCOMPARE(shownSourceRows(&view), expected(column - 1, order));
             }
         }
+        view.setModel(nullptr, 1, Qt::AscendingOrder);
+    }
+    db.close();
+    QFile::remove(path);
+}
+
+void TestNaturalSort::queryModelSortReadsNoValues()
+{
+    const QString path = TestLibrary::create(QStringLiteral("counted.trd"));
+    QVERIFY(!path.isEmpty());
+    const int rows = 3000;
+    QString sql = QStringLiteral("CREATE TABLE Sample (Id INTEGER PRIMARY KEY, Name, Tie, Third);"
+                                 "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                 "WHERE x < %1) INSERT INTO Sample (Name, Tie, Third) SELECT "
+                                 "'wild type ' || (x %% 7), 'gene ' || (x %% 13), "
+                                 "CASE WHEN x %% 5 = 0 THEN NULL ELSE 'pub ' || (x %% 11) END "
+                                 "FROM n;")
+                          .arg(rows);
+    sql.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    QString error;
+    QVERIFY2(TestLibrary::exec(path, sql, &error), qPrintable(error));
+    DB db;
+    QCOMPARE(db.open(path), int(DB::Opened));
+    {
+        CountingQueryModel model(&db, QStringLiteral("SELECT * FROM Sample"));
+        QCOMPARE(model.rowCount(), rows);
+        DataTableView view(nullptr);
+        view.setTieColumns({1, 2, 3});
+        // The model's distinct texts are ranked, not a value of each row.
+        view.setModel(&model, 1, Qt::AscendingOrder);
+        view.sortByColumn(3, Qt::DescendingOrder);
+        view.sortByColumn(2, Qt::AscendingOrder);
+        QCOMPARE(model.reads, 0);
+        QCOMPARE(view.model()->index(0, 1).data().toString(), QStringLiteral("wild type 0"));
         view.setModel(nullptr, 1, Qt::AscendingOrder);
     }
     db.close();
