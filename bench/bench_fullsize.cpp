@@ -22,7 +22,8 @@
 // one.trd and one-indexed.trd (tarvel_make_library; "plain" ones without
 // indexes). The libraries are copied into the work folder first. The
 // program runs itself for what needs a fresh process (--child=startup,
-// dialog, memory, parts: where a fill's time goes) and, for a profiler,
+// dialog, memory, tabfill, steps and model: a fill and its parts, parts:
+// where a fill's time goes in a row) and, for a profiler,
 // --child=fill --path=FILE fills the tab twenty times.
 
 #include "BenchLibrary.h"
@@ -42,6 +43,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 #include <QApplication>
@@ -93,6 +95,15 @@ const char *const shownColumnsSql
           " INNER JOIN Morphology ON ExpressionPattern.Morphology = Morphology.Id"
           " INNER JOIN Gene ON ExpressionPattern.Gene = Gene.Id"
           " INNER JOIN Publication ON ExpressionPattern.Publication = Publication.Id";
+
+// The tab model's statement: its hidden columns, then the shown ones.
+QString tabModelSql()
+{
+    return QStringLiteral("SELECT ExpressionPattern.Id, ExpressionPattern.Morphology, "
+                          "ExpressionPattern.Gene, ExpressionPattern.Publication, NULL AS "
+                          "Comment, NULL AS Drawing, NULL AS Color, ")
+            + QString::fromLatin1(shownColumnsSql).mid(7);
+}
 
 struct Line
 {
@@ -225,6 +236,52 @@ int tabFillChild(const QString &path)
     return 0;
 }
 
+// Child: the tab model's statement stepped through with SQLite alone, each
+// value read as the model reads it and kept nowhere; prints the ms. The
+// floor under a fill in a fresh process of this program.
+int stepsChild(const QString &path)
+{
+    sqlite3 *connection = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &connection, SQLITE_OPEN_READONLY,
+                        nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(connection);
+        return 1;
+    }
+    const Clock::time_point start = Clock::now();
+    const QByteArray sql = tabModelSql().toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(connection, sql.constData(), sql.size() + 1, &statement, nullptr);
+    const int columns = sqlite3_column_count(statement);
+    qint64 sum = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int column = 0; column < columns; ++column) {
+            sqlite3_value *value = sqlite3_column_value(statement, column);
+            if (sqlite3_value_type(value) == SQLITE_INTEGER)
+                sum += sqlite3_value_int64(value);
+            else if (sqlite3_value_type(value) == SQLITE_TEXT)
+                sum += *sqlite3_value_text(value) + sqlite3_value_bytes(value);
+        }
+    }
+    sqlite3_finalize(statement);
+    std::printf("%f %lld\n", msSince(start), sum);
+    sqlite3_close(connection);
+    return 0;
+}
+
+// Child: the tab's model alone on the library, timed; prints the ms.
+int modelChild(const QString &path)
+{
+    DB db;
+    if (db.open(path) != DB::Opened)
+        return 1;
+    const QString sql = tabModelSql();
+    const Clock::time_point start = Clock::now();
+    SqliteQueryModel rows(&db, sql);
+    std::printf("%f\n", msSince(start));
+    return 0;
+}
+
 // sqlite3 printing the shown columns, by its own timer (the statement and
 // its output, without the program's start).
 double sqlite3OwnMs(const QString &sqlite3, const QString &file)
@@ -319,6 +376,26 @@ void tabBenchmarks(const Libraries &libraries, BenchLibrary *library, const QStr
     note(QStringLiteral("  median of the paired ratios, each side its own process (%1): %2x")
                  .arg(label)
                  .arg(median(ownRatios), 0, 'f', 2));
+    // Where a fill in a fresh process goes: SQLite's steps alone, the model,
+    // the whole tab (the model, its sort and the view), each its own process.
+    std::vector<double> steps, model;
+    for (int round = 0; round < 7; ++round) {
+        const QStringList stepped
+                = childOutput({QStringLiteral("--child=steps"), QStringLiteral("--path=") + file});
+        const QStringList modelled
+                = childOutput({QStringLiteral("--child=model"), QStringLiteral("--path=") + file});
+        if (!stepped.isEmpty())
+            steps.push_back(stepped.first().toDouble());
+        if (!modelled.isEmpty())
+            model.push_back(modelled.first().toDouble());
+    }
+    note(QStringLiteral("  own process (%1): steps alone %2 ms, model %3 ms, tab %4 ms, sqlite3 "
+                        "%5 ms")
+                 .arg(label)
+                 .arg(median(steps), 0, 'f', 1)
+                 .arg(median(model), 0, 'f', 1)
+                 .arg(median(ownFill), 0, 'f', 1)
+                 .arg(median(ownSqlite), 0, 'f', 1));
     // The same fills one after the other, no process started in between.
     const double alone = timed(7, nullptr, [&] {
         ExpressionPatternsTabWidget tab(db);
@@ -392,6 +469,10 @@ int main(int argc, char **argv)
         return memoryChild(childPath);
     if (child == QLatin1String("tabfill"))
         return tabFillChild(childPath);
+    if (child == QLatin1String("steps"))
+        return stepsChild(childPath);
+    if (child == QLatin1String("model"))
+        return modelChild(childPath);
     if (child == QLatin1String("startup"))
         return startupChild(childPath);
     if (child == QLatin1String("parts")) {
@@ -399,11 +480,7 @@ int main(int argc, char **argv)
         DB db;
         if (db.open(childPath) != DB::Opened)
             return 1;
-        const QString sql = QStringLiteral("SELECT ExpressionPattern.Id, "
-                                           "ExpressionPattern.Morphology, ExpressionPattern.Gene,"
-                                           " ExpressionPattern.Publication, NULL AS Comment, NULL "
-                                           "AS Drawing, NULL AS Color, ")
-                + QString::fromLatin1(shownColumnsSql).mid(7);
+        const QString sql = tabModelSql();
         for (int i = 0; i < 3; ++i) {
             const double plain = timed(5, nullptr, [&] {
                 QSqlQuery query(db.database());

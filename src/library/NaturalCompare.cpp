@@ -1,5 +1,9 @@
 #include "NaturalCompare.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace KestrinLab {
 
 namespace {
@@ -153,6 +157,16 @@ int compareText(const QChar *a, int aBegin, int aEnd, const QChar *b, int bBegin
     return j < bEnd ? -1 : 0;
 }
 
+// One pair of tokens, each from its start in its string.
+int compareTokens(const QChar *a, int p1, Token t1, const QChar *b, int p2, Token t2, bool fold)
+{
+    if (t1.number && t2.number)
+        return compareNumbers(a, p1, t1.end, b, p2, t2.end);
+    if (t1.number != t2.number)
+        return t1.number ? -1 : 1;
+    return compareText(a, p1, t1.end, b, p2, t2.end, fold);
+}
+
 } // namespace
 
 void nextToken(QString &token, const QString &text, int &pos, bool &isNumber)
@@ -178,14 +192,7 @@ int naturalCompare(const QString &s1, const QString &s2, Qt::CaseSensitivity cs)
     while (p1 < n1 && p2 < n2) {
         const Token t1 = scanToken(a, n1, p1);
         const Token t2 = scanToken(b, n2, p2);
-        int result;
-        if (t1.number && t2.number)
-            result = compareNumbers(a, p1, t1.end, b, p2, t2.end);
-        else if (t1.number != t2.number)
-            result = t1.number ? -1 : 1;
-        else
-            result = compareText(a, p1, t1.end, b, p2, t2.end, fold);
-        if (result)
+        if (const int result = compareTokens(a, p1, t1, b, p2, t2, fold))
             return result;
         p1 = t1.end;
         p2 = t2.end;
@@ -193,6 +200,52 @@ int naturalCompare(const QString &s1, const QString &s2, Qt::CaseSensitivity cs)
     if (p1 < n1)
         return 1;
     return p2 < n2 ? -1 : 0;
+}
+
+QVector<int> naturalRanks(const QVector<QString> &texts, Qt::CaseSensitivity cs, int *rankCount)
+{
+    // A text's tokens do not depend on the text it is compared with: each
+    // is read once, not once per comparison.
+    std::vector<Token> tokens;
+    std::vector<size_t> firstToken(size_t(texts.size()) + 1, 0);
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString &text = texts.at(i);
+        for (int pos = 0; pos < text.size(); pos = tokens.back().end)
+            tokens.push_back(scanToken(text.constData(), text.size(), pos));
+        firstToken[size_t(i) + 1] = tokens.size();
+    }
+    const bool fold = cs == Qt::CaseInsensitive;
+    const auto compare = [&](int x, int y) {
+        const QChar *a = texts.at(x).constData();
+        const QChar *b = texts.at(y).constData();
+        size_t i = firstToken[size_t(x)];
+        size_t j = firstToken[size_t(y)];
+        const size_t iEnd = firstToken[size_t(x) + 1];
+        const size_t jEnd = firstToken[size_t(y) + 1];
+        int p1 = 0;
+        int p2 = 0;
+        for (; i < iEnd && j < jEnd; ++i, ++j) {
+            if (const int result = compareTokens(a, p1, tokens[i], b, p2, tokens[j], fold))
+                return result;
+            p1 = tokens[i].end;
+            p2 = tokens[j].end;
+        }
+        if (i < iEnd)
+            return 1;
+        return j < jEnd ? -1 : 0;
+    };
+    QVector<int> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int x, int y) { return compare(x, y) < 0; });
+    QVector<int> rankOf(texts.size());
+    int rank = 0;
+    for (int i = 0; i < order.size(); ++i) {
+        if (i > 0 && compare(order.at(i - 1), order.at(i)) != 0)
+            ++rank;
+        rankOf[order.at(i)] = rank;
+    }
+    *rankCount = texts.isEmpty() ? 0 : rank + 1;
+    return rankOf;
 }
 
 } // namespace KestrinLab

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
 namespace KestrinLab {
 
@@ -14,5 +15,10 @@ void nextToken(QString &token, const QString &text, int &pos, bool &isNumber);
 // sort alike, positive otherwise. A strict weak ordering for every input,
 // so it is safe to sort with.
 int naturalCompare(const QString &s1, const QString &s2, Qt::CaseSensitivity cs);
+
+// Each text's rank in natural order under cs, texts that sort alike sharing
+// one: the ranks run from 0 to rankCount - 1. The order of naturalCompare,
+// each text tokenized once.
+QVector<int> naturalRanks(const QVector<QString> &texts, Qt::CaseSensitivity cs, int *rankCount);
 
 } // namespace KestrinLab

@@ -1,6 +1,7 @@
 #include "NaturalSortProxyModel.h"
 
 #include "NaturalCompare.h"
+#include "SqliteQueryModel.h"
 #include "elidedText.h"
 
 #include <algorithm>
@@ -78,39 +79,57 @@ QVariant DataTableView::NaturalSortProxyModel::headerData(int section, Qt::Orien
     return sourceModel() ? sourceModel()->headerData(section, orientation, role) : QVariant();
 }
 
-QVector<int> DataTableView::NaturalSortProxyModel::columnRanks(int column) const
+namespace {
+
+// Orders the rows by their keys (0 to keyCount - 1), stably: rows alike
+// keep the order they came in.
+void sortStably(QVector<int> &rows, const QVector<int> &keys, int keyCount, bool descending)
+{
+    QVector<int> starts(keyCount + 1, 0);
+    for (int row : rows)
+        ++starts[(descending ? keyCount - 1 - keys.at(row) : keys.at(row)) + 1];
+    for (int key = 0; key < keyCount; ++key)
+        starts[key + 1] += starts.at(key);
+    QVector<int> sorted(rows.size());
+    for (int row : rows)
+        sorted[starts[descending ? keyCount - 1 - keys.at(row) : keys.at(row)]++] = row;
+    rows = sorted;
+}
+
+} // namespace
+
+QVector<int> DataTableView::NaturalSortProxyModel::columnRanks(int column, int *rankCount) const
 {
     // Lists repeat their texts (a morphology for thousands of patterns):
     // each distinct text is compared, and read, once.
     const QAbstractItemModel *source = sourceModel();
     const int rows = source->rowCount();
-    QHash<QString, int> distinct;
     QVector<QString> texts;
     QVector<int> ranks(rows);
-    for (int row = 0; row < rows; ++row) {
-        const QString text = source->data(source->index(row, column), Qt::DisplayRole).toString();
-        auto found = distinct.constFind(text);
-        if (found == distinct.constEnd()) {
-            found = distinct.insert(text, texts.size());
-            texts << text;
+    const quint32 *places = nullptr;
+    const auto *query = qobject_cast<const SqliteQueryModel *>(source);
+    if (query && query->textColumn(column, &texts, &places)) {
+        // The model keeps each row's text as its place among the column's
+        // distinct texts; a NULL shows as the empty text.
+        const int empty = texts.size();
+        texts << QString();
+        for (int row = 0; row < rows; ++row)
+            ranks[row]
+                    = !places || places[row] == SqliteQueryModel::noText ? empty : int(places[row]);
+    } else {
+        QHash<QString, int> distinct;
+        for (int row = 0; row < rows; ++row) {
+            const QString text
+                    = source->data(source->index(row, column), Qt::DisplayRole).toString();
+            auto found = distinct.constFind(text);
+            if (found == distinct.constEnd()) {
+                found = distinct.insert(text, texts.size());
+                texts << text;
+            }
+            ranks[row] = found.value();
         }
-        ranks[row] = found.value();
     }
-    QVector<int> order(texts.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&texts](int a, int b) {
-        return naturalCompare(texts.at(a), texts.at(b), Qt::CaseInsensitive) < 0;
-    });
-    // Texts that sort alike share a rank.
-    QVector<int> rankOf(texts.size());
-    int rank = 0;
-    for (int i = 0; i < order.size(); ++i) {
-        if (i > 0
-            && naturalCompare(texts.at(order.at(i - 1)), texts.at(order.at(i)), Qt::CaseInsensitive)
-                    != 0)
-            ++rank;
-        rankOf[order.at(i)] = rank;
-    }
+    const QVector<int> rankOf = naturalRanks(texts, Qt::CaseInsensitive, rankCount);
     for (int &value : ranks)
         value = rankOf.at(value);
     return ranks;
@@ -123,18 +142,14 @@ void DataTableView::NaturalSortProxyModel::placeTies() const
     std::iota(tiePlaces.begin(), tiePlaces.end(), 0);
     if (tieColumns.isEmpty())
         return;
-    QVector<QVector<int>> keys;
-    for (int column : tieColumns)
-        keys << columnRanks(column);
-    QVector<int> order(rows);
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&keys](int a, int b) {
-        for (const QVector<int> &key : keys) {
-            if (key.at(a) != key.at(b))
-                return key.at(a) < key.at(b);
-        }
-        return a < b;
-    });
+    // By the last tie column first: each stable pass keeps the order of the
+    // columns after it among rows alike, and the source order last.
+    QVector<int> order = tiePlaces;
+    for (int i = tieColumns.size() - 1; i >= 0; --i) {
+        int rankCount = 0;
+        const QVector<int> ranks = columnRanks(tieColumns.at(i), &rankCount);
+        sortStably(order, ranks, rankCount, false);
+    }
     for (int place = 0; place < rows; ++place)
         tiePlaces[order.at(place)] = place;
 }
@@ -151,16 +166,13 @@ void DataTableView::NaturalSortProxyModel::placeRows(int column, Qt::SortOrder o
         places = tiePlaces;
         return;
     }
-    const QVector<int> ranks = columnRanks(column);
+    int rankCount = 0;
+    const QVector<int> ranks = columnRanks(column, &rankCount);
+    // Alike in both directions: the tie order.
     QVector<int> shown(rows);
-    std::iota(shown.begin(), shown.end(), 0);
-    const bool ascending = order == Qt::AscendingOrder;
-    std::sort(shown.begin(), shown.end(), [&](int a, int b) {
-        if (ranks.at(a) != ranks.at(b))
-            return ascending ? ranks.at(a) < ranks.at(b) : ranks.at(a) > ranks.at(b);
-        // Alike in both directions: the tie order.
-        return tiePlaces.at(a) < tiePlaces.at(b);
-    });
+    for (int row = 0; row < rows; ++row)
+        shown[tiePlaces.at(row)] = row;
+    sortStably(shown, ranks, rankCount, order == Qt::DescendingOrder);
     places.resize(rows);
     for (int place = 0; place < rows; ++place)
         places[shown.at(place)] = place;
@@ -171,8 +183,9 @@ bool DataTableView::NaturalSortProxyModel::lessThan(const QModelIndex &left,
 {
     const int column = left.column();
     const Qt::SortOrder order = sortOrder();
-    if (column != placedColumn || order != placedOrder
-        || places.size() != sourceModel()->rowCount())
+    // Every change of the source forgets the places (placedColumn -1): no
+    // count is asked for in each of the n log n comparisons.
+    if (column != placedColumn || order != placedOrder)
         placeRows(column, order);
     const int a = places.value(left.row(), left.row());
     const int b = places.value(right.row(), right.row());

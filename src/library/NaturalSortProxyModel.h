@@ -37,8 +37,8 @@ private slots:
 
 private:
     // Each row's place among the column's distinct texts in natural order;
-    // texts that sort alike share one.
-    QVector<int> columnRanks(int column) const;
+    // texts that sort alike share one. rankCount is one past the highest.
+    QVector<int> columnRanks(int column, int *rankCount) const;
     void placeRows(int column, Qt::SortOrder order) const;
     void placeTies() const;
 

@@ -198,6 +198,16 @@ bool TestLibrary::exec(const QString &path, const QString &sql, QString *error)
     return ok;
 }
 
+QString TestLibrary::literal(const QVariant &value)
+{
+    if (value.isNull())
+        return QStringLiteral("NULL");
+    if (value.type() == QVariant::Int)
+        return QString::number(value.toInt());
+    return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QStringLiteral("''"))
+            + QLatin1Char('\'');
+}
+
 QVariantList TestLibrary::column(const QString &path, const QString &sql, QString *error)
 {
     QVariantList rows;

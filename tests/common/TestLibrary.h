@@ -44,6 +44,9 @@ public:
     static bool exec(const QString &path, const QString &sql, QString *error = nullptr);
     // The first column of every row of a query, or an empty list on failure.
     static QVariantList column(const QString &path, const QString &sql, QString *error = nullptr);
+    // A value written into a statement: NULL, an int as it is, else a
+    // quoted text.
+    static QString literal(const QVariant &value);
     static int structVersion(const QString &path);
 };
 

@@ -1,9 +1,15 @@
+#include "DB.h"
 #include "DataTableView.h"
 #include "NaturalCompare.h"
+#include "SqliteQueryModel.h"
+#include "TestLibrary.h"
 #include "TestMain.h"
 
+#include <algorithm>
 #include <vector>
 
+#include <QAbstractProxyModel>
+#include <QFile>
 #include <QHeaderView>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -14,6 +20,7 @@
 #include <QtTest>
 
 using namespace KestrinLab;
+using KestrinLab::Testing::TestLibrary;
 
 namespace {
 
@@ -92,6 +99,29 @@ QString generatedName(QRandomGenerator &random, const QStringList &pieces)
     return name;
 }
 
+// A query model that counts the values asked of it.
+class CountingQueryModel : public SqliteQueryModel
+{
+public:
+    using SqliteQueryModel::SqliteQueryModel;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        ++reads;
+        return SqliteQueryModel::data(index, role);
+    }
+    mutable int reads = 0;
+};
+
+// Source rows in the order the proxy shows them.
+QList<int> shownSourceRows(QAbstractItemView *view)
+{
+    QList<int> rows;
+    const auto *proxy = qobject_cast<QAbstractProxyModel *>(view->model());
+    for (int row = 0; row < proxy->rowCount(); ++row)
+        rows << proxy->mapToSource(proxy->index(row, 1)).row();
+    return rows;
+}
+
 } // namespace
 
 class TestNaturalSort : public QObject
@@ -108,6 +138,9 @@ private slots:
     void clickingHeaderSortsDescending();
     void tiesKeepSourceOrder_data();
     void tiesKeepSourceOrder();
+    void rankedOrderIsNaturalOrder_data();
+    void rankedOrderIsNaturalOrder();
+    void queryModelSortReadsNoValues();
     void fetchesQueryModelWhole();
     void selectsSourceRows();
     void nullModelDetaches();
@@ -303,6 +336,19 @@ void TestNaturalSort::strictWeakOrdering()
     // Distinct texts that sort alike: the equivalences were exercised too.
     QVERIFY(ties > 0);
 
+    // Ranks of the names, each tokenized once, tell every pair as the
+    // comparison does.
+    int rankCount = 0;
+    const QVector<int> ranks = naturalRanks(names.toVector(), Qt::CaseInsensitive, &rankCount);
+    QVERIFY(rankCount > 0 && rankCount < count);
+    for (int i = 0; i < count; ++i) {
+        QVERIFY(ranks.at(i) >= 0 && ranks.at(i) < rankCount);
+        for (int j = 0; j < count; ++j) {
+            QVERIFY2(sign(ranks.at(i) - ranks.at(j)) == at(i, j),
+                     qPrintable(QStringLiteral("ranks differ from the comparison: ") + pair(i, j)));
+        }
+    }
+
     // The proxy sorts the same names into an order every neighbour agrees with.
     DataTableView view(nullptr);
     view.setModel(recordModel(names), 1, Qt::AscendingOrder);
@@ -403,6 +449,157 @@ void TestNaturalSort::tiesKeepSourceOrder()
     const QStringList ascending = {"4", "6", "2", "8", "1", "3", "5", "7"};
     const QStringList descending = {"1", "3", "5", "7", "2", "8", "4", "6"};
     QCOMPARE(ids, order == Qt::AscendingOrder ? ascending : descending);
+}
+
+void TestNaturalSort::rankedOrderIsNaturalOrder_data()
+{
+    QTest::addColumn<QVariantList>("names");
+    QTest::addColumn<QVariantList>("firstTies");
+    QTest::addColumn<QVariantList>("secondTies");
+
+    const QVariant null;
+    const QString nines(60, QLatin1Char('9'));
+    QTest::newRow("numbers")
+            << QVariantList {"Region 10", "Region 2",   "region 2",   "Region 02",
+                             "-5",        "+5",         "5",          "1.5",
+                             "1.25",      "x1.0",       "x1",         nines,
+                             "9" + nines, "2019-05-01", "2019-12-01", QString(QChar(0x0667)),
+                             "07"}
+            << QVariantList {"b", "a", "a", "b", "a", "b", "a", "a", "b",
+                             "a", "a", "b", "a", "b", "a", "b", "a"}
+            << QVariantList {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
+    QTest::newRow("case") << QVariantList {"abc", "ABC", "Abc",        "abd",       "ABD",
+                                           "b",   "B",   "Smed-WNT-1", "smed-wnt-1"}
+                          << QVariantList {"x", "X", "y", "x", "y", "Y", "y", "x", "X"}
+                          << QVariantList {"3", "2", "1", "3", "2", "1", "3", "2", "1"};
+    QTest::newRow("accents") << QVariantList {"\u00E9",
+                                              "e\u0301",
+                                              "\u00C9",
+                                              "e",
+                                              "f",
+                                              "\u00DF",
+                                              "ss",
+                                              "\u00D6",
+                                              "o",
+                                              QString::fromUcs4(U"\U00010400"),
+                                              QString::fromUcs4(U"\U00010428")}
+                             << QVariantList {"a", "a", "a", "a", "a", "a", "a", "a", "a", "a", "a"}
+                             << QVariantList {null, null, null, null, null, null,
+                                              null, null, null, null, null};
+    QTest::newRow("empty and NULL") << QVariantList {"", null, "a", null, "", "0", " ", null}
+                                    << QVariantList {null, "", "b", "a", "", null, "a", "b"}
+                                    << QVariantList {"1", "", null, "", "1", null, "", null};
+    QTest::newRow("ties across columns")
+            << QVariantList {"wt", "wt", "WT", "wt", "Wt", "wt 2", "wt", "wt"}
+            << QVariantList {"gene 10", "gene 9", "gene 10", "Gene 9",
+                             "gene 9",  "gene 1", null,      "gene 09"}
+            << QVariantList {"pub", "pub 2", "Pub", "pub", "pub 1", "pub", "pub", "pub"};
+    QTest::newRow("numbers and texts in one column")
+            << QVariantList {10, "9", "x", null, 2, "10", "", -1}
+            << QVariantList {"a", "a", "a", "a", "a", "a", "a", "a"}
+            << QVariantList {8, 7, 6, 5, 4, 3, 2, 1};
+}
+
+void TestNaturalSort::rankedOrderIsNaturalOrder()
+{
+    QFETCH(QVariantList, names);
+    QFETCH(QVariantList, firstTies);
+    QFETCH(QVariantList, secondTies);
+
+    const QString path = TestLibrary::create(QStringLiteral("ranked.trd"));
+    QVERIFY(!path.isEmpty());
+    QString sql = QStringLiteral("CREATE TABLE Sample (Id INTEGER PRIMARY KEY, Name, Tie, Third);");
+    for (int row = 0; row < names.size(); ++row)
+        sql += QStringLiteral("INSERT INTO Sample (Name, Tie, Third) VALUES (%1, %2, %3);")
+                       .arg(TestLibrary::literal(names.at(row)),
+                            TestLibrary::literal(firstTies.at(row)),
+                            TestLibrary::literal(secondTies.at(row)));
+    QString error;
+    QVERIFY2(TestLibrary::exec(path, sql, &error), qPrintable(error));
+    DB db;
+    QCOMPARE(db.open(path), int(DB::Opened));
+
+    // The order by the natural comparison itself: the sort column, then the
+    // tie columns ascending, then the source order.
+    const QVector<QVariantList> columns = {names, firstTies, secondTies};
+    const auto text = [&](int column, int row) { return columns.at(column).at(row).toString(); };
+    const auto expected = [&](int column, Qt::SortOrder order) {
+        QList<int> rows;
+        for (int row = 0; row < names.size(); ++row)
+            rows << row;
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+            const int byColumn
+                    = naturalCompare(text(column, a), text(column, b), Qt::CaseInsensitive);
+            if (byColumn != 0)
+                return order == Qt::AscendingOrder ? byColumn < 0 : byColumn > 0;
+            for (int tie : {1, 2}) {
+                const int byTie = naturalCompare(text(tie, a), text(tie, b), Qt::CaseInsensitive);
+                if (byTie != 0)
+                    return byTie < 0;
+            }
+            return false;
+        });
+        return rows;
+    };
+
+    // The query model's text columns are ranked from their distinct texts,
+    // the item model's from every row's text: both as the comparison says.
+    for (const bool query : {true, false}) {
+        SqliteQueryModel rows(&db, QStringLiteral("SELECT * FROM Sample ORDER BY Id"));
+        QCOMPARE(rows.rowCount(), names.size());
+        QStandardItemModel items(names.size(), 4);
+        for (int row = 0; row < names.size(); ++row) {
+            for (int column = 0; column < 4; ++column)
+                items.setData(items.index(row, column), rows.index(row, column).data());
+        }
+        DataTableView view(nullptr);
+        view.setTieColumns({2, 3});
+        view.setModel(query ? static_cast<QAbstractItemModel *>(&rows) : &items, 1,
+                      Qt::AscendingOrder);
+        for (const int column : {1, 2, 3}) {
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+                view.sortByColumn(column, order);
+                QCOMPARE(shownSourceRows(&view), expected(column - 1, order));
+            }
+        }
+        view.setModel(nullptr, 1, Qt::AscendingOrder);
+    }
+    db.close();
+    QFile::remove(path);
+}
+
+void TestNaturalSort::queryModelSortReadsNoValues()
+{
+    const QString path = TestLibrary::create(QStringLiteral("counted.trd"));
+    QVERIFY(!path.isEmpty());
+    const int rows = 3000;
+    QString sql = QStringLiteral("CREATE TABLE Sample (Id INTEGER PRIMARY KEY, Name, Tie, Third);"
+                                 "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                                 "WHERE x < %1) INSERT INTO Sample (Name, Tie, Third) SELECT "
+                                 "'wild type ' || (x %% 7), 'gene ' || (x %% 13), "
+                                 "CASE WHEN x %% 5 = 0 THEN NULL ELSE 'pub ' || (x %% 11) END "
+                                 "FROM n;")
+                          .arg(rows);
+    sql.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    QString error;
+    QVERIFY2(TestLibrary::exec(path, sql, &error), qPrintable(error));
+    DB db;
+    QCOMPARE(db.open(path), int(DB::Opened));
+    {
+        CountingQueryModel model(&db, QStringLiteral("SELECT * FROM Sample"));
+        QCOMPARE(model.rowCount(), rows);
+        DataTableView view(nullptr);
+        view.setTieColumns({1, 2, 3});
+        // The model's distinct texts are ranked, not a value of each row.
+        view.setModel(&model, 1, Qt::AscendingOrder);
+        view.sortByColumn(3, Qt::DescendingOrder);
+        view.sortByColumn(2, Qt::AscendingOrder);
+        QCOMPARE(model.reads, 0);
+        QCOMPARE(view.model()->index(0, 1).data().toString(), QStringLiteral("wild type 0"));
+        view.setModel(nullptr, 1, Qt::AscendingOrder);
+    }
+    db.close();
+    QFile::remove(path);
 }
 
 void TestNaturalSort::fetchesQueryModelWhole()

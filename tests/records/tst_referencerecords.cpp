@@ -86,16 +86,6 @@ bool rowExists(const QString &path, const QString &table, int id)
                     .isEmpty();
 }
 
-QString literal(const QVariant &value)
-{
-    if (value.isNull())
-        return QStringLiteral("NULL");
-    if (value.type() == QVariant::Int)
-        return QString::number(value.toInt());
-    return QLatin1Char('\'') + value.toString().replace(QLatin1Char('\''), QStringLiteral("''"))
-            + QLatin1Char('\'');
-}
-
 // An INSERT of one Gene or Publication row with the given column values.
 QString insertStatement(const QString &kind, int id, const QVariantList &values)
 {
@@ -104,7 +94,7 @@ QString insertStatement(const QString &kind, int id, const QVariantList &values)
             : QStringLiteral("Id, Title, URL, Year");
     QStringList texts {QString::number(id)};
     for (const QVariant &value : values)
-        texts << literal(value);
+        texts << TestLibrary::literal(value);
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
             .arg(kind, columns, texts.join(QStringLiteral(", ")));
 }

@@ -74,6 +74,12 @@ void TestSqliteQueryModel::readsAsTheDriver_data()
             << "SELECT Morphology.*, Species.Name AS 'Species Name' FROM Morphology "
                "INNER JOIN Species ON Morphology.Species = Species.Id"
             << -1;
+    // Each column changes kind on the way down: NULLs before a number, a
+    // number past 32 bits, a NULL among numbers, numbers and texts mixed.
+    QTest::newRow("kinds changing down a column")
+            << "SELECT * FROM (VALUES (NULL, 1, 'a', 5, 7), (2, NULL, 3, 'b', 8), "
+               "(3000000000, 2, NULL, NULL, -4294967296), (4, 'c', 'a', 6, 9))"
+            << 4;
     QTest::newRow("no rows") << "SELECT * FROM Sample WHERE Id < 0" << 0;
 }
 
