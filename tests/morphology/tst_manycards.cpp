@@ -501,8 +501,10 @@ void TestManyCards::openWorkStaysFlat()
                                    .arg(widgets.at(1))
                                    .arg(fewPatterns)
                                    .arg(wildPatterns);
-    // Each gene and publication named is read once; the rest is the same.
-    QVERIFY2(rowReads.at(0) == named.at(0) && rowReads.at(1) == named.at(1), qPrintable(counts));
+    // Only the cards made read the genes and publications they name, each
+    // once; the rest is the same.
+    QVERIFY2(rowReads.at(0) <= named.at(0) && rowReads.at(1) <= named.at(1), qPrintable(counts));
+    QVERIFY2(rowReads.at(1) == rowReads.at(0), qPrintable(counts));
     QVERIFY2(statements.at(1) - rowReads.at(1) == statements.at(0) - rowReads.at(0),
              qPrintable(counts));
     QVERIFY2(widgets.at(1) == widgets.at(0), qPrintable(counts));
