@@ -212,7 +212,7 @@ QList<QWidget *> ExpressionPatternWidget::focusOrder() const
 
 bool ExpressionPatternWidget::isComplete(const ExpressionPattern *pattern)
 {
-    return pattern->gene() && pattern->publication();
+    return pattern->namesGeneAndPublication();
 }
 
 bool ExpressionPatternWidget::isAcceptable()

@@ -84,29 +84,41 @@ QVariant DBElementData::value(int column)
 {
     if (m_id == 0 || !m_db)
         return QVariant();
-    if (!m_rowQuery) {
-        // A row read outside a load is a read of its own.
-        const bool alone = m_readMark < 0;
-        beginRead();
-        m_rowQuery = m_db->cachedRowQuery(m_tableName, m_id);
-        if (!m_rowQuery->next()) {
-            const QSqlError error = m_rowQuery->lastError();
-            if (error.isValid()) {
-                m_db->noteError(error);
-                noteReadFault(QStringLiteral("Reading row %1 of %2 failed: %3")
-                                      .arg(m_id)
-                                      .arg(m_tableName, failureReason(error)));
-            } else {
-                noteReadFault(
-                        QStringLiteral("Row %1 of %2 is missing.").arg(m_id).arg(m_tableName));
-            }
-        }
-        if (alone)
-            endRead();
-    }
+    if (!m_rowQuery)
+        readRow(m_db->cachedRowQuery(m_tableName, m_id));
     if (!m_rowQuery->isValid())
         return QVariant();
     return m_rowQuery->value(column);
+}
+
+void DBElementData::selectRowColumns(const QStringList &columns)
+{
+    if (m_id == 0 || !m_db)
+        return;
+    readRow(m_db->cachedQuery(QStringLiteral("SELECT %1 FROM %2 WHERE Id = ?")
+                                      .arg(columns.join(QStringLiteral(", ")), m_tableName),
+                              {m_id}));
+}
+
+void DBElementData::readRow(const DB::SharedQuery &query)
+{
+    // A row read outside a load is a read of its own.
+    const bool alone = m_readMark < 0;
+    beginRead();
+    m_rowQuery = query;
+    if (!m_rowQuery->next()) {
+        const QSqlError error = m_rowQuery->lastError();
+        if (error.isValid()) {
+            m_db->noteError(error);
+            noteReadFault(QStringLiteral("Reading row %1 of %2 failed: %3")
+                                  .arg(m_id)
+                                  .arg(m_tableName, failureReason(error)));
+        } else {
+            noteReadFault(QStringLiteral("Row %1 of %2 is missing.").arg(m_id).arg(m_tableName));
+        }
+    }
+    if (alone)
+        endRead();
 }
 
 QVariant DBElementData::value(const Schema::Column &column)

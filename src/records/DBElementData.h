@@ -47,6 +47,10 @@ public:
     // Reading
     QVariant value(int column);
     QVariant value(const Schema::Column &column);
+    // Reads the row with only the columns named (expressions where a column
+    // is left unread, so positions stay those of the table); value() then
+    // reads from it until clearQueries().
+    void selectRowColumns(const QStringList &columns);
     void selectChildren(const QString &childTable, const QString &orderColumn);
     void selectChildren(const QString &childTable);
     // The child rows with only the columns named (expressions kept where a
@@ -59,6 +63,9 @@ public:
     QVariant childValue(const Schema::Column &column) const;
     void loadOtherRow(const QString &table, int id);
     QVariant otherRowValue(int column) const;
+    // Begins a load of a record made before it (its reads begin one
+    // themselves when it is made with an id).
+    void beginRead();
     // Ends a load: the faults the DB noted since the load began become the
     // record's own.
     void clearQueries();
@@ -179,7 +186,7 @@ public:
 
 private:
     void setIdInTransaction(int id);
-    void beginRead();
+    void readRow(const DB::SharedQuery &query);
     void endRead();
 
     QString m_tableName;

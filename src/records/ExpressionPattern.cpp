@@ -10,6 +10,8 @@
 #include "Schema.h"
 
 #include <QBuffer>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace KestrinLab {
 
@@ -117,18 +119,37 @@ ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morp
     load(m_element.db());
 }
 
-ExpressionPattern::ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light,
-                                     References *known)
-    : m_morphology(morphology)
-    , m_element(tableName(), morphologyData)
+void ExpressionPattern::load(DB *db, References *known)
 {
-    loadRow(m_element.db(), known);
+    loadRow(db, known);
+    m_drawing = m_element.value(Schema::ExpressionPattern::Drawing).toByteArray();
+    loadChildren(known);
     m_element.clearQueries();
-    m_whole = false;
     m_untouched = true;
 }
 
-QStringList ExpressionPattern::lightChildColumns()
+ExpressionPattern::ExpressionPattern(Morphology *morphology, int id, DB *db, Unread,
+                                     const std::shared_ptr<References> &known)
+    : m_morphology(morphology)
+    , m_element(tableName(), id, db)
+{
+    // Its read begins when it is first used.
+    m_element.clearQueries();
+    m_whole = false;
+    m_unread = true;
+    m_untouched = true;
+    m_unreadReferences = known;
+}
+
+ExpressionPattern::ExpressionPattern(Morphology *morphology, int id, DB *db, Light,
+                                     References *known)
+    : m_morphology(morphology)
+    , m_element(tableName(), id, db)
+{
+    readLightly(known);
+}
+
+QStringList ExpressionPattern::lightColumns()
 {
     QStringList columns;
     for (const Schema::Column &column : Schema::ExpressionPattern::columns) {
@@ -142,13 +163,83 @@ QStringList ExpressionPattern::lightChildColumns()
     return columns;
 }
 
-void ExpressionPattern::load(DB *db, References *known)
+void ExpressionPattern::readLightly(References *known)
 {
-    loadRow(db, known);
-    m_drawing = m_element.value(Schema::ExpressionPattern::Drawing).toByteArray();
-    loadChildren(known);
+    m_unread = false;
+    m_element.beginRead();
+    m_element.selectRowColumns(lightColumns());
+    loadRow(m_element.db(), known);
     m_element.clearQueries();
+    m_whole = false;
     m_untouched = true;
+}
+
+void ExpressionPattern::readUnread()
+{
+    const std::shared_ptr<References> known = std::move(m_unreadReferences);
+    readLightly(known.get());
+}
+
+bool ExpressionPattern::referencesIndexed(DB *db)
+{
+    if (!db || !db->isOpen())
+        return false;
+    QSqlQuery indexed(db->database());
+    return indexed.exec(QStringLiteral(
+                   "SELECT COUNT(DISTINCT lower(i.name)) FROM "
+                   "pragma_index_list('ExpressionPattern') "
+                   "AS l, pragma_index_info(l.name) AS i WHERE i.seqno = 0 AND l.partial = 0 AND "
+                   "lower(i.name) IN ('morphology', 'gene', 'publication')"))
+            && indexed.next() && indexed.value(0).toInt() == 3;
+}
+
+bool ExpressionPattern::findUnnamedReferences(DB *db, QSet<int> *ids)
+{
+    // A light read of any other row gives both references without a fault.
+    // Ranges of the index find NULL, what is no id and texts; the distinct
+    // values find ids of rows that are missing or numbers that are no
+    // integer.
+    const std::pair<Schema::Column, const char *> references[]
+            = {{Schema::ExpressionPattern::Gene, Schema::Gene::table},
+               {Schema::ExpressionPattern::Publication, Schema::Publication::table}};
+    for (const auto &[column, referenced] : references) {
+        const QString name = column;
+        const QString table = QLatin1String(referenced);
+        QSqlQuery unnamed(db->database());
+        if (!unnamed.exec(
+                    QStringLiteral(
+                            "SELECT Id FROM ExpressionPattern WHERE %1 IS NULL OR %1 < 1 OR %1 > "
+                            "2147483647 OR %1 IN (SELECT d.%1 FROM (SELECT DISTINCT %1 FROM "
+                            "ExpressionPattern) AS d WHERE NOT EXISTS (SELECT 1 FROM %2 WHERE "
+                            "%2.Id = "
+                            "d.%1))")
+                            .arg(name, table)))
+            return false;
+        while (unnamed.next())
+            ids->insert(unnamed.value(0).toInt());
+        if (unnamed.lastError().isValid())
+            return false;
+    }
+    return true;
+}
+
+QString ExpressionPattern::unnamedReferences()
+{
+    const QString named = QStringLiteral(
+            "(typeof(ExpressionPattern.%1) = 'integer' AND ExpressionPattern.%1 BETWEEN 1 AND "
+            "2147483647 AND EXISTS (SELECT 1 FROM %2 WHERE %2.Id = ExpressionPattern.%1))");
+    return QStringLiteral("NOT (%1 AND %2) AS Unnamed")
+            .arg(named.arg(QString(Schema::ExpressionPattern::Gene),
+                           QLatin1String(Schema::Gene::table)),
+                 named.arg(QString(Schema::ExpressionPattern::Publication),
+                           QLatin1String(Schema::Publication::table)));
+}
+
+bool ExpressionPattern::namesGeneAndPublication() const
+{
+    if (m_unread)
+        return true;
+    return readOnly(m_gene, m_sharedGene) && readOnly(m_publication, m_sharedPublication);
 }
 
 void ExpressionPattern::loadRow(DB *db, References *known)
@@ -198,6 +289,8 @@ void ExpressionPattern::ensureWhole() const
 
 void ExpressionPattern::loadWhole()
 {
+    if (m_unread)
+        readUnread();
     m_whole = true;
     if (m_element.id() <= 0 || !m_element.db())
         return;
@@ -296,11 +389,13 @@ void ExpressionPattern::copyContents(const ExpressionPattern &other, bool copyId
 
 Gene *ExpressionPattern::gene() const
 {
+    ensureRead();
     return ownReference(m_gene, m_sharedGene);
 }
 
 Publication *ExpressionPattern::publication() const
 {
+    ensureRead();
     return ownReference(m_publication, m_sharedPublication);
 }
 

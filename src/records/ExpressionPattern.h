@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QPixmap>
+#include <QSet>
 #include <QString>
 
 namespace KestrinLab {
@@ -42,9 +43,6 @@ public:
     ExpressionPattern(int id, DB *db, Morphology *morphology, References *known = nullptr);
     // From the morphology's current child row; used by the morphology's load.
     ExpressionPattern(Morphology *morphology, DBElementData &morphologyData);
-    // The same from a row read without its drawing (lightChildColumns): the
-    // drawing, colour and child rows are read on first use.
-    enum Light { WithoutDrawingAndChildren };
     // The genes and publications read so far, by id, which a pattern naming
     // one of them shares instead of reading it, and the organ pictures, which
     // its organs copy.
@@ -54,11 +52,27 @@ public:
         QHash<int, std::shared_ptr<const Publication>> publications;
         QHash<int, const OrganExpression *> organExpressions;
     };
-    ExpressionPattern(Morphology *morphology, DBElementData &morphologyData, Light,
-                      References *known = nullptr);
-    // The pattern's columns with the drawing and colour read as NULL, in
-    // table order.
-    static QStringList lightChildColumns();
+    // A pattern known by its id alone, whose gene and publication the load
+    // found stored: its row is read lightly on first use. The patterns of
+    // one load share known.
+    enum Unread { ReadOnFirstUse };
+    ExpressionPattern(Morphology *morphology, int id, DB *db, Unread,
+                      const std::shared_ptr<References> &known);
+    // The row read by its id without its drawing and child rows, which are
+    // read on first use.
+    enum Light { WithoutDrawingAndChildren };
+    ExpressionPattern(Morphology *morphology, int id, DB *db, Light, References *known);
+    // The file's indexes lead with the morphology, the gene and the
+    // publication: they give a morphology's pattern ids and the references
+    // without reading a pattern's row.
+    static bool referencesIndexed(DB *db);
+    // The patterns that must be read to tell whether they name a gene and a
+    // publication, or what is wrong with them: the gene or publication
+    // column holds no stored row's id. False when they could not be found.
+    static bool findUnnamedReferences(DB *db, QSet<int> *ids);
+    // The same for one row at a time: an expression of its columns that is
+    // 1 for such a row.
+    static QString unnamedReferences();
     ExpressionPattern(const ExpressionPattern &other, Morphology *morphology, bool copyIds);
     // Becomes the same stored row as other, on the other's morphology.
     ExpressionPattern &operator=(const ExpressionPattern &other);
@@ -80,6 +94,9 @@ public:
     // still unread; every reader of them reads them first.
     bool isWhole() const { return m_whole; }
     void ensureWhole() const;
+    // Both references are set, as stored or as changed since; an unread
+    // pattern is not read for it.
+    bool namesGeneAndPublication() const;
 
     Morphology *morphology() const { return m_morphology; }
     // The owning handle when the pattern shares ownership of its morphology.
@@ -88,7 +105,11 @@ public:
     // becomes the pattern's own copy on first request.
     Gene *gene() const;
     Publication *publication() const;
-    QString comment() const { return m_comment; }
+    QString comment() const
+    {
+        ensureRead();
+        return m_comment;
+    }
     QByteArray drawing() const
     {
         ensureWhole();
@@ -99,7 +120,11 @@ public:
         ensureWhole();
         return m_color;
     }
-    bool hasDrawing() const { return m_hasDrawing; }
+    bool hasDrawing() const
+    {
+        ensureRead();
+        return m_hasDrawing;
+    }
     QList<ExpressionPatternOrgan *> organs() const
     {
         ensureWhole();
@@ -163,6 +188,14 @@ public:
     static QColor defaultColor() { return QColor(0, 255, 0); }
 
 private:
+    void ensureRead() const
+    {
+        if (m_unread)
+            const_cast<ExpressionPattern *>(this)->readUnread();
+    }
+    static QStringList lightColumns();
+    void readLightly(References *known);
+    void readUnread();
     void load(DB *db, References *known = nullptr);
     void loadRow(DB *db, References *known = nullptr);
     void loadChildren(References *known = nullptr);
@@ -190,6 +223,9 @@ private:
     QList<RegionExpression *> m_regionExpressions;
     bool m_untouched = false;
     bool m_whole = true;
+    // Nothing of the row is read yet; the load's shared references wait.
+    bool m_unread = false;
+    std::shared_ptr<References> m_unreadReferences;
     DBElementData m_element;
 };
 

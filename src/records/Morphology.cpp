@@ -8,6 +8,8 @@
 #include "Species.h"
 
 #include <QHash>
+#include <QSet>
+#include <QVector>
 
 namespace KestrinLab {
 
@@ -254,20 +256,55 @@ void Morphology::loadExpressionPatterns()
 {
     if (m_patternsLoaded)
         return;
-    if (m_element.id() > 0 && m_element.db()) {
-        // Without drawings and child rows: a wild type has thousands of
-        // patterns, each read whole only once something asks for it. They
-        // share a few hundred genes and publications, read once each.
-        ExpressionPattern::References known;
-        m_element.selectChildColumns(ExpressionPattern::lightChildColumns(),
+    if (m_element.id() > 0 && m_element.db())
+        loadUnreadPatterns();
+    m_patternsLoaded = true;
+}
+
+void Morphology::loadUnreadPatterns()
+{
+    // Each pattern's row lies on a page of its own: a wild type's thousands
+    // are known by id until one is used. The rows whose gene or publication
+    // is missing or no id are read now, lightly, so that the morphology
+    // tells what is wrong and its OK knows what they name.
+    DB *db = m_element.db();
+    QVector<int> ids;
+    QSet<int> toRead;
+    // Below a few hundred patterns the index scans cost more than the rows.
+    const int scannedFrom = 200;
+    bool found = false;
+    if (ExpressionPattern::referencesIndexed(db)) {
+        // The index alone gives the ids, and scans of the others the rows
+        // to read.
+        m_element.selectChildColumns({QStringLiteral("Id")}, Schema::ExpressionPattern::table);
+        while (m_element.nextChild())
+            ids << m_element.childValue(0).toInt();
+        found = ids.size() >= scannedFrom && ExpressionPattern::findUnnamedReferences(db, &toRead);
+    }
+    if (!found) {
+        // One pass over the rows, beside each id whether it must be read.
+        ids.clear();
+        toRead.clear();
+        m_element.selectChildColumns({QStringLiteral("Id"), ExpressionPattern::unnamedReferences()},
                                      Schema::ExpressionPattern::table);
         while (m_element.nextChild()) {
-            m_expressionPatterns << new ExpressionPattern(
-                    this, m_element, ExpressionPattern::WithoutDrawingAndChildren, &known);
+            const int id = m_element.childValue(0).toInt();
+            ids << id;
+            if (m_element.childValue(1).toInt() != 0)
+                toRead.insert(id);
         }
-        m_element.clearQueries();
     }
-    m_patternsLoaded = true;
+    auto known = std::make_shared<ExpressionPattern::References>();
+    for (int id : qAsConst(ids)) {
+        if (toRead.contains(id)) {
+            m_expressionPatterns << new ExpressionPattern(
+                    this, id, db, ExpressionPattern::WithoutDrawingAndChildren, known.get());
+        } else {
+            m_expressionPatterns << new ExpressionPattern(this, id, db,
+                                                          ExpressionPattern::ReadOnFirstUse, known);
+        }
+    }
+    m_element.clearQueries();
 }
 
 // Reading what was not read yet changes no value: callers holding a const

@@ -80,6 +80,7 @@ public:
     bool sameBodyPlan(const Morphology &other) const;
 
 private:
+    void loadUnreadPatterns();
     void ensureImagesLoaded() const;
     void ensurePatternsLoaded() const;
     void copyContents(const Morphology &other, bool copyId);

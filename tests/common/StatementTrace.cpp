@@ -43,8 +43,10 @@ QStringList StatementTrace::writes() const
 {
     QStringList result;
     for (const QString &statement : m_statements) {
+        // SQLite traces what a table-valued pragma runs as "-- PRAGMA ...".
         if (statement.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)
-            || statement.startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive))
+            || statement.startsWith(QLatin1String("PRAGMA"), Qt::CaseInsensitive)
+            || statement.startsWith(QLatin1String("-- PRAGMA"), Qt::CaseInsensitive))
             continue;
         result << statement;
     }

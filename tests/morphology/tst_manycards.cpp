@@ -39,6 +39,8 @@ const int wildPatterns = 7085;
 const int fewPatterns = 500;
 const int farIndex = 7000;
 const int farPatternId = farIndex + 1;
+// Far down too, and never in sight.
+const int damagedPatternId = 6000;
 
 QString manyPatternsSql()
 {
@@ -166,6 +168,8 @@ private slots:
     void openReadsNoDrawingsNorChildRows_data();
     void openReadsNoDrawingsNorChildRows();
     void readOnlyLibraryWithoutIndexes();
+    void unnamedReferencesReadAtOnce_data();
+    void unnamedReferencesReadAtOnce();
 
 private:
     void openForm(int morphologyId);
@@ -456,8 +460,9 @@ void TestManyCards::farCardEditedAndSaved()
 }
 
 // Opening the dialog of 7,085 patterns runs as many statements and makes
-// as many widgets as that of 500: each gene and publication the patterns
-// name is read once, and only the cards in sight are made.
+// as many widgets as that of 500: only the cards in sight are made, and
+// only they read their patterns and, once each, the genes and publications
+// those name.
 void TestManyCards::openWorkStaysFlat()
 {
     QList<int> statements;
@@ -501,8 +506,10 @@ void TestManyCards::openWorkStaysFlat()
                                    .arg(widgets.at(1))
                                    .arg(fewPatterns)
                                    .arg(wildPatterns);
-    // Each gene and publication named is read once; the rest is the same.
-    QVERIFY2(rowReads.at(0) == named.at(0) && rowReads.at(1) == named.at(1), qPrintable(counts));
+    // Only the cards made read the genes and publications they name, each
+    // once; the rest is the same.
+    QVERIFY2(rowReads.at(0) <= named.at(0) && rowReads.at(1) <= named.at(1), qPrintable(counts));
+    QVERIFY2(rowReads.at(1) == rowReads.at(0), qPrintable(counts));
     QVERIFY2(statements.at(1) - rowReads.at(1) == statements.at(0) - rowReads.at(0),
              qPrintable(counts));
     QVERIFY2(widgets.at(1) == widgets.at(0), qPrintable(counts));
@@ -571,6 +578,102 @@ void TestManyCards::readOnlyLibraryWithoutIndexes()
         morphology.reset();
     }
     QVERIFY(TestLibrary::bytes(path) == before);
+    QFile::remove(path);
+}
+
+void TestManyCards::unnamedReferencesReadAtOnce_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("refusal");
+
+    const QString pattern = QString::number(damagedPatternId);
+    const struct
+    {
+        const char *name;
+        QString damage;
+        QString fault;
+        QString refusal;
+    } cases[] = {
+            {"intact", QStringLiteral("SELECT 1;"), QString(), QString()},
+            {"gene left blank", QStringLiteral("UPDATE ExpressionPattern SET Gene = NULL"),
+             QString(), QStringLiteral("Gene is empty")},
+            {"gene id 0", QStringLiteral("UPDATE ExpressionPattern SET Gene = 0"), QString(),
+             QStringLiteral("Gene is empty")},
+            {"gene holds a text", QStringLiteral("UPDATE ExpressionPattern SET Gene = 'wnt'"),
+             QStringLiteral("Column Gene of row %1 of ExpressionPattern holds \"wnt\" where an "
+                            "id must be.")
+                     .arg(pattern),
+             QStringLiteral("Gene is empty")},
+            {"publication names no row",
+             QStringLiteral("UPDATE ExpressionPattern SET Publication = 98"),
+             QStringLiteral("Row 98 of Publication is missing."), QString()},
+            {"publication left blank",
+             QStringLiteral("UPDATE ExpressionPattern SET Publication = NULL"), QString(),
+             QStringLiteral("Publication is empty")},
+    };
+    for (bool indexes : {true, false}) {
+        for (const auto &row : cases) {
+            QString damage = row.damage;
+            if (damage.startsWith(QLatin1String("UPDATE")))
+                damage += QStringLiteral(" WHERE Id = %1;").arg(pattern);
+            QTest::addRow("%s, %s", row.name, indexes ? "indexed" : "without indexes")
+                    << damage + (indexes ? QString() : QStringLiteral("DROP-INDEXES")) << row.fault
+                    << row.refusal;
+        }
+    }
+}
+
+// A pattern far down whose gene or publication is missing or no id is read
+// as the dialog opens, as if every pattern were: the morphology tells what
+// is wrong, and OK makes that card and refuses on it. The others are not
+// read.
+void TestManyCards::unnamedReferencesReadAtOnce()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, fault);
+    QFETCH(QString, refusal);
+
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("unnamed.trd"));
+    QFile::remove(path);
+    QVERIFY(QFile::copy(library->path(), path));
+    const bool dropIndexes = damage.endsWith(QLatin1String("DROP-INDEXES"));
+    if (dropIndexes)
+        damage.chop(int(qstrlen("DROP-INDEXES")));
+    QString error;
+    QVERIFY2(TestLibrary::exec(path, damage + (dropIndexes ? indexDrops(path) : QString()), &error),
+             qPrintable(error));
+    {
+        DB db;
+        QCOMPARE(db.open(path, true), int(DB::Opened));
+        StatementTrace trace(&db);
+        morphology.reset(new Morphology(1, &db));
+        QCOMPARE(morphology->expressionPatterns().size(), wildPatterns);
+        QStringList rowReads;
+        for (const QString &statement : trace.statements()) {
+            if (statement.contains(QLatin1String("FROM ExpressionPattern WHERE Id = ")))
+                rowReads << statement;
+        }
+        QCOMPARE(rowReads.size(), damage.startsWith(QLatin1String("UPDATE")) ? 1 : 0);
+        QCOMPARE(morphology->readFaults(), fault.isEmpty() ? QStringList() : QStringList {fault});
+
+        form.reset(new MorphologyForm(morphology.get(), &db));
+        form->resize(1000, 600);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        ExpressionPatternsWidget *row = form->patternsWidget();
+        const int index = damagedPatternId - 1;
+        QVERIFY(!row->madeCard(index));
+        ModalDriver driver;
+        if (!refusal.isEmpty())
+            driver.expectMessageBox(refusal).answer(QMessageBox::Ok);
+        QTest::mouseClick(dialogButton(form.get(), QDialogButtonBox::Ok), Qt::LeftButton);
+        QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+        QCOMPARE(form->result(), int(refusal.isEmpty() ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(row->madeCard(index) != nullptr, !refusal.isEmpty());
+        form.reset();
+        morphology.reset();
+    }
     QFile::remove(path);
 }
 
