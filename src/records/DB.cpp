@@ -226,6 +226,7 @@ void DB::close()
     // Statements still handed out stay their holders' until let go.
     m_statements.clear();
     m_childKeys.clear();
+    m_childScans.clear();
     ++m_childKeysGeneration;
     const QString name = m_db.connectionName();
     m_db = QSqlDatabase();
@@ -1216,8 +1217,17 @@ DB::SharedQuery DB::cachedChildQueryThrough(const QString &childTable, const QSt
                                             const QString &joinTable, const QString &parentColumn,
                                             int parentId)
 {
-    const QString joinKeys = temporaryChildKeys(joinTable, parentColumn);
-    const QString childKeys = temporaryChildKeys(childTable, childColumn);
+    bool joinScanned = false;
+    bool childScanned = false;
+    const QString joinKeys = temporaryChildKeys(joinTable, parentColumn, &joinScanned);
+    const QString childKeys = temporaryChildKeys(childTable, childColumn, &childScanned);
+    if (joinKeys.isEmpty() && childKeys.isEmpty() && (joinScanned || childScanned)) {
+        // Without an index the plan is SQLite's choice: the order is told.
+        return cachedQuery(QStringLiteral("SELECT DISTINCT %1.* FROM %3 INNER JOIN %1 ON %1.%2 = "
+                                          "%3.Id WHERE %3.%4 = ? ORDER BY %3.Id, %1.Id;")
+                                   .arg(childTable, childColumn, joinTable, parentColumn),
+                           {parentId});
+    }
     if (joinKeys.isEmpty() && childKeys.isEmpty()) {
         return cachedQuery(
                 QStringLiteral("SELECT DISTINCT %1.* FROM %1 INNER JOIN %3 ON %1.%2 = %3.Id "
@@ -1267,52 +1277,73 @@ void DB::dropTemporaryChildKeys()
         }
     }
     m_childKeys.clear();
+    m_childScans.clear();
     ++m_childKeysGeneration;
 }
 
-QString DB::temporaryChildKeys(const QString &table, const QString &column)
+QString DB::temporaryChildKeys(const QString &table, const QString &column, bool *scanned)
 {
+    if (scanned)
+        *scanned = false;
     // Temporary tables made inside a transaction would go with its rollback.
     if (!m_temporaryChildIndexes || m_transactionDepth > 0 || !isOpen())
         return QString();
     // Nothing can change the file while it is being read.
-    if (!m_childKeys.isEmpty() && m_readingDepth == 0 && changeStamp() != m_childKeysStamp)
+    if ((!m_childKeys.isEmpty() || !m_childScans.isEmpty()) && m_readingDepth == 0
+        && changeStamp() != m_childKeysStamp)
         dropTemporaryChildKeys();
     const QString key = table + QLatin1Char('.') + column;
     const auto known = m_childKeys.constFind(key);
     if (known != m_childKeys.constEnd())
         return known.value();
 
-    QString name;
-    // Lookups by a column an index of the file leads with are quick as
-    // they are; the temporary rows name their rows by Id, which must be
-    // the table's one key.
-    QSqlQuery check(m_db);
-    check.prepare(QStringLiteral(
-            "SELECT (SELECT COUNT(*) FROM pragma_index_list(?) AS l, pragma_index_info(l.name) "
-            "AS i WHERE i.seqno = 0 AND i.name = ? COLLATE NOCASE AND l.partial = 0), "
-            "(SELECT COUNT(*) = 1 AND SUM(name = 'Id' COLLATE NOCASE AND upper(type) = "
-            "'INTEGER') = 1 FROM pragma_table_info(?) WHERE pk > 0)"));
-    check.addBindValue(table);
-    check.addBindValue(column);
-    check.addBindValue(table);
-    if (check.exec() && check.next() && check.value(0).toInt() == 0
-        && check.value(1).toInt() == 1) {
-        check.finish();
-        name = QStringLiteral("ChildKeys%1_%2_%3").arg(m_childKeysGeneration).arg(table, column);
-        QSqlQuery build(m_db);
-        const bool made
-                = build.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 AS Parent, Id AS "
-                                            "Row FROM main.%3")
-                                     .arg(quotedName(name), quotedName(column), quotedName(table)))
-                && build.exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (Parent, Row)")
-                                      .arg(quotedName(name + QStringLiteral("_Index")),
-                                           quotedName(name)));
-        if (!made) {
-            // The plain lookup then reads the table and tells what fails.
-            build.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quotedName(name)));
-            name.clear();
+    auto scans = m_childScans.find(key);
+    if (scans == m_childScans.end()) {
+        // Lookups by a column an index of the file leads with are quick as
+        // they are; the temporary rows name their rows by Id, which must be
+        // the table's one key.
+        QSqlQuery check(m_db);
+        check.prepare(QStringLiteral(
+                "SELECT (SELECT COUNT(*) FROM pragma_index_list(?) AS l, "
+                "pragma_index_info(l.name) AS i WHERE i.seqno = 0 AND i.name = ? COLLATE NOCASE "
+                "AND l.partial = 0), (SELECT COUNT(*) = 1 AND SUM(name = 'Id' COLLATE NOCASE AND "
+                "upper(type) = 'INTEGER') = 1 FROM pragma_table_info(?) WHERE pk > 0)"));
+        check.addBindValue(table);
+        check.addBindValue(column);
+        check.addBindValue(table);
+        if (!check.exec() || !check.next() || check.value(0).toInt() != 0
+            || check.value(1).toInt() != 1) {
+            m_childKeys.insert(key, QString());
+            m_childKeysStamp = changeStamp();
+            return QString();
         }
+        check.finish();
+        scans = m_childScans.insert(key, 0);
+        m_childKeysStamp = changeStamp();
+    }
+    if (scans.value() < m_childScansBeforeIndex) {
+        ++scans.value();
+        if (scanned)
+            *scanned = true;
+        return QString();
+    }
+
+    QString name
+            = QStringLiteral("ChildKeys%1_%2_%3").arg(m_childKeysGeneration).arg(table, column);
+    QSqlQuery build(m_db);
+    const bool made
+            = build.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 AS Parent, Id AS "
+                                        "Row FROM main.%3")
+                                 .arg(quotedName(name), quotedName(column), quotedName(table)))
+            && build.exec(
+                    QStringLiteral("CREATE INDEX temp.%1 ON %2 (Parent, Row)")
+                            .arg(quotedName(name + QStringLiteral("_Index")), quotedName(name)));
+    if (made) {
+        ++m_temporaryChildIndexesMade;
+    } else {
+        // The plain lookup then reads the table and tells what fails.
+        build.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quotedName(name)));
+        name.clear();
     }
     m_childKeys.insert(key, name);
     m_childKeysStamp = changeStamp();
@@ -1343,7 +1374,7 @@ bool DB::beginReading()
     }
     query.finish();
     m_readingDepth = 1;
-    if (!m_childKeys.isEmpty() && changeStamp() != m_childKeysStamp)
+    if ((!m_childKeys.isEmpty() || !m_childScans.isEmpty()) && changeStamp() != m_childKeysStamp)
         dropTemporaryChildKeys();
     return true;
 }

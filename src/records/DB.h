@@ -227,6 +227,13 @@ public:
     // opened read-only, off for one opened writable.
     void setTemporaryChildIndexes(bool on);
     bool hasTemporaryChildIndexes() const { return m_temporaryChildIndexes; }
+    // The first `lookups` reads of each such column scan the child table
+    // instead (0: the index is made at the first read): for the children
+    // of a few parents a scan is cheaper than making the index. The rows
+    // come in the same order either way.
+    void setChildScansBeforeIndex(int lookups) { m_childScansBeforeIndex = lookups; }
+    // How many temporary child indexes this connection made.
+    int temporaryChildIndexesMade() const { return m_temporaryChildIndexesMade; }
 
     // A long read of a library that is not written through this connection
     // (an import's source): one read transaction instead of a lock, a look
@@ -245,8 +252,10 @@ private:
 
     // The temporary table of (Parent, Row) pairs of a child table by its
     // parent column, or an empty name when the file's own index serves or
-    // none could be made.
-    QString temporaryChildKeys(const QString &table, const QString &column);
+    // none could be made, or (with *scanned set) while the table is still
+    // scanned for its first lookups.
+    QString temporaryChildKeys(const QString &table, const QString &column,
+                               bool *scanned = nullptr);
     void dropTemporaryChildKeys();
 
     void fetchAll(QSqlQueryModel *model);
@@ -280,6 +289,10 @@ private:
     // "table.column" to the temporary table that indexes it ("" when none
     // is needed or could be made), valid while the file's stamp holds.
     QHash<QString, QString> m_childKeys;
+    // Columns that need a temporary index, by the lookups scanned so far.
+    QHash<QString, int> m_childScans;
+    int m_childScansBeforeIndex = 0;
+    int m_temporaryChildIndexesMade = 0;
     ChangeStamp m_childKeysStamp;
     int m_childKeysGeneration = 0;
     int m_readingDepth = 0;
