@@ -194,6 +194,25 @@ void clickOk(LibraryImporterForm *importer)
     QTest::mouseClick(importer->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
 }
 
+// Once the comparison has listed its rows, presses Ok; an import refused
+// leaves the dialog open, and it is cancelled. *listed tells whether the
+// rows came.
+void pressOkThenCancel(QDialog *dialog, bool *listed = nullptr)
+{
+    auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
+    QTimer::singleShot(0, dialog, [importer, listed] {
+        const bool came = QTest::qWaitFor(
+                [importer] { return importer->tabs()->tabText(4).contains('('); });
+        if (listed)
+            *listed = came;
+        if (came)
+            clickOk(importer);
+        if (importer->isVisible())
+            QTest::mouseClick(importer->buttons()->button(QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+    });
+}
+
 // Presses "Abort" of the importer's progress dialog once its label reads
 // the given text.
 class AbortPresser : public QObject
@@ -1014,20 +1033,8 @@ void TestLibraryImporter::hostileSourceLeavesLibrary()
     ModalDriver driver;
     driver.expectFileDialog(QStringLiteral("Open database to import")).typePath(source);
     if (importerOpens) {
-        driver.expectDialog(
-                QStringLiteral("Import data: hostile.trd -> target.trd"), [](QDialog *dialog) {
-                    auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
-                    QTimer::singleShot(0, dialog, [importer] {
-                        if (QTest::qWaitFor([importer] {
-                                return importer->tabs()->tabText(4).contains('(');
-                            }))
-                            clickOk(importer);
-                        // Refused: the dialog is still open.
-                        if (importer->isVisible())
-                            QTest::mouseClick(importer->buttons()->button(QDialogButtonBox::Cancel),
-                                              Qt::LeftButton);
-                    });
-                });
+        driver.expectDialog(QStringLiteral("Import data: hostile.trd -> target.trd"),
+                            [](QDialog *dialog) { pressOkThenCancel(dialog); });
     }
     auto &expected = driver.expectMessageBox(box).icon(QMessageBox::Critical);
     if (!reason.isEmpty())
@@ -1244,20 +1251,8 @@ void TestLibraryImporter::damagedSourceNamesItsTable()
     // is seen; the import's once Ok is pressed, the dialog staying open.
     bool listed = false;
     if (!compared) {
-        driver.expectDialog(
-                QStringLiteral("Import data: damaged.trd -> target.trd"),
-                [&listed](QDialog *dialog) {
-                    auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
-                    QTimer::singleShot(0, dialog, [importer, &listed] {
-                        listed = QTest::qWaitFor(
-                                [importer] { return importer->tabs()->tabText(4).contains('('); });
-                        if (listed)
-                            clickOk(importer);
-                        if (importer->isVisible())
-                            QTest::mouseClick(importer->buttons()->button(QDialogButtonBox::Cancel),
-                                              Qt::LeftButton);
-                    });
-                });
+        driver.expectDialog(QStringLiteral("Import data: damaged.trd -> target.trd"),
+                            [&listed](QDialog *dialog) { pressOkThenCancel(dialog, &listed); });
     }
     driver.expectMessageBox(QStringLiteral("Cannot import data"))
             .icon(QMessageBox::Critical)
