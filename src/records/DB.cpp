@@ -5,6 +5,7 @@
 #include "failureReason.h"
 
 #include <algorithm>
+#include <climits>
 #include <sqlite3.h>
 
 #include <QAbstractItemModel>
@@ -227,6 +228,7 @@ void DB::close()
     m_statements.clear();
     m_childKeys.clear();
     m_childScans.clear();
+    m_childRows.clear();
     ++m_childKeysGeneration;
     const QString name = m_db.connectionName();
     m_db = QSqlDatabase();
@@ -1167,10 +1169,13 @@ DB::SharedQuery DB::cachedRowQuery(const QString &table, int id)
 DB::SharedQuery DB::cachedChildQuery(const QString &childTable, const QString &parentColumn,
                                      int parentId, const QString &orderColumn)
 {
-    if (!temporaryChildKeys(childTable, parentColumn).isEmpty()) {
+    bool scanned = false;
+    if (!temporaryChildKeys(childTable, parentColumn, &scanned).isEmpty()) {
         return cachedChildColumnsQuery({QStringLiteral("*")}, childTable, parentColumn, parentId,
                                        orderColumn);
     }
+    if (const ChildRows *rows = scanned ? scannedChildRows(childTable, parentColumn) : nullptr)
+        return listedChildQuery({QStringLiteral("*")}, childTable, *rows, parentId, orderColumn);
     QString sql = QStringLiteral("SELECT * FROM ") + childTable + QStringLiteral(" WHERE ")
             + childTable + QStringLiteral(".") + parentColumn + QStringLiteral(" = ?");
     if (!orderColumn.isEmpty())
@@ -1195,7 +1200,10 @@ DB::SharedQuery DB::cachedChildColumnsQuery(const QStringList &columns, const QS
                                             const QString &parentColumn, int parentId,
                                             const QString &orderColumn)
 {
-    const QString keys = temporaryChildKeys(childTable, parentColumn);
+    bool scanned = false;
+    const QString keys = temporaryChildKeys(childTable, parentColumn, &scanned);
+    if (const ChildRows *rows = scanned ? scannedChildRows(childTable, parentColumn) : nullptr)
+        return listedChildQuery(columns, childTable, *rows, parentId, orderColumn);
     QString sql;
     if (keys.isEmpty()) {
         sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
@@ -1211,6 +1219,72 @@ DB::SharedQuery DB::cachedChildColumnsQuery(const QStringList &columns, const QS
             sql += QStringLiteral(" ORDER BY ") + childTable + QLatin1Char('.') + orderColumn;
     }
     return cachedQuery(sql, {parentId});
+}
+
+const DB::ChildRows *DB::scannedChildRows(const QString &table, const QString &column)
+{
+    const QString key = table + QLatin1Char('.') + column;
+    const auto known = m_childRows.constFind(key);
+    if (known != m_childRows.constEnd())
+        return &known.value();
+    sqlite3 *connection = sqliteHandle(m_db);
+    if (m_jsonLists < 0) {
+        QSqlQuery probe(m_db);
+        m_jsonLists = probe.exec(QStringLiteral("SELECT value FROM json_each('[1]')"))
+                        && probe.next() && probe.value(0).toInt() == 1
+                ? 1
+                : 0;
+    }
+    if (!connection || m_jsonLists != 1)
+        return nullptr;
+    // One read of the parent column; a lookup then reads its rows by id.
+    const QByteArray sql = QStringLiteral("SELECT %1, Id FROM main.%2 WHERE %1 IS NOT NULL")
+                                   .arg(quotedName(column), quotedName(table))
+                                   .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(connection, sql.constData(), sql.size() + 1, &statement, nullptr)
+                != SQLITE_OK
+        || !statement) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    ChildRows rows;
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        // Only what "Parent = id" finds: whole numbers.
+        const int type = sqlite3_column_type(statement, 0);
+        const double parent = sqlite3_column_double(statement, 0);
+        if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && parent == qint64(parent)
+            && parent >= INT_MIN && parent <= INT_MAX)
+            rows.emplace_back(int(parent), sqlite3_column_int(statement, 1));
+    }
+    sqlite3_finalize(statement);
+    // What cannot be read is left to the plain lookup, which tells it.
+    if (result != SQLITE_DONE)
+        return nullptr;
+    std::sort(rows.begin(), rows.end());
+    return &m_childRows.insert(key, std::move(rows)).value();
+}
+
+DB::SharedQuery DB::listedChildQuery(const QStringList &columns, const QString &childTable,
+                                     const ChildRows &rows, int parentId,
+                                     const QString &orderColumn)
+{
+    QByteArray ids = "[";
+    for (auto row = std::lower_bound(rows.begin(), rows.end(), std::make_pair(parentId, INT_MIN));
+         row != rows.end() && row->first == parentId; ++row) {
+        if (ids.size() > 1)
+            ids += ',';
+        ids += QByteArray::number(row->second);
+    }
+    ids += ']';
+    // The rows in id order, as a temporary index gives them.
+    QString sql = QStringLiteral("SELECT %1 FROM json_each(?) AS ChildKeys CROSS JOIN %2 ON %2.Id "
+                                 "= ChildKeys.value")
+                          .arg(qualified(childTable, columns), childTable);
+    if (!orderColumn.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + childTable + QLatin1Char('.') + orderColumn;
+    return cachedQuery(sql, {QString::fromLatin1(ids)});
 }
 
 DB::SharedQuery DB::cachedChildQueryThrough(const QString &childTable, const QString &childColumn,
@@ -1278,6 +1352,7 @@ void DB::dropTemporaryChildKeys()
     }
     m_childKeys.clear();
     m_childScans.clear();
+    m_childRows.clear();
     ++m_childKeysGeneration;
 }
 
@@ -1328,6 +1403,7 @@ QString DB::temporaryChildKeys(const QString &table, const QString &column, bool
         return QString();
     }
 
+    m_childRows.remove(key);
     QString name
             = QStringLiteral("ChildKeys%1_%2_%3").arg(m_childKeysGeneration).arg(table, column);
     QSqlQuery build(m_db);

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QHash>
 #include <QList>
@@ -227,10 +228,11 @@ public:
     // opened read-only, off for one opened writable.
     void setTemporaryChildIndexes(bool on);
     bool hasTemporaryChildIndexes() const { return m_temporaryChildIndexes; }
-    // The first `lookups` reads of each such column scan the child table
-    // instead (0: the index is made at the first read): for the children
-    // of a few parents a scan is cheaper than making the index. The rows
-    // come in the same order either way.
+    // The first `lookups` reads of each such column go without the index
+    // (0: it is made at the first read): one read of the column's (parent,
+    // id) pairs, kept in memory, serves them, which for the children of a
+    // few parents is cheaper than making the index. The rows come in the
+    // same order either way.
     void setChildScansBeforeIndex(int lookups) { m_childScansBeforeIndex = lookups; }
     // How many temporary child indexes this connection made.
     int temporaryChildIndexesMade() const { return m_temporaryChildIndexesMade; }
@@ -256,6 +258,12 @@ private:
     // scanned for its first lookups.
     QString temporaryChildKeys(const QString &table, const QString &column,
                                bool *scanned = nullptr);
+    // While a column is scanned: its (parent, row) pairs in order, read
+    // once; null when they cannot be read or listed.
+    using ChildRows = std::vector<std::pair<int, int>>;
+    const ChildRows *scannedChildRows(const QString &table, const QString &column);
+    SharedQuery listedChildQuery(const QStringList &columns, const QString &childTable,
+                                 const ChildRows &rows, int parentId, const QString &orderColumn);
     void dropTemporaryChildKeys();
 
     void fetchAll(QSqlQueryModel *model);
@@ -291,6 +299,9 @@ private:
     QHash<QString, QString> m_childKeys;
     // Columns that need a temporary index, by the lookups scanned so far.
     QHash<QString, int> m_childScans;
+    QHash<QString, ChildRows> m_childRows;
+    // Whether this SQLite lists ids as JSON (json_each); -1 before asked.
+    int m_jsonLists = -1;
     int m_childScansBeforeIndex = 0;
     int m_temporaryChildIndexesMade = 0;
     ChangeStamp m_childKeysStamp;
