@@ -38,25 +38,36 @@ namespace {
 const char *const tabNames[]
         = {"Morphologies", "Genes", "Species", "Publications", "ExpressionPatterns"};
 
-// Every column the import reads, table by table.
-const char *const readColumns[][2] = {
-        {"Gene", "Id, Name, UniprotId, SmedGD, GenBankId"},
-        {"Species", "Id, Name, UniprotId, PlanMineId"},
-        {"Publication", "Id, Title, URL, Year"},
-        {"Morphology", "Id, Name, Species"},
-        {"Region", "Id, Morphology, Type"},
-        {"RegionParam", "Id, Region, ParamInd, Value"},
-        {"RegionsLink", "Id, FromRegion, ToRegion, Dist, Ratio, Ang"},
-        {"Organ", "Id, Region, VecX, VecY, SpotOrgan, LineOrgan"},
-        {"MorphologyImage", "Id, Morphology, Data"},
-        {"ExpressionPattern", "Id, Morphology, Gene, Publication, Comment, Drawing, Color"},
-        {"ExpressionPatternOrgan", "Id, ExpressionPattern, OrganExpression"},
-        {"ExpressionImage", "Id, Name, ExpressionPattern, Caption, Republishable, Evidence, Data"},
-        {"AnnotatedOntologyTerm", "Id, ExpressionPattern, OntologyTerm, TermName"},
-        {"RegionExpression", "Id, ExpressionPattern, RegionType, Percentage"},
-        {"Evidence", "Id, Name, OntologyId"},
-        {"OrganExpression", "Id, Name, Data"},
+// Every column the import reads, table by table; the tables whose keys the
+// comparison reads are walked whole by the check.
+const struct
+{
+    const char *table;
+    const char *columns;
+    bool keys;
+} readTables[] = {
+        {"Gene", "Id, Name, UniprotId, SmedGD, GenBankId", true},
+        {"Species", "Id, Name, UniprotId, PlanMineId", true},
+        {"Publication", "Id, Title, URL, Year", true},
+        {"Morphology", "Id, Name, Species", true},
+        {"Region", "Id, Morphology, Type", false},
+        {"RegionParam", "Id, Region, ParamInd, Value", false},
+        {"RegionsLink", "Id, FromRegion, ToRegion, Dist, Ratio, Ang", false},
+        {"Organ", "Id, Region, VecX, VecY, SpotOrgan, LineOrgan", false},
+        {"MorphologyImage", "Id, Morphology, Data", false},
+        {"ExpressionPattern", "Id, Morphology, Gene, Publication, Comment, Drawing, Color", true},
+        {"ExpressionPatternOrgan", "Id, ExpressionPattern, OrganExpression", false},
+        {"ExpressionImage", "Id, Name, ExpressionPattern, Caption, Republishable, Evidence, Data",
+         false},
+        {"AnnotatedOntologyTerm", "Id, ExpressionPattern, OntologyTerm, TermName", false},
+        {"RegionExpression", "Id, ExpressionPattern, RegionType, Percentage", false},
+        {"Evidence", "Id, Name, OntologyId", false},
+        {"OrganExpression", "Id, Name, Data", false},
 };
+
+// The wild types' body plans are compared in every import: for the
+// children of a few morphologies a scan is cheaper than a temporary index.
+const int bodyPlanScans = 16;
 
 // The source read as one snapshot while it lasts.
 class SourceReading
@@ -155,21 +166,26 @@ int LibraryImporterForm::s_readThroughs = 0;
 
 bool LibraryImporterForm::isReadableLibrary(DB *db, QString *reason)
 {
-    // Counting walks every page: once for the window and its dialog.
+    // Once for the window and its dialog.
     const DB::ChangeStamp stamp = db->changeStamp();
     if (stamp.isValid() && db->readThroughAt() == stamp && !db->isCorrupt())
         return true;
     ++s_readThroughs;
-    for (const auto &table : readColumns) {
-        const QString name = QLatin1String(table[0]);
-        QSqlQuery columns(db->database());
+    for (const auto &table : readTables) {
+        const QString name = QLatin1String(table.table);
+        // The columns the import reads and the table's first row. The
+        // tables only the import reads are read row by row as it goes, and
+        // a damaged row there undoes the import.
+        QSqlQuery first(db->database());
         QSqlQuery count(db->database());
         QSqlError error;
-        if (!columns.exec(
-                    QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(QLatin1String(table[1]), name)))
-            error = columns.lastError();
-        // Counting walks the table's pages: a damaged table shows here.
-        else if (!count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)) || !count.next())
+        if (!first.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 1")
+                                .arg(QLatin1String(table.columns), name)))
+            error = first.lastError();
+        // The comparison lists every key: a damaged key table shows here.
+        else if (table.keys
+                 && (!count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name))
+                     || !count.next()))
             error = count.lastError();
         else
             continue;
@@ -179,6 +195,38 @@ bool LibraryImporterForm::isReadableLibrary(DB *db, QString *reason)
     }
     db->setReadThroughAt(stamp);
     return true;
+}
+
+bool LibraryImporterForm::findDamagedTable(DB *db, QString *reason)
+{
+    for (const auto &table : readTables) {
+        const QString name = QLatin1String(table.table);
+        // Through the smallest index, then the table's own pages.
+        for (const char *form :
+             {"SELECT COUNT(*) FROM %1", "SELECT COUNT(*) FROM %1 NOT INDEXED"}) {
+            QSqlQuery count(db->database());
+            if (count.exec(QString::fromLatin1(form).arg(name)) && count.next())
+                continue;
+            *reason = tr("The table %1 cannot be read (%2).")
+                              .arg(name, failureReason(count.lastError()));
+            return true;
+        }
+    }
+    return false;
+}
+
+QString LibraryImporterForm::notCompleteLibrary(const QString &reason) const
+{
+    return tr("The file %1 cannot be imported: it is not a complete library. %2")
+            .arg(m_source->fileName().toHtmlEscaped(), reason.toHtmlEscaped());
+}
+
+QString LibraryImporterForm::sourceDamage(const QString &otherwise)
+{
+    QString reason;
+    if (findDamagedTable(m_source, &reason))
+        return notCompleteLibrary(reason);
+    return otherwise;
 }
 
 // Comparison
@@ -216,8 +264,7 @@ void LibraryImporterForm::populateElements()
     SourceReading reading(m_source);
     QString reason;
     if (!isReadableLibrary(m_source, &reason)) {
-        fail(tr("The file %1 cannot be imported: it is not a complete library. %2")
-                     .arg(m_source->fileName().toHtmlEscaped(), reason.toHtmlEscaped()));
+        fail(notCompleteLibrary(reason));
         reading.finish();
         reportFailure();
         reject();
@@ -277,13 +324,17 @@ void LibraryImporterForm::populateElements()
 
 int LibraryImporterForm::compareMorphologies()
 {
-    return compareKind(Morphologies, &m_maps.morphologies, [this](int sourceId, int targetId) {
-        // The body plan only: the patterns drawn on it are compared
-        // on their own page.
-        const Morphology source(sourceId, m_source, false);
-        const Morphology target(targetId, m_target, false);
-        return source.sameBodyPlan(target);
-    });
+    m_source->setChildScansBeforeIndex(bodyPlanScans);
+    const int listed
+            = compareKind(Morphologies, &m_maps.morphologies, [this](int sourceId, int targetId) {
+                  // The body plan only: the patterns drawn on it are compared
+                  // on their own page.
+                  const Morphology source(sourceId, m_source, false);
+                  const Morphology target(targetId, m_target, false);
+                  return source.sameBodyPlan(target);
+              });
+    m_source->setChildScansBeforeIndex(0);
+    return listed;
 }
 
 int LibraryImporterForm::compareGenes()
@@ -417,8 +468,8 @@ int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
     page->addRows(TablesWidget::Modified, modified);
     page->addRows(TablesWidget::New, added);
     if (sourceKeys.lastError().isValid() || m_source->isCorrupt()) {
-        fail(withFailureReason(tr("The library to import is damaged and cannot be read"),
-                               m_source));
+        fail(sourceDamage(withFailureReason(
+                tr("The library to import is damaged and cannot be read"), m_source)));
         return -1;
     }
     if (m_target->isCorrupt()) {
@@ -493,8 +544,13 @@ bool LibraryImporterForm::importElements()
             break;
         }
     }
-    if (ok && m_source->isCorrupt())
-        ok = fail(tr("The library to import is damaged and cannot be read completely."));
+    if ((ok || m_failed) && m_source->isCorrupt()) {
+        // A refusal that followed from a damaged row has the damage as
+        // its reason.
+        m_failed = false;
+        ok = fail(sourceDamage(
+                tr("The library to import is damaged and cannot be read completely.")));
+    }
     reading.finish();
     if (ok) {
         ok = m_target->endTransaction();

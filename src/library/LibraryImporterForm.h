@@ -53,11 +53,13 @@ public:
     // make them show at once so that their "Abort" can be pressed.
     void setProgressMinimumDuration(int ms) { m_progressDelay = ms; }
 
-    // Whether the tables of a library can be read by the import; false
-    // with the reason when one is missing or unreadable. A library found
-    // whole is not read through again until its file changes.
+    // Whether the tables of a library can be read by the import: each has
+    // the columns read and a first row that reads, and the tables of the
+    // compared keys read whole; false with the reason when one is missing
+    // or unreadable. A library found so is not checked again until its
+    // file changes.
     static bool isReadableLibrary(DB *db, QString *reason);
-    // How often the tables of a library were read through by the check.
+    // How often the check read the tables of a library.
     static int readThroughCount() { return s_readThroughs; }
     // How often a progress dialog of the importer was moved on (each move
     // lets the event loop run and paints the bar).
@@ -143,6 +145,13 @@ private:
     QHash<int, int> imageEvidenceIds(int sourcePatternId);
     void forgetTargetObjects();
 
+    // After damage was met: every table counted, through its smallest
+    // index and through its own pages, for the one that cannot be read.
+    static bool findDamagedTable(DB *db, QString *reason);
+    QString notCompleteLibrary(const QString &reason) const;
+    // What to tell of damage met in the source: the table that cannot be
+    // read when one is found, otherwise the given text.
+    QString sourceDamage(const QString &otherwise);
     bool sourceRowExists(const QString &table, int id, const QString &what);
     bool fail(const QString &text);
     void reportFailure();

@@ -5,6 +5,7 @@
 #include "failureReason.h"
 
 #include <algorithm>
+#include <climits>
 #include <sqlite3.h>
 
 #include <QAbstractItemModel>
@@ -226,6 +227,8 @@ void DB::close()
     // Statements still handed out stay their holders' until let go.
     m_statements.clear();
     m_childKeys.clear();
+    m_childScans.clear();
+    m_childRows.clear();
     ++m_childKeysGeneration;
     const QString name = m_db.connectionName();
     m_db = QSqlDatabase();
@@ -1166,10 +1169,13 @@ DB::SharedQuery DB::cachedRowQuery(const QString &table, int id)
 DB::SharedQuery DB::cachedChildQuery(const QString &childTable, const QString &parentColumn,
                                      int parentId, const QString &orderColumn)
 {
-    if (!temporaryChildKeys(childTable, parentColumn).isEmpty()) {
+    bool scanned = false;
+    if (!temporaryChildKeys(childTable, parentColumn, &scanned).isEmpty()) {
         return cachedChildColumnsQuery({QStringLiteral("*")}, childTable, parentColumn, parentId,
                                        orderColumn);
     }
+    if (const ChildRows *rows = scanned ? scannedChildRows(childTable, parentColumn) : nullptr)
+        return listedChildQuery({QStringLiteral("*")}, childTable, *rows, parentId, orderColumn);
     QString sql = QStringLiteral("SELECT * FROM ") + childTable + QStringLiteral(" WHERE ")
             + childTable + QStringLiteral(".") + parentColumn + QStringLiteral(" = ?");
     if (!orderColumn.isEmpty())
@@ -1194,7 +1200,10 @@ DB::SharedQuery DB::cachedChildColumnsQuery(const QStringList &columns, const QS
                                             const QString &parentColumn, int parentId,
                                             const QString &orderColumn)
 {
-    const QString keys = temporaryChildKeys(childTable, parentColumn);
+    bool scanned = false;
+    const QString keys = temporaryChildKeys(childTable, parentColumn, &scanned);
+    if (const ChildRows *rows = scanned ? scannedChildRows(childTable, parentColumn) : nullptr)
+        return listedChildQuery(columns, childTable, *rows, parentId, orderColumn);
     QString sql;
     if (keys.isEmpty()) {
         sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))
@@ -1212,12 +1221,87 @@ DB::SharedQuery DB::cachedChildColumnsQuery(const QStringList &columns, const QS
     return cachedQuery(sql, {parentId});
 }
 
+const DB::ChildRows *DB::scannedChildRows(const QString &table, const QString &column)
+{
+    const QString key = table + QLatin1Char('.') + column;
+    const auto known = m_childRows.constFind(key);
+    if (known != m_childRows.constEnd())
+        return &known.value();
+    sqlite3 *connection = sqliteHandle(m_db);
+    if (m_jsonLists < 0) {
+        QSqlQuery probe(m_db);
+        m_jsonLists = probe.exec(QStringLiteral("SELECT value FROM json_each('[1]')"))
+                        && probe.next() && probe.value(0).toInt() == 1
+                ? 1
+                : 0;
+    }
+    if (!connection || m_jsonLists != 1)
+        return nullptr;
+    // One read of the parent column; a lookup then reads its rows by id.
+    const QByteArray sql = QStringLiteral("SELECT %1, Id FROM main.%2 WHERE %1 IS NOT NULL")
+                                   .arg(quotedName(column), quotedName(table))
+                                   .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(connection, sql.constData(), sql.size() + 1, &statement, nullptr)
+                != SQLITE_OK
+        || !statement) {
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    ChildRows rows;
+    int result;
+    while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        // Only what "Parent = id" finds: whole numbers.
+        const int type = sqlite3_column_type(statement, 0);
+        const double parent = sqlite3_column_double(statement, 0);
+        if ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && parent == qint64(parent)
+            && parent >= INT_MIN && parent <= INT_MAX)
+            rows.emplace_back(int(parent), sqlite3_column_int(statement, 1));
+    }
+    sqlite3_finalize(statement);
+    // What cannot be read is left to the plain lookup, which tells it.
+    if (result != SQLITE_DONE)
+        return nullptr;
+    std::sort(rows.begin(), rows.end());
+    return &m_childRows.insert(key, std::move(rows)).value();
+}
+
+DB::SharedQuery DB::listedChildQuery(const QStringList &columns, const QString &childTable,
+                                     const ChildRows &rows, int parentId,
+                                     const QString &orderColumn)
+{
+    QByteArray ids = "[";
+    for (auto row = std::lower_bound(rows.begin(), rows.end(), std::make_pair(parentId, INT_MIN));
+         row != rows.end() && row->first == parentId; ++row) {
+        if (ids.size() > 1)
+            ids += ',';
+        ids += QByteArray::number(row->second);
+    }
+    ids += ']';
+    // The rows in id order, as a temporary index gives them.
+    QString sql = QStringLiteral("SELECT %1 FROM json_each(?) AS ChildKeys CROSS JOIN %2 ON %2.Id "
+                                 "= ChildKeys.value")
+                          .arg(qualified(childTable, columns), childTable);
+    if (!orderColumn.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + childTable + QLatin1Char('.') + orderColumn;
+    return cachedQuery(sql, {QString::fromLatin1(ids)});
+}
+
 DB::SharedQuery DB::cachedChildQueryThrough(const QString &childTable, const QString &childColumn,
                                             const QString &joinTable, const QString &parentColumn,
                                             int parentId)
 {
-    const QString joinKeys = temporaryChildKeys(joinTable, parentColumn);
-    const QString childKeys = temporaryChildKeys(childTable, childColumn);
+    bool joinScanned = false;
+    bool childScanned = false;
+    const QString joinKeys = temporaryChildKeys(joinTable, parentColumn, &joinScanned);
+    const QString childKeys = temporaryChildKeys(childTable, childColumn, &childScanned);
+    if (joinKeys.isEmpty() && childKeys.isEmpty() && (joinScanned || childScanned)) {
+        // Without an index the plan is SQLite's choice: the order is told.
+        return cachedQuery(QStringLiteral("SELECT DISTINCT %1.* FROM %3 INNER JOIN %1 ON %1.%2 = "
+                                          "%3.Id WHERE %3.%4 = ? ORDER BY %3.Id, %1.Id;")
+                                   .arg(childTable, childColumn, joinTable, parentColumn),
+                           {parentId});
+    }
     if (joinKeys.isEmpty() && childKeys.isEmpty()) {
         return cachedQuery(
                 QStringLiteral("SELECT DISTINCT %1.* FROM %1 INNER JOIN %3 ON %1.%2 = %3.Id "
@@ -1267,52 +1351,75 @@ void DB::dropTemporaryChildKeys()
         }
     }
     m_childKeys.clear();
+    m_childScans.clear();
+    m_childRows.clear();
     ++m_childKeysGeneration;
 }
 
-QString DB::temporaryChildKeys(const QString &table, const QString &column)
+QString DB::temporaryChildKeys(const QString &table, const QString &column, bool *scanned)
 {
+    if (scanned)
+        *scanned = false;
     // Temporary tables made inside a transaction would go with its rollback.
     if (!m_temporaryChildIndexes || m_transactionDepth > 0 || !isOpen())
         return QString();
     // Nothing can change the file while it is being read.
-    if (!m_childKeys.isEmpty() && m_readingDepth == 0 && changeStamp() != m_childKeysStamp)
+    if ((!m_childKeys.isEmpty() || !m_childScans.isEmpty()) && m_readingDepth == 0
+        && changeStamp() != m_childKeysStamp)
         dropTemporaryChildKeys();
     const QString key = table + QLatin1Char('.') + column;
     const auto known = m_childKeys.constFind(key);
     if (known != m_childKeys.constEnd())
         return known.value();
 
-    QString name;
-    // Lookups by a column an index of the file leads with are quick as
-    // they are; the temporary rows name their rows by Id, which must be
-    // the table's one key.
-    QSqlQuery check(m_db);
-    check.prepare(QStringLiteral(
-            "SELECT (SELECT COUNT(*) FROM pragma_index_list(?) AS l, pragma_index_info(l.name) "
-            "AS i WHERE i.seqno = 0 AND i.name = ? COLLATE NOCASE AND l.partial = 0), "
-            "(SELECT COUNT(*) = 1 AND SUM(name = 'Id' COLLATE NOCASE AND upper(type) = "
-            "'INTEGER') = 1 FROM pragma_table_info(?) WHERE pk > 0)"));
-    check.addBindValue(table);
-    check.addBindValue(column);
-    check.addBindValue(table);
-    if (check.exec() && check.next() && check.value(0).toInt() == 0
-        && check.value(1).toInt() == 1) {
-        check.finish();
-        name = QStringLiteral("ChildKeys%1_%2_%3").arg(m_childKeysGeneration).arg(table, column);
-        QSqlQuery build(m_db);
-        const bool made
-                = build.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 AS Parent, Id AS "
-                                            "Row FROM main.%3")
-                                     .arg(quotedName(name), quotedName(column), quotedName(table)))
-                && build.exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (Parent, Row)")
-                                      .arg(quotedName(name + QStringLiteral("_Index")),
-                                           quotedName(name)));
-        if (!made) {
-            // The plain lookup then reads the table and tells what fails.
-            build.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quotedName(name)));
-            name.clear();
+    auto scans = m_childScans.find(key);
+    if (scans == m_childScans.end()) {
+        // Lookups by a column an index of the file leads with are quick as
+        // they are; the temporary rows name their rows by Id, which must be
+        // the table's one key.
+        QSqlQuery check(m_db);
+        check.prepare(QStringLiteral(
+                "SELECT (SELECT COUNT(*) FROM pragma_index_list(?) AS l, "
+                "pragma_index_info(l.name) AS i WHERE i.seqno = 0 AND i.name = ? COLLATE NOCASE "
+                "AND l.partial = 0), (SELECT COUNT(*) = 1 AND SUM(name = 'Id' COLLATE NOCASE AND "
+                "upper(type) = 'INTEGER') = 1 FROM pragma_table_info(?) WHERE pk > 0)"));
+        check.addBindValue(table);
+        check.addBindValue(column);
+        check.addBindValue(table);
+        if (!check.exec() || !check.next() || check.value(0).toInt() != 0
+            || check.value(1).toInt() != 1) {
+            m_childKeys.insert(key, QString());
+            m_childKeysStamp = changeStamp();
+            return QString();
         }
+        check.finish();
+        scans = m_childScans.insert(key, 0);
+        m_childKeysStamp = changeStamp();
+    }
+    if (scans.value() < m_childScansBeforeIndex) {
+        ++scans.value();
+        if (scanned)
+            *scanned = true;
+        return QString();
+    }
+
+    m_childRows.remove(key);
+    QString name
+            = QStringLiteral("ChildKeys%1_%2_%3").arg(m_childKeysGeneration).arg(table, column);
+    QSqlQuery build(m_db);
+    const bool made
+            = build.exec(QStringLiteral("CREATE TEMP TABLE %1 AS SELECT %2 AS Parent, Id AS "
+                                        "Row FROM main.%3")
+                                 .arg(quotedName(name), quotedName(column), quotedName(table)))
+            && build.exec(
+                    QStringLiteral("CREATE INDEX temp.%1 ON %2 (Parent, Row)")
+                            .arg(quotedName(name + QStringLiteral("_Index")), quotedName(name)));
+    if (made) {
+        ++m_temporaryChildIndexesMade;
+    } else {
+        // The plain lookup then reads the table and tells what fails.
+        build.exec(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(quotedName(name)));
+        name.clear();
     }
     m_childKeys.insert(key, name);
     m_childKeysStamp = changeStamp();
@@ -1343,7 +1450,7 @@ bool DB::beginReading()
     }
     query.finish();
     m_readingDepth = 1;
-    if (!m_childKeys.isEmpty() && changeStamp() != m_childKeysStamp)
+    if ((!m_childKeys.isEmpty() || !m_childScans.isEmpty()) && changeStamp() != m_childKeysStamp)
         dropTemporaryChildKeys();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QHash>
 #include <QList>
@@ -227,6 +228,14 @@ public:
     // opened read-only, off for one opened writable.
     void setTemporaryChildIndexes(bool on);
     bool hasTemporaryChildIndexes() const { return m_temporaryChildIndexes; }
+    // The first `lookups` reads of each such column go without the index
+    // (0: it is made at the first read): one read of the column's (parent,
+    // id) pairs, kept in memory, serves them, which for the children of a
+    // few parents is cheaper than making the index. The rows come in the
+    // same order either way.
+    void setChildScansBeforeIndex(int lookups) { m_childScansBeforeIndex = lookups; }
+    // How many temporary child indexes this connection made.
+    int temporaryChildIndexesMade() const { return m_temporaryChildIndexesMade; }
 
     // A long read of a library that is not written through this connection
     // (an import's source): one read transaction instead of a lock, a look
@@ -245,8 +254,16 @@ private:
 
     // The temporary table of (Parent, Row) pairs of a child table by its
     // parent column, or an empty name when the file's own index serves or
-    // none could be made.
-    QString temporaryChildKeys(const QString &table, const QString &column);
+    // none could be made, or (with *scanned set) while the table is still
+    // scanned for its first lookups.
+    QString temporaryChildKeys(const QString &table, const QString &column,
+                               bool *scanned = nullptr);
+    // While a column is scanned: its (parent, row) pairs in order, read
+    // once; null when they cannot be read or listed.
+    using ChildRows = std::vector<std::pair<int, int>>;
+    const ChildRows *scannedChildRows(const QString &table, const QString &column);
+    SharedQuery listedChildQuery(const QStringList &columns, const QString &childTable,
+                                 const ChildRows &rows, int parentId, const QString &orderColumn);
     void dropTemporaryChildKeys();
 
     void fetchAll(QSqlQueryModel *model);
@@ -280,6 +297,13 @@ private:
     // "table.column" to the temporary table that indexes it ("" when none
     // is needed or could be made), valid while the file's stamp holds.
     QHash<QString, QString> m_childKeys;
+    // Columns that need a temporary index, by the lookups scanned so far.
+    QHash<QString, int> m_childScans;
+    QHash<QString, ChildRows> m_childRows;
+    // Whether this SQLite lists ids as JSON (json_each); -1 before asked.
+    int m_jsonLists = -1;
+    int m_childScansBeforeIndex = 0;
+    int m_temporaryChildIndexesMade = 0;
     ChangeStamp m_childKeysStamp;
     int m_childKeysGeneration = 0;
     int m_readingDepth = 0;

@@ -44,6 +44,16 @@ KeyRows::KeyRows(DB *db, const QString &sql)
     m_ran = true;
     int result;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+        // An integer id and a text key, as nearly every row has them, are
+        // taken as they are; anything else as the model converts it.
+        if (sqlite3_column_type(statement, 0) == SQLITE_INTEGER
+            && sqlite3_column_type(statement, 1) == SQLITE_TEXT) {
+            m_rows.push_back({int(sqlite3_column_int64(statement, 0)), false,
+                              QString::fromUtf8(reinterpret_cast<const char *>(
+                                                        sqlite3_column_text(statement, 1)),
+                                                sqlite3_column_bytes(statement, 1))});
+            continue;
+        }
         const QVariant id = value(statement, 0);
         const QVariant key = value(statement, 1);
         m_rows.push_back({id.toInt(), id.isNull() || key.isNull(), key.toString()});

@@ -1,4 +1,5 @@
 #include "DB.h"
+#include "DamagedLibrary.h"
 #include "FocusChain.h"
 #include "LibraryImporterForm.h"
 #include "LibraryWindow.h"
@@ -193,6 +194,25 @@ void clickOk(LibraryImporterForm *importer)
     QTest::mouseClick(importer->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
 }
 
+// Once the comparison has listed its rows, presses Ok; an import refused
+// leaves the dialog open, and it is cancelled. *listed tells whether the
+// rows came.
+void pressOkThenCancel(QDialog *dialog, bool *listed = nullptr)
+{
+    auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
+    QTimer::singleShot(0, dialog, [importer, listed] {
+        const bool came = QTest::qWaitFor(
+                [importer] { return importer->tabs()->tabText(4).contains('('); });
+        if (listed)
+            *listed = came;
+        if (came)
+            clickOk(importer);
+        if (importer->isVisible())
+            QTest::mouseClick(importer->buttons()->button(QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+    });
+}
+
 // Presses "Abort" of the importer's progress dialog once its label reads
 // the given text.
 class AbortPresser : public QObject
@@ -360,6 +380,10 @@ private slots:
     void sourceFileStaysAsItWas();
     void windowReadsSourceThroughOncePerImport_data();
     void windowReadsSourceThroughOncePerImport();
+    void comparisonReadsOnlyWhatItCompares_data();
+    void comparisonReadsOnlyWhatItCompares();
+    void damagedSourceNamesItsTable_data();
+    void damagedSourceNamesItsTable();
 
 private:
     // A pair made by "New database" and filled through SQLite.
@@ -1009,20 +1033,8 @@ void TestLibraryImporter::hostileSourceLeavesLibrary()
     ModalDriver driver;
     driver.expectFileDialog(QStringLiteral("Open database to import")).typePath(source);
     if (importerOpens) {
-        driver.expectDialog(
-                QStringLiteral("Import data: hostile.trd -> target.trd"), [](QDialog *dialog) {
-                    auto *importer = qobject_cast<LibraryImporterForm *>(dialog);
-                    QTimer::singleShot(0, dialog, [importer] {
-                        if (QTest::qWaitFor([importer] {
-                                return importer->tabs()->tabText(4).contains('(');
-                            }))
-                            clickOk(importer);
-                        // Refused: the dialog is still open.
-                        if (importer->isVisible())
-                            QTest::mouseClick(importer->buttons()->button(QDialogButtonBox::Cancel),
-                                              Qt::LeftButton);
-                    });
-                });
+        driver.expectDialog(QStringLiteral("Import data: hostile.trd -> target.trd"),
+                            [](QDialog *dialog) { pressOkThenCancel(dialog); });
     }
     auto &expected = driver.expectMessageBox(box).icon(QMessageBox::Critical);
     if (!reason.isEmpty())
@@ -1131,6 +1143,129 @@ void TestLibraryImporter::windowReadsSourceThroughOncePerImport()
     }
     QCOMPARE(scalar(m_target, "SELECT COUNT(*) FROM ExpressionPattern WHERE Id > 0").toInt(),
              2 + 2 + 8);
+}
+
+void TestLibraryImporter::comparisonReadsOnlyWhatItCompares_data()
+{
+    QTest::addColumn<bool>("indexed");
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<bool>("indexesMade");
+    // Against a new library only the wild types are compared: a few scans.
+    QTest::newRow("new library, indexed source") << true << false << false;
+    QTest::newRow("new library, source without indexes") << false << false << false;
+    // Against a copy every body plan and pattern: the children are indexed.
+    QTest::newRow("copy, indexed source") << true << true << false;
+    QTest::newRow("copy, source without indexes") << false << true << true;
+}
+
+void TestLibraryImporter::comparisonReadsOnlyWhatItCompares()
+{
+    QFETCH(bool, indexed);
+    QFETCH(bool, copy);
+    QFETCH(bool, indexesMade);
+    QVERIFY(!TestLibrary::create(m_source).isEmpty());
+    QVERIFY(TestLibrary::exec(m_source, generatedRows(24)));
+    if (copy) {
+        QFile::remove(m_target);
+        QVERIFY(QFile::copy(m_source, m_target));
+    } else {
+        QVERIFY(!TestLibrary::create(m_target).isEmpty());
+    }
+    if (!indexed)
+        QVERIFY(dropIndexes(m_source));
+    QVERIFY(openPair(m_target, m_source));
+    StatementTrace sourceTrace(m_sourceDb.get());
+    auto importer = startImporter();
+    QCOMPARE(importer->listedTotal() == 0, copy);
+
+    // Only the tables whose keys are listed are walked whole; the others
+    // are read as far as their first row.
+    QStringList counted;
+    int temporaryTables = 0;
+    for (const QString &statement : sourceTrace.statements()) {
+        if (statement.startsWith(QLatin1String("SELECT COUNT(*) FROM ")))
+            counted << statement.mid(21);
+        if (statement.startsWith(QLatin1String("CREATE TEMP TABLE")))
+            ++temporaryTables;
+    }
+    counted.sort();
+    QCOMPARE(counted,
+             QStringList({"ExpressionPattern", "Gene", "Morphology", "Publication", "Species"}));
+    QCOMPARE(m_sourceDb->temporaryChildIndexesMade(), temporaryTables);
+    QCOMPARE(temporaryTables > 0, indexesMade);
+}
+
+void TestLibraryImporter::damagedSourceNamesItsTable_data()
+{
+    QTest::addColumn<QString>("damaged");
+    QTest::addColumn<bool>("compared");
+    // Both pass the check, which reads only the first pages of such tables.
+    QTest::newRow("wild type's regions, met by the comparison") << "Region" << true;
+    QTest::newRow("pattern images, met by the import") << "ExpressionImage" << false;
+}
+
+void TestLibraryImporter::damagedSourceNamesItsTable()
+{
+    QFETCH(QString, damaged);
+    QFETCH(bool, compared);
+    QString error;
+    QString source;
+    if (damaged == QLatin1String("Region")) {
+        source = Testing::DamagedLibrary::create(
+                QStringLiteral("damaged.trd"), Testing::DamagedLibrary::damagedRegionPage, &error);
+    } else {
+        // Images of one pattern over many pages; the last page written
+        // holds the last of them.
+        source = TestLibrary::createWithoutIndexes(QStringLiteral("damaged.trd"));
+        QVERIFY(!source.isEmpty());
+        QVERIFY(TestLibrary::exec(
+                source,
+                QStringLiteral(
+                        "INSERT INTO Gene (Id, Name) VALUES (1, 'wnt');"
+                        "INSERT INTO Publication (Id, Title) VALUES (1, 'Worms');"
+                        "INSERT INTO ExpressionPattern (Id, Morphology, Gene, Publication) "
+                        "VALUES (1, 1, 1, 1);"
+                        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE "
+                        "i < 400) INSERT INTO ExpressionImage (ExpressionPattern, Name, Caption, "
+                        "Republishable, Evidence, Data) SELECT 1, 'a.png', 'c', 0, 2, "
+                        "zeroblob(400) FROM k;"),
+                &error));
+        QByteArray data = TestLibrary::bytes(source);
+        const int size
+                = TestLibrary::column(source, QStringLiteral("PRAGMA page_size")).value(0).toInt();
+        QVERIFY(size > 0 && data.size() > 8 * size);
+        data.replace(data.size() - size, size, QByteArray(size, '\xff'));
+        QVERIFY(TestLibrary::writeBytes(source, data));
+    }
+    QVERIFY2(!source.isEmpty(), qPrintable(error));
+    QVERIFY(!TestLibrary::create(m_target).isEmpty());
+    const QByteArray before = TestLibrary::bytes(m_target);
+    const QByteArray sourceBefore = TestLibrary::bytes(source);
+
+    LibraryWindow window(m_target);
+    window.show();
+    QTRY_VERIFY(window.windowTitle().startsWith(QLatin1String("target.trd")));
+    ModalDriver driver;
+    driver.expectFileDialog(QStringLiteral("Open database to import")).typePath(source);
+    // Damage met by the comparison is told as it runs, before the dialog
+    // is seen; the import's once Ok is pressed, the dialog staying open.
+    bool listed = false;
+    if (!compared) {
+        driver.expectDialog(QStringLiteral("Import data: damaged.trd -> target.trd"),
+                            [&listed](QDialog *dialog) { pressOkThenCancel(dialog, &listed); });
+    }
+    driver.expectMessageBox(QStringLiteral("Cannot import data"))
+            .icon(QMessageBox::Critical)
+            .textContains(QStringLiteral("The file damaged.trd cannot be imported: it is not a "
+                                         "complete library. The table %1 cannot be read (")
+                                  .arg(damaged));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QCOMPARE(listed, !compared);
+    QCOMPARE(TestLibrary::bytes(m_target), before);
+    QCOMPARE(TestLibrary::bytes(source), sourceBefore);
 }
 
 TARVEL_TEST_MAIN(TestLibraryImporter)
