@@ -1356,6 +1356,24 @@ void DB::dropTemporaryChildKeys()
     ++m_childKeysGeneration;
 }
 
+bool DB::indexesLeadWith(const QString &table, const QStringList &columns)
+{
+    if (!isOpen() || columns.isEmpty())
+        return false;
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT COUNT(DISTINCT lower(i.name)) FROM pragma_index_list(?) "
+                                 "AS l, pragma_index_info(l.name) AS i WHERE i.seqno = 0 AND "
+                                 "l.partial = 0 AND lower(i.name) IN (%1)")
+                          .arg(marks.join(QStringLiteral(", "))));
+    query.addBindValue(table);
+    for (const QString &column : columns)
+        query.addBindValue(column.toLower());
+    return query.exec() && query.next() && query.value(0).toInt() == columns.size();
+}
+
 QString DB::temporaryChildKeys(const QString &table, const QString &column, bool *scanned)
 {
     if (scanned)
@@ -1379,15 +1397,11 @@ QString DB::temporaryChildKeys(const QString &table, const QString &column, bool
         // the table's one key.
         QSqlQuery check(m_db);
         check.prepare(QStringLiteral(
-                "SELECT (SELECT COUNT(*) FROM pragma_index_list(?) AS l, "
-                "pragma_index_info(l.name) AS i WHERE i.seqno = 0 AND i.name = ? COLLATE NOCASE "
-                "AND l.partial = 0), (SELECT COUNT(*) = 1 AND SUM(name = 'Id' COLLATE NOCASE AND "
-                "upper(type) = 'INTEGER') = 1 FROM pragma_table_info(?) WHERE pk > 0)"));
+                "SELECT COUNT(*) = 1 AND SUM(name = 'Id' COLLATE NOCASE AND upper(type) = "
+                "'INTEGER') = 1 FROM pragma_table_info(?) WHERE pk > 0"));
         check.addBindValue(table);
-        check.addBindValue(column);
-        check.addBindValue(table);
-        if (!check.exec() || !check.next() || check.value(0).toInt() != 0
-            || check.value(1).toInt() != 1) {
+        if (indexesLeadWith(table, {column}) || !check.exec() || !check.next()
+            || check.value(0).toInt() != 1) {
             m_childKeys.insert(key, QString());
             m_childKeysStamp = changeStamp();
             return QString();

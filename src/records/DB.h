@@ -220,6 +220,10 @@ public:
                                         const QString &joinTable, const QString &parentColumn,
                                         int parentId);
 
+    // Each column leads an index of the file's table (not a partial one):
+    // rows found by it are found without reading the table.
+    bool indexesLeadWith(const QString &table, const QStringList &columns);
+
     // For a library read as it is (an import's source): child rows looked
     // up by a column that no index of the file leads with are found through
     // a temporary index of that column, kept in the connection's temporary

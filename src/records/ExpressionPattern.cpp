@@ -180,19 +180,6 @@ void ExpressionPattern::readUnread()
     readLightly(known.get());
 }
 
-bool ExpressionPattern::referencesIndexed(DB *db)
-{
-    if (!db || !db->isOpen())
-        return false;
-    QSqlQuery indexed(db->database());
-    return indexed.exec(QStringLiteral(
-                   "SELECT COUNT(DISTINCT lower(i.name)) FROM "
-                   "pragma_index_list('ExpressionPattern') "
-                   "AS l, pragma_index_info(l.name) AS i WHERE i.seqno = 0 AND l.partial = 0 AND "
-                   "lower(i.name) IN ('morphology', 'gene', 'publication')"))
-            && indexed.next() && indexed.value(0).toInt() == 3;
-}
-
 bool ExpressionPattern::findUnnamedReferences(DB *db, QSet<int> *ids)
 {
     // A light read of any other row gives both references without a fault.

@@ -62,10 +62,6 @@ public:
     // read on first use.
     enum Light { WithoutDrawingAndChildren };
     ExpressionPattern(Morphology *morphology, int id, DB *db, Light, References *known);
-    // The file's indexes lead with the morphology, the gene and the
-    // publication: they give a morphology's pattern ids and the references
-    // without reading a pattern's row.
-    static bool referencesIndexed(DB *db);
     // The patterns that must be read to tell whether they name a gene and a
     // publication, or what is wrong with them: the gene or publication
     // column holds no stored row's id. False when they could not be found.

@@ -273,7 +273,11 @@ void Morphology::loadUnreadPatterns()
     // Below a few hundred patterns the index scans cost more than the rows.
     const int scannedFrom = 200;
     bool found = false;
-    if (ExpressionPattern::referencesIndexed(db)) {
+    // Indexes that lead with the morphology, the gene and the publication
+    // give the ids and the references without reading a pattern's row.
+    if (db->indexesLeadWith(QString::fromLatin1(Schema::ExpressionPattern::table),
+                            {Schema::ExpressionPattern::Morphology, Schema::ExpressionPattern::Gene,
+                             Schema::ExpressionPattern::Publication})) {
         // The index alone gives the ids, and scans of the others the rows
         // to read.
         m_element.selectChildColumns({QStringLiteral("Id")}, Schema::ExpressionPattern::table);
