@@ -190,11 +190,16 @@ bool LibraryImporterForm::isReadableLibrary(DB *db, QString *reason)
         else
             continue;
         if (reason)
-            *reason = tr("The table %1 cannot be read (%2).").arg(name, failureReason(error));
+            *reason = unreadableTable(name, error);
         return false;
     }
     db->setReadThroughAt(stamp);
     return true;
+}
+
+QString LibraryImporterForm::unreadableTable(const QString &table, const QSqlError &error)
+{
+    return tr("The table %1 cannot be read (%2).").arg(table, failureReason(error));
 }
 
 bool LibraryImporterForm::findDamagedTable(DB *db, QString *reason)
@@ -207,8 +212,7 @@ bool LibraryImporterForm::findDamagedTable(DB *db, QString *reason)
             QSqlQuery count(db->database());
             if (count.exec(QString::fromLatin1(form).arg(name)) && count.next())
                 continue;
-            *reason = tr("The table %1 cannot be read (%2).")
-                              .arg(name, failureReason(count.lastError()));
+            *reason = unreadableTable(name, count.lastError());
             return true;
         }
     }

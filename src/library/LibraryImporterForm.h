@@ -148,6 +148,7 @@ private:
     // After damage was met: every table counted, through its smallest
     // index and through its own pages, for the one that cannot be read.
     static bool findDamagedTable(DB *db, QString *reason);
+    static QString unreadableTable(const QString &table, const QSqlError &error);
     QString notCompleteLibrary(const QString &reason) const;
     // What to tell of damage met in the source: the table that cannot be
     // read when one is found, otherwise the given text.
