@@ -38,31 +38,36 @@ namespace {
 const char *const tabNames[]
         = {"Morphologies", "Genes", "Species", "Publications", "ExpressionPatterns"};
 
+using Kind = LibraryImporterForm::Kind;
+const int noKeys = LibraryImporterForm::KindCount;
+
 // Every column the import reads, table by table; the tables whose keys the
-// comparison reads are walked whole by the check.
+// comparison lists have them read whole by the check. A key statement joins
+// only tables checked before its own.
 const struct
 {
     const char *table;
     const char *columns;
-    bool keys;
+    int keys;
 } readTables[] = {
-        {"Gene", "Id, Name, UniprotId, SmedGD, GenBankId", true},
-        {"Species", "Id, Name, UniprotId, PlanMineId", true},
-        {"Publication", "Id, Title, URL, Year", true},
-        {"Morphology", "Id, Name, Species", true},
-        {"Region", "Id, Morphology, Type", false},
-        {"RegionParam", "Id, Region, ParamInd, Value", false},
-        {"RegionsLink", "Id, FromRegion, ToRegion, Dist, Ratio, Ang", false},
-        {"Organ", "Id, Region, VecX, VecY, SpotOrgan, LineOrgan", false},
-        {"MorphologyImage", "Id, Morphology, Data", false},
-        {"ExpressionPattern", "Id, Morphology, Gene, Publication, Comment, Drawing, Color", true},
-        {"ExpressionPatternOrgan", "Id, ExpressionPattern, OrganExpression", false},
+        {"Gene", "Id, Name, UniprotId, SmedGD, GenBankId", LibraryImporterForm::Genes},
+        {"Species", "Id, Name, UniprotId, PlanMineId", LibraryImporterForm::Species},
+        {"Publication", "Id, Title, URL, Year", LibraryImporterForm::Publications},
+        {"Morphology", "Id, Name, Species", LibraryImporterForm::Morphologies},
+        {"Region", "Id, Morphology, Type", noKeys},
+        {"RegionParam", "Id, Region, ParamInd, Value", noKeys},
+        {"RegionsLink", "Id, FromRegion, ToRegion, Dist, Ratio, Ang", noKeys},
+        {"Organ", "Id, Region, VecX, VecY, SpotOrgan, LineOrgan", noKeys},
+        {"MorphologyImage", "Id, Morphology, Data", noKeys},
+        {"ExpressionPattern", "Id, Morphology, Gene, Publication, Comment, Drawing, Color",
+         LibraryImporterForm::ExpressionPatterns},
+        {"ExpressionPatternOrgan", "Id, ExpressionPattern, OrganExpression", noKeys},
         {"ExpressionImage", "Id, Name, ExpressionPattern, Caption, Republishable, Evidence, Data",
-         false},
-        {"AnnotatedOntologyTerm", "Id, ExpressionPattern, OntologyTerm, TermName", false},
-        {"RegionExpression", "Id, ExpressionPattern, RegionType, Percentage", false},
-        {"Evidence", "Id, Name, OntologyId", false},
-        {"OrganExpression", "Id, Name, Data", false},
+         noKeys},
+        {"AnnotatedOntologyTerm", "Id, ExpressionPattern, OntologyTerm, TermName", noKeys},
+        {"RegionExpression", "Id, ExpressionPattern, RegionType, Percentage", noKeys},
+        {"Evidence", "Id, Name, OntologyId", noKeys},
+        {"OrganExpression", "Id, Name, Data", noKeys},
 };
 
 // The wild types' body plans are compared in every import: for the
@@ -109,10 +114,17 @@ private:
 
 } // namespace
 
-LibraryImporterForm::LibraryImporterForm(DB *source, DB *target, QWidget *parent)
+LibraryImporterForm::SourceKeys::SourceKeys() = default;
+LibraryImporterForm::SourceKeys::SourceKeys(SourceKeys &&other) noexcept = default;
+LibraryImporterForm::SourceKeys &
+LibraryImporterForm::SourceKeys::operator=(SourceKeys &&other) noexcept = default;
+LibraryImporterForm::SourceKeys::~SourceKeys() = default;
+
+LibraryImporterForm::LibraryImporterForm(DB *source, DB *target, QWidget *parent, SourceKeys keys)
     : QDialog(parent)
     , m_source(source)
     , m_target(target)
+    , m_sourceKeys(std::move(keys))
     , m_loadingMorphology(std::make_unique<Morphology>())
 {
     m_sourceHadTemporaryIndexes = source->hasTemporaryChildIndexes();
@@ -164,7 +176,7 @@ void LibraryImporterForm::readSettings()
 
 int LibraryImporterForm::s_readThroughs = 0;
 
-bool LibraryImporterForm::isReadableLibrary(DB *db, QString *reason)
+bool LibraryImporterForm::isReadableLibrary(DB *db, QString *reason, SourceKeys *keys)
 {
     // Once for the window and its dialog.
     const DB::ChangeStamp stamp = db->changeStamp();
@@ -177,18 +189,22 @@ bool LibraryImporterForm::isReadableLibrary(DB *db, QString *reason)
         // tables only the import reads are read row by row as it goes, and
         // a damaged row there undoes the import.
         QSqlQuery first(db->database());
-        QSqlQuery count(db->database());
         QSqlError error;
         if (!first.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 1")
-                                .arg(QLatin1String(table.columns), name)))
+                                .arg(QLatin1String(table.columns), name))) {
             error = first.lastError();
-        // The comparison lists every key: a damaged key table shows here.
-        else if (table.keys
-                 && (!count.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(name))
-                     || !count.next()))
-            error = count.lastError();
-        else
+        } else if (table.keys != noKeys) {
+            // The comparison lists every key: a damaged key table shows
+            // here, and the keys read are the comparison's.
+            std::unique_ptr<KeyRows> &rows = keys->rows[table.keys];
+            rows = readKeys(Kind(table.keys), db);
+            if (rows->ran() && !rows->lastError().isValid())
+                continue;
+            error = rows->lastError();
+            rows.reset();
+        } else {
             continue;
+        }
         if (reason)
             *reason = unreadableTable(name, error);
         return false;
@@ -267,7 +283,7 @@ void LibraryImporterForm::populateElements()
 {
     SourceReading reading(m_source);
     QString reason;
-    if (!isReadableLibrary(m_source, &reason)) {
+    if (!isReadableLibrary(m_source, &reason, &m_sourceKeys)) {
         fail(notCompleteLibrary(reason));
         reading.finish();
         reportFailure();
@@ -278,8 +294,10 @@ void LibraryImporterForm::populateElements()
     // Each kind's source keys are read once; their rows are the steps.
     int total = 0;
     for (int kind = 0; kind < KindCount; ++kind) {
-        m_sourceKeys[kind] = readKeys(Kind(kind), m_source);
-        total += m_sourceKeys[kind]->size();
+        std::unique_ptr<KeyRows> &keys = m_sourceKeys.rows[kind];
+        if (!keys)
+            keys = readKeys(Kind(kind), m_source);
+        total += keys->size();
     }
     m_listedTotal = 0;
     QProgressDialog progress(tr("Comparing morphologies..."), tr("Abort"), 0, total, this);
@@ -314,8 +332,7 @@ void LibraryImporterForm::populateElements()
     const bool wasAborted = aborted();
     m_progress = nullptr;
     m_comparedMaps = m_maps;
-    for (std::unique_ptr<KeyRows> &keys : m_sourceKeys)
-        keys.reset();
+    m_sourceKeys = SourceKeys();
     reading.finish();
     if (!ok) {
         progress.close();
@@ -428,7 +445,7 @@ int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
     // target rows of that key. One source row thus finds the later target
     // row, a copy of a library finds each of its rows, and source rows
     // added after them are new.
-    const KeyRows &sourceKeys = *m_sourceKeys[kind];
+    const KeyRows &sourceKeys = *m_sourceKeys.rows[kind];
     const bool ran = sourceKeys.ran();
     const int sourceRows = ran ? sourceKeys.size() : 0;
     QHash<QString, int> sourceCounts;

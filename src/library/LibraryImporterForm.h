@@ -41,7 +41,20 @@ public:
     // The pages, in the order of their tabs.
     enum Kind { Morphologies, Genes, Species, Publications, ExpressionPatterns, KindCount };
 
-    LibraryImporterForm(DB *source, DB *target, QWidget *parent = nullptr);
+    // The source's key rows of each kind, as the check read them.
+    struct SourceKeys
+    {
+        SourceKeys();
+        SourceKeys(SourceKeys &&other) noexcept;
+        SourceKeys &operator=(SourceKeys &&other) noexcept;
+        ~SourceKeys();
+        std::unique_ptr<KeyRows> rows[KindCount];
+    };
+
+    // The keys given are those the check read for this source: they are
+    // used while its file stays as it was.
+    LibraryImporterForm(DB *source, DB *target, QWidget *parent = nullptr,
+                        SourceKeys keys = SourceKeys());
     ~LibraryImporterForm() override;
 
     TablesWidget *page(Kind kind) const { return m_pages[kind]; }
@@ -54,11 +67,11 @@ public:
     void setProgressMinimumDuration(int ms) { m_progressDelay = ms; }
 
     // Whether the tables of a library can be read by the import: each has
-    // the columns read and a first row that reads, and the tables of the
-    // compared keys read whole; false with the reason when one is missing
-    // or unreadable. A library found so is not checked again until its
-    // file changes.
-    static bool isReadableLibrary(DB *db, QString *reason);
+    // the columns read and a first row that reads, and the keys the
+    // comparison lists read whole, into keys; false with the reason when
+    // one is missing or unreadable. A library found so is not checked
+    // again until its file changes, and keys are then left as they are.
+    static bool isReadableLibrary(DB *db, QString *reason, SourceKeys *keys);
     // How often the check read the tables of a library.
     static int readThroughCount() { return s_readThroughs; }
     // How often a progress dialog of the importer was moved on (each move
@@ -174,9 +187,9 @@ private:
     bool m_sourceHadTemporaryIndexes = false;
     int m_listedTotal = 0;
 
-    // The source's key rows of each kind (id, key), read once before the
-    // comparison.
-    std::unique_ptr<KeyRows> m_sourceKeys[KindCount];
+    // The source's key rows of each kind (id, key), read once by the check
+    // before the comparison.
+    SourceKeys m_sourceKeys;
 
     Maps m_maps;
     // What the comparison left in the maps: an import that does not finish

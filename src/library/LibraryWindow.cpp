@@ -862,7 +862,9 @@ void LibraryWindow::importDB()
         if (checkDBVersion(source.get(), source->isReadOnly() || !QFileInfo(name).isWritable())) {
             source->setStatementDeadline(0);
             QString reason;
-            if (!LibraryImporterForm::isReadableLibrary(source.get(), &reason)) {
+            // The keys the check reads are the comparison's own.
+            LibraryImporterForm::SourceKeys keys;
+            if (!LibraryImporterForm::isReadableLibrary(source.get(), &reason, &keys)) {
                 showBox(QMessageBox::Critical, tr("Cannot import database"),
                         tr("The file %1 is not a complete library: %2")
                                 .arg(QFileInfo(name).fileName(), reason),
@@ -870,7 +872,7 @@ void LibraryWindow::importDB()
                 break;
             }
             {
-                LibraryImporterForm importer(source.get(), db, this);
+                LibraryImporterForm importer(source.get(), db, this, std::move(keys));
                 importer.exec();
             }
             updateDBState();

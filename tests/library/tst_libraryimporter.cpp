@@ -975,6 +975,10 @@ void TestLibraryImporter::hostileSourceLeavesLibrary_data()
     QTest::newRow("damaged pattern table")
             << "damaged"
             << "Cannot import database" << false << "ExpressionPattern";
+    // A key table is read whole before the dialog opens.
+    QTest::newRow("pattern table damaged past its first page")
+            << "damaged deep"
+            << "Cannot import database" << false << "The table ExpressionPattern cannot be read";
     QTest::newRow("table missing") << "missing table"
                                    << "Cannot import database" << false << "ExpressionImage";
     QTest::newRow("gene without a name") << "null name"
@@ -1000,6 +1004,24 @@ void TestLibraryImporter::hostileSourceLeavesLibrary()
     } else if (kind == QLatin1String("damaged")) {
         QVERIFY(!TestLibrary::createWithDamagedTable(source, QStringLiteral("ExpressionPattern"))
                          .isEmpty());
+    } else if (kind == QLatin1String("damaged deep")) {
+        // Patterns over many pages, written last: the file's last page
+        // holds the last of them.
+        QVERIFY(!TestLibrary::createWithoutIndexes(source).isEmpty());
+        QVERIFY(TestLibrary::exec(
+                source,
+                QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (1, 'wnt');"
+                               "INSERT INTO Publication (Id, Title) VALUES (1, 'Worms');"
+                               "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k "
+                               "WHERE i < 400) INSERT INTO ExpressionPattern (Morphology, Gene, "
+                               "Publication, Comment, Color) SELECT 1, 1, 1, "
+                               "hex(zeroblob(100)), '#00ff00' FROM k;")));
+        QByteArray data = TestLibrary::bytes(source);
+        const int size
+                = TestLibrary::column(source, QStringLiteral("PRAGMA page_size")).value(0).toInt();
+        QVERIFY(size > 0 && data.size() > 8 * size);
+        data.replace(data.size() - size, size, QByteArray(size, '\xff'));
+        QVERIFY(TestLibrary::writeBytes(source, data));
     } else {
         QVERIFY(!TestLibrary::create(source).isEmpty());
         const QString bent = QStringLiteral(
@@ -1178,19 +1200,24 @@ void TestLibraryImporter::comparisonReadsOnlyWhatItCompares()
     auto importer = startImporter();
     QCOMPARE(importer->listedTotal() == 0, copy);
 
-    // Only the tables whose keys are listed are walked whole; the others
-    // are read as far as their first row.
+    // The tables whose keys are listed are walked whole by their key
+    // statements alone, and none is counted besides; the others are read
+    // as far as their first row.
     QStringList counted;
+    QStringList firstRows;
     int temporaryTables = 0;
     for (const QString &statement : sourceTrace.statements()) {
         if (statement.startsWith(QLatin1String("SELECT COUNT(*) FROM ")))
-            counted << statement.mid(21);
+            counted << statement;
+        if (statement.endsWith(QLatin1String(" LIMIT 1")))
+            firstRows << statement.section(QLatin1Char(' '), -3, -3);
         if (statement.startsWith(QLatin1String("CREATE TEMP TABLE")))
             ++temporaryTables;
     }
-    counted.sort();
-    QCOMPARE(counted,
-             QStringList({"ExpressionPattern", "Gene", "Morphology", "Publication", "Species"}));
+    QCOMPARE(counted, QStringList());
+    QCOMPARE(firstRows.size(), 16);
+    firstRows.removeDuplicates();
+    QCOMPARE(firstRows.size(), 16);
     QCOMPARE(m_sourceDb->temporaryChildIndexesMade(), temporaryTables);
     QCOMPARE(temporaryTables > 0, indexesMade);
 }
@@ -1531,9 +1558,8 @@ void TestLibraryImporter::comparisonReadsEachKeyOnce()
         QCOMPARE(runs(sourceTrace, QLatin1String(query)), 1);
         QCOMPARE(runs(targetTrace, QLatin1String(query)), 1);
     }
-    // Only the check that the source is readable counts its tables.
-    for (const char *table : {"ExpressionPattern", "Publication", "Species", "Gene", "Morphology"})
-        QCOMPARE(sourceTrace.statements().count(
-                         QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)),
-                 1);
+    // The check that the source is readable reads them, and counts nothing.
+    for (const QString &statement : sourceTrace.statements())
+        QVERIFY2(!statement.startsWith(QLatin1String("SELECT COUNT(*) FROM ")),
+                 qPrintable(statement));
 }
