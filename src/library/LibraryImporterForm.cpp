@@ -114,12 +114,6 @@ private:
 
 } // namespace
 
-LibraryImporterForm::SourceKeys::SourceKeys() = default;
-LibraryImporterForm::SourceKeys::SourceKeys(SourceKeys &&other) noexcept = default;
-LibraryImporterForm::SourceKeys &
-LibraryImporterForm::SourceKeys::operator=(SourceKeys &&other) noexcept = default;
-LibraryImporterForm::SourceKeys::~SourceKeys() = default;
-
 LibraryImporterForm::LibraryImporterForm(DB *source, DB *target, QWidget *parent, SourceKeys keys)
     : QDialog(parent)
     , m_source(source)
@@ -196,7 +190,7 @@ bool LibraryImporterForm::isReadableLibrary(DB *db, QString *reason, SourceKeys 
         } else if (table.keys != noKeys) {
             // The comparison lists every key: a damaged key table shows
             // here, and the keys read are the comparison's.
-            std::unique_ptr<KeyRows> &rows = keys->rows[table.keys];
+            std::shared_ptr<const KeyRows> &rows = keys->rows[table.keys];
             rows = readKeys(Kind(table.keys), db);
             if (rows->ran() && !rows->lastError().isValid())
                 continue;
@@ -294,7 +288,7 @@ void LibraryImporterForm::populateElements()
     // Each kind's source keys are read once; their rows are the steps.
     int total = 0;
     for (int kind = 0; kind < KindCount; ++kind) {
-        std::unique_ptr<KeyRows> &keys = m_sourceKeys.rows[kind];
+        std::shared_ptr<const KeyRows> &keys = m_sourceKeys.rows[kind];
         if (!keys)
             keys = readKeys(Kind(kind), m_source);
         total += keys->size();
@@ -414,10 +408,10 @@ QString LibraryImporterForm::keyStatement(Kind kind)
             Schema::ExpressionPattern::Gene, Schema::ExpressionPattern::Publication);
 }
 
-std::unique_ptr<KeyRows> LibraryImporterForm::readKeys(Kind kind, DB *db)
+std::shared_ptr<const KeyRows> LibraryImporterForm::readKeys(Kind kind, DB *db)
 {
     // SQLite's own steps: thousands of key rows, no driver's variants.
-    return std::make_unique<KeyRows>(db, keyStatement(kind));
+    return std::make_shared<const KeyRows>(db, keyStatement(kind));
 }
 
 int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
@@ -426,7 +420,7 @@ int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
     QHash<int, QString> targetNames;
     QHash<QString, QList<int>> targetIds;
     {
-        const std::unique_ptr<KeyRows> keys = readKeys(kind, m_target);
+        const std::shared_ptr<const KeyRows> keys = readKeys(kind, m_target);
         if (!keys->ran() || keys->lastError().isValid()) {
             fail(withFailureReason(tr("The open library cannot be read"), m_target));
             return -1;
@@ -445,15 +439,23 @@ int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
     // target rows of that key. One source row thus finds the later target
     // row, a copy of a library finds each of its rows, and source rows
     // added after them are new.
-    const KeyRows &sourceKeys = *m_sourceKeys.rows[kind];
+    const std::shared_ptr<const KeyRows> keys = m_sourceKeys.rows[kind];
+    const KeyRows &sourceKeys = *keys;
     const bool ran = sourceKeys.ran();
     const int sourceRows = ran ? sourceKeys.size() : 0;
     QHash<QString, int> sourceCounts;
-    sourceCounts.reserve(sourceRows);
-    for (int row = 0; row < sourceRows; ++row) {
-        // Only keys the target holds are matched.
-        if (!sourceKeys.isNull(row) && targetIds.contains(sourceKeys.key(row)))
-            ++sourceCounts[sourceKeys.key(row)];
+    // Only keys the target holds are matched: against an empty target no
+    // key is looked at.
+    const bool matching = !targetIds.isEmpty();
+    if (matching) {
+        sourceCounts.reserve(sourceRows);
+        for (int row = 0; row < sourceRows; ++row) {
+            if (sourceKeys.isNull(row))
+                continue;
+            const QString key = sourceKeys.key(row);
+            if (targetIds.contains(key))
+                ++sourceCounts[key];
+        }
     }
     QHash<QString, int> sourceSeen;
 
@@ -461,33 +463,38 @@ int LibraryImporterForm::compareKind(Kind kind, IdMap *map, const Equal &equal)
         fail(withFailureReason(tr("The library to import cannot be read"), m_source));
         return -1;
     }
-    // The rows are listed in one go, as the pages are filled.
-    QVector<QPair<QString, int>> added, modified;
+    // The rows are listed in one go, as the pages are filled; their keys are
+    // made into texts when a page shows them.
+    QVector<int> added, modified;
     for (int next = 0; next < sourceRows && !aborted(); ++next) {
         advance();
         // A row without id or key cannot be matched nor imported by itself.
         if (sourceKeys.isNull(next))
             continue;
+        if (!matching) {
+            added.append(next);
+            continue;
+        }
         const int sourceId = sourceKeys.id(next);
-        const QString &key = sourceKeys.key(next);
+        const QString key = sourceKeys.key(next);
         const auto candidates = targetIds.constFind(key);
         const int count = candidates == targetIds.constEnd() ? 0 : int(candidates->size());
         const int index
                 = count == 0 ? 0 : sourceSeen[key]++ + std::max(0, count - sourceCounts.value(key));
         if (count == 0 || index < 0 || index >= count) {
-            added.append(qMakePair(key, sourceId));
+            added.append(next);
             continue;
         }
         const int targetId = candidates->at(index);
         map->insert(sourceId, targetId);
         targetNames.remove(targetId);
         if (!equal(sourceId, targetId))
-            modified.append(qMakePair(key, sourceId));
+            modified.append(next);
         if (m_source->isCorrupt() || m_target->isCorrupt())
             break;
     }
-    page->addRows(TablesWidget::Modified, modified);
-    page->addRows(TablesWidget::New, added);
+    page->addRows(TablesWidget::Modified, keys, modified);
+    page->addRows(TablesWidget::New, keys, added);
     if (sourceKeys.lastError().isValid() || m_source->isCorrupt()) {
         fail(sourceDamage(withFailureReason(
                 tr("The library to import is damaged and cannot be read"), m_source)));

@@ -44,11 +44,7 @@ public:
     // The source's key rows of each kind, as the check read them.
     struct SourceKeys
     {
-        SourceKeys();
-        SourceKeys(SourceKeys &&other) noexcept;
-        SourceKeys &operator=(SourceKeys &&other) noexcept;
-        ~SourceKeys();
-        std::unique_ptr<KeyRows> rows[KindCount];
+        std::shared_ptr<const KeyRows> rows[KindCount];
     };
 
     // The keys given are those the check read for this source: they are
@@ -103,7 +99,7 @@ private:
     static QString keyStatement(Kind kind);
     // Every key row of a kind; not run when the statement could not run,
     // with the error when a row could not be read.
-    static std::unique_ptr<KeyRows> readKeys(Kind kind, DB *db);
+    static std::shared_ptr<const KeyRows> readKeys(Kind kind, DB *db);
     int compareKind(Kind kind, IdMap *map, const Equal &equal);
     bool samePattern(int sourceId, int targetId);
 

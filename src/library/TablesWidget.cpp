@@ -1,5 +1,6 @@
 #include "TablesWidget.h"
 
+#include "KeyRows.h"
 #include "TabSwitchKeys.h"
 
 #include <QGridLayout>
@@ -48,6 +49,7 @@ void LibraryImporterForm::TablesWidget::build()
         if (isVisible())
             m_tables[i]->show();
     }
+    m_keys.clear();
     // Made after the dialog's buttons, they still come before them.
     if (m_tabBefore) {
         QWidget::setTabOrder(m_tabBefore, m_tables[Modified]);
@@ -82,14 +84,39 @@ void LibraryImporterForm::TablesWidget::addRow(Table which, const QString &key, 
 void LibraryImporterForm::TablesWidget::addRows(Table which,
                                                 const QVector<QPair<QString, int>> &rows)
 {
+    QVector<Waiting> added;
+    added.reserve(rows.size());
+    for (const auto &row : rows)
+        added.append({row.second, -1, -1, row.first});
     if (isBuilt())
-        fill(m_tables[which], which, rows);
+        fill(m_tables[which], which, added);
     else
-        m_waiting[which] += rows;
+        m_waiting[which] += added;
+}
+
+void LibraryImporterForm::TablesWidget::addRows(Table which,
+                                                const std::shared_ptr<const KeyRows> &keys,
+                                                const QVector<int> &keyRows)
+{
+    if (keyRows.isEmpty())
+        return;
+    if (m_keys.empty() || m_keys.back() != keys)
+        m_keys.push_back(keys);
+    const int source = int(m_keys.size()) - 1;
+    QVector<Waiting> added;
+    added.reserve(keyRows.size());
+    for (int row : keyRows)
+        added.append({keys->id(row), source, row, QString()});
+    if (isBuilt()) {
+        fill(m_tables[which], which, added);
+        m_keys.clear();
+    } else {
+        m_waiting[which] += added;
+    }
 }
 
 void LibraryImporterForm::TablesWidget::fill(QTableWidget *table, Table which,
-                                             const QVector<QPair<QString, int>> &rows)
+                                             const QVector<Waiting> &rows) const
 {
     if (rows.isEmpty())
         return;
@@ -97,10 +124,12 @@ void LibraryImporterForm::TablesWidget::fill(QTableWidget *table, Table which,
     // One insertion of all rows, not one per row.
     table->setRowCount(first + rows.size());
     for (int i = 0; i < rows.size(); ++i) {
-        auto *item = new QTableWidgetItem(rows.at(i).first);
+        const Waiting &row = rows.at(i);
+        auto *item = new QTableWidgetItem(row.keys < 0 ? row.key
+                                                       : m_keys[size_t(row.keys)]->key(row.keyRow));
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(which == Deleted ? Qt::Unchecked : Qt::Checked);
-        item->setData(Qt::UserRole, rows.at(i).second);
+        item->setData(Qt::UserRole, row.id);
         table->setItem(first + i, 0, item);
     }
 }
@@ -129,7 +158,7 @@ bool LibraryImporterForm::TablesWidget::isTicked(Table which, int row) const
 int LibraryImporterForm::TablesWidget::rowId(Table which, int row) const
 {
     if (!isBuilt())
-        return row >= 0 && row < m_waiting[which].size() ? m_waiting[which].at(row).second : 0;
+        return row >= 0 && row < m_waiting[which].size() ? m_waiting[which].at(row).id : 0;
     const QTableWidgetItem *item = m_tables[which]->item(row, 0);
     return item ? item->data(Qt::UserRole).toInt() : 0;
 }

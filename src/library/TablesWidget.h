@@ -2,6 +2,9 @@
 
 #include "LibraryImporterForm.h"
 
+#include <memory>
+#include <vector>
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -35,6 +38,10 @@ public:
     void addRow(Table which, const QString &key, int id);
     // Rows (key, id) at the end of a table, in one go.
     void addRows(Table which, const QVector<QPair<QString, int>> &rows);
+    // The given rows of keys at the end of a table, each with its id; their
+    // key texts are made only when the tables are.
+    void addRows(Table which, const std::shared_ptr<const KeyRows> &keys,
+                 const QVector<int> &keyRows);
     int rowCount() const;
     int rowCount(Table which) const;
     bool isTicked(Table which, int row) const;
@@ -46,13 +53,24 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // A row added before the tables are made: its key, or the row of the
+    // key rows (m_keys[keys]) that holds it.
+    struct Waiting
+    {
+        int id;
+        int keys;
+        int keyRow;
+        QString key;
+    };
+
     static QTableWidget *createTable(QWidget *parent);
-    static void fill(QTableWidget *table, Table which, const QVector<QPair<QString, int>> &rows);
+    void fill(QTableWidget *table, Table which, const QVector<Waiting> &rows) const;
 
     QWidget *m_tabBefore;
     QLabel *m_labels[TableCount] = {};
     QTableWidget *m_tables[TableCount] = {};
-    QVector<QPair<QString, int>> m_waiting[TableCount];
+    QVector<Waiting> m_waiting[TableCount];
+    std::vector<std::shared_ptr<const KeyRows>> m_keys;
 };
 
 } // namespace KestrinLab

@@ -2,6 +2,7 @@
 
 #include "DB.h"
 
+#include <cstring>
 #include <sqlite3.h>
 
 #include <QSqlDriver>
@@ -48,21 +49,46 @@ KeyRows::KeyRows(DB *db, const QString &sql)
         // taken as they are; anything else as the model converts it.
         if (sqlite3_column_type(statement, 0) == SQLITE_INTEGER
             && sqlite3_column_type(statement, 1) == SQLITE_TEXT) {
-            m_rows.push_back({int(sqlite3_column_int64(statement, 0)), false,
-                              QString::fromUtf8(reinterpret_cast<const char *>(
-                                                        sqlite3_column_text(statement, 1)),
-                                                sqlite3_column_bytes(statement, 1))});
+            const int size = sqlite3_column_bytes(statement, 1);
+            m_rows.push_back(
+                    {int(sqlite3_column_int64(statement, 0)), false, size,
+                     keep(reinterpret_cast<const char *>(sqlite3_column_text(statement, 1)),
+                          size)});
             continue;
         }
         const QVariant id = value(statement, 0);
         const QVariant key = value(statement, 1);
-        m_rows.push_back({id.toInt(), id.isNull() || key.isNull(), key.toString()});
+        const QByteArray text = key.toString().toUtf8();
+        m_rows.push_back({id.toInt(), id.isNull() || key.isNull(), int(text.size()),
+                          keep(text.constData(), int(text.size()))});
     }
     if (result != SQLITE_DONE) {
         m_error = failure(result, "Unable to fetch row");
         db->noteError(m_error);
     }
     sqlite3_finalize(statement);
+}
+
+const char *KeyRows::keep(const char *text, int size)
+{
+    // Blocks of 256 KiB; a longer key has a block of its own.
+    const int blockSize = 256 * 1024;
+    if (size <= 0)
+        return "";
+    if (size > m_blockFree) {
+        if (size > blockSize / 4) {
+            m_blocks.emplace_back(new char[size_t(size)]);
+            memcpy(m_blocks.back().get(), text, size_t(size));
+            return m_blocks.back().get();
+        }
+        m_blocks.emplace_back(new char[blockSize]);
+        m_blockEnd = m_blocks.back().get() + blockSize;
+        m_blockFree = blockSize;
+    }
+    char *copy = m_blockEnd - m_blockFree;
+    memcpy(copy, text, size_t(size));
+    m_blockFree -= size;
+    return copy;
 }
 
 QVariant KeyRows::value(sqlite3_stmt *statement, int column)
