@@ -179,25 +179,30 @@ bool LibraryImporterForm::isReadableLibrary(DB *db, QString *reason, SourceKeys 
     ++s_readThroughs;
     for (const auto &table : readTables) {
         const QString name = QLatin1String(table.table);
-        // The columns the import reads and the table's first row. The
-        // tables only the import reads are read row by row as it goes, and
-        // a damaged row there undoes the import.
+        // The columns the import reads and the table's first row, whose
+        // values (pictures among them) are left unread. The tables only
+        // the import reads are read row by row as it goes, and a damaged
+        // row there undoes the import.
+        QStringList kinds;
+        for (const QString &column : QString::fromLatin1(table.columns).split(QLatin1String(", ")))
+            kinds << QStringLiteral("typeof(%1)").arg(column);
         QSqlQuery first(db->database());
         QSqlError error;
         if (!first.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 1")
-                                .arg(QLatin1String(table.columns), name))) {
+                                .arg(kinds.join(QLatin1String(", ")), name))) {
             error = first.lastError();
-        } else if (table.keys != noKeys) {
+        } else if (table.keys == noKeys) {
+            continue;
+        } else {
             // The comparison lists every key: a damaged key table shows
             // here, and the keys read are the comparison's.
+            first.finish();
             std::shared_ptr<const KeyRows> &rows = keys->rows[table.keys];
             rows = readKeys(Kind(table.keys), db);
             if (rows->ran() && !rows->lastError().isValid())
                 continue;
             error = rows->lastError();
             rows.reset();
-        } else {
-            continue;
         }
         if (reason)
             *reason = unreadableTable(name, error);

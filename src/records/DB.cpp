@@ -1287,6 +1287,29 @@ DB::SharedQuery DB::listedChildQuery(const QStringList &columns, const QString &
     return cachedQuery(sql, {QString::fromLatin1(ids)});
 }
 
+DB::SharedQuery DB::listedChildQueryThrough(const QString &childTable, const ChildRows &joinRows,
+                                            const ChildRows &childRows, int parentId)
+{
+    QByteArray ids = "[";
+    for (auto join
+         = std::lower_bound(joinRows.begin(), joinRows.end(), std::make_pair(parentId, INT_MIN));
+         join != joinRows.end() && join->first == parentId; ++join) {
+        for (auto row = std::lower_bound(childRows.begin(), childRows.end(),
+                                         std::make_pair(join->second, INT_MIN));
+             row != childRows.end() && row->first == join->second; ++row) {
+            if (ids.size() > 1)
+                ids += ',';
+            ids += QByteArray::number(row->second);
+        }
+    }
+    ids += ']';
+    // In the order of the list, as the ordered join gives them.
+    return cachedQuery(QStringLiteral("SELECT %1.* FROM json_each(?) AS ChildKeys CROSS JOIN %1 ON "
+                                      "%1.Id = ChildKeys.value")
+                               .arg(childTable),
+                       {QString::fromLatin1(ids)});
+}
+
 DB::SharedQuery DB::cachedChildQueryThrough(const QString &childTable, const QString &childColumn,
                                             const QString &joinTable, const QString &parentColumn,
                                             int parentId)
@@ -1295,6 +1318,12 @@ DB::SharedQuery DB::cachedChildQueryThrough(const QString &childTable, const QSt
     bool childScanned = false;
     const QString joinKeys = temporaryChildKeys(joinTable, parentColumn, &joinScanned);
     const QString childKeys = temporaryChildKeys(childTable, childColumn, &childScanned);
+    if (joinKeys.isEmpty() && childKeys.isEmpty() && joinScanned && childScanned) {
+        const ChildRows *joinRows = scannedChildRows(joinTable, parentColumn);
+        const ChildRows *childRows = joinRows ? scannedChildRows(childTable, childColumn) : nullptr;
+        if (childRows)
+            return listedChildQueryThrough(childTable, *joinRows, *childRows, parentId);
+    }
     if (joinKeys.isEmpty() && childKeys.isEmpty() && (joinScanned || childScanned)) {
         // Without an index the plan is SQLite's choice: the order is told.
         return cachedQuery(QStringLiteral("SELECT DISTINCT %1.* FROM %3 INNER JOIN %1 ON %1.%2 = "

@@ -268,6 +268,10 @@ private:
     const ChildRows *scannedChildRows(const QString &table, const QString &column);
     SharedQuery listedChildQuery(const QStringList &columns, const QString &childTable,
                                  const ChildRows &rows, int parentId, const QString &orderColumn);
+    // The child rows of a parent's join rows, join row by join row, each
+    // one's in id order.
+    SharedQuery listedChildQueryThrough(const QString &childTable, const ChildRows &joinRows,
+                                        const ChildRows &childRows, int parentId);
     void dropTemporaryChildKeys();
 
     void fetchAll(QSqlQueryModel *model);
