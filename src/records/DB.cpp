@@ -1,6 +1,7 @@
 #include "DB.h"
 
 #include "RecordsLogging.h"
+#include "ScanPageCache.h"
 #include "Schema.h"
 #include "failureReason.h"
 
@@ -1250,6 +1251,7 @@ const DB::ChildRows *DB::scannedChildRows(const QString &table, const QString &c
     }
     ChildRows rows;
     int result;
+    const ScanPageCache cache(connection);
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
         // Only what "Parent = id" finds: whole numbers.
         const int type = sqlite3_column_type(statement, 0);

@@ -1,6 +1,7 @@
 #include "KeyRows.h"
 
 #include "DB.h"
+#include "ScanPageCache.h"
 
 #include <cstring>
 #include <sqlite3.h>
@@ -43,19 +44,7 @@ KeyRows::KeyRows(DB *db, const QString &sql)
         return;
     }
     m_ran = true;
-    // Read once, start to end: a small page cache for the while. A full one
-    // fills megabytes of fresh memory, which takes longer to touch than the
-    // pages take to read.
-    int cacheSize = 0;
-    {
-        sqlite3_stmt *pragma = nullptr;
-        if (sqlite3_prepare_v2(connection, "PRAGMA cache_size", -1, &pragma, nullptr) == SQLITE_OK
-            && sqlite3_step(pragma) == SQLITE_ROW)
-            cacheSize = sqlite3_column_int(pragma, 0);
-        sqlite3_finalize(pragma);
-    }
-    if (cacheSize != 0)
-        sqlite3_exec(connection, "PRAGMA cache_size = 32", nullptr, nullptr, nullptr);
+    const ScanPageCache cache(connection);
     int result;
     while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
         // An integer id and a text key, as nearly every row has them, are
@@ -80,10 +69,6 @@ KeyRows::KeyRows(DB *db, const QString &sql)
         db->noteError(m_error);
     }
     sqlite3_finalize(statement);
-    if (cacheSize != 0) {
-        const QByteArray restore = "PRAGMA cache_size = " + QByteArray::number(cacheSize);
-        sqlite3_exec(connection, restore.constData(), nullptr, nullptr, nullptr);
-    }
 }
 
 const char *KeyRows::keep(const char *text, int size)

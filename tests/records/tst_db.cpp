@@ -1,5 +1,6 @@
 #include "DB.h"
 #include "Gene.h"
+#include "KeyRows.h"
 #include "StatementTrace.h"
 #include "TestMain.h"
 #include "WarningLog.h"
@@ -94,6 +95,8 @@ private slots:
     void twoDatabases();
     void brokenRulesAreLogged_data();
     void brokenRulesAreLogged();
+    void keyRows_data();
+    void keyRows();
 };
 
 void TestDB::operations_data()
@@ -731,6 +734,71 @@ void TestDB::brokenRulesAreLogged()
         QCOMPARE(log.lines().size(), 1);
         QVERIFY2(log.lines().first().startsWith(warning), qPrintable(log.lines().first()));
     }
+}
+
+void TestDB::keyRows_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<bool>("ran");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<bool>("failed");
+    // Keys as a model gives them; a row with a NULL key is null.
+    QTest::newRow("texts") << "SELECT Id, Name FROM T ORDER BY Id" << false << true
+                           << QStringList({"a", "O'Brien", ""}) << false;
+    QTest::newRow("numbers") << "SELECT Id, Value FROM T ORDER BY Id" << false << true
+                             << QStringList({"", "1.5", "2"}) << false;
+    QTest::newRow("no key column") << "SELECT Id FROM T" << false << false << QStringList() << true;
+    QTest::newRow("damaged page") << "SELECT Id, Name FROM D" << true << true << QStringList()
+                                  << true;
+}
+
+void TestDB::keyRows()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, damaged);
+    QFETCH(bool, ran);
+    QFETCH(QStringList, keys);
+    QFETCH(bool, failed);
+    const QString path = QStringLiteral("fixture.trd");
+    if (damaged) {
+        {
+            DB db;
+            QCOMPARE(db.open(path), DB::Opened);
+            QSqlQuery q(db.database());
+            QVERIFY(q.exec(
+                    QStringLiteral("CREATE TABLE D (Id INTEGER PRIMARY KEY, Name VARCHAR)")));
+            QVERIFY(q.exec(QStringLiteral(
+                    "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < "
+                    "400) INSERT INTO D SELECT i, hex(zeroblob(100)) FROM k")));
+        }
+        // The last page written holds the last rows.
+        QByteArray bytes = fileBytes(path);
+        QVERIFY(bytes.size() > 8 * 4096);
+        bytes.replace(bytes.size() - 4096, 4096, QByteArray(4096, '\xff'));
+        writeBytes(path, bytes);
+    }
+    DB db;
+    QCOMPARE(db.open(path), DB::Opened);
+    QSqlQuery pragma(db.database());
+    QVERIFY(pragma.exec(QStringLiteral("PRAGMA cache_size = -3000")));
+    const KeyRows rows(&db, sql);
+    QCOMPARE(rows.ran(), ran);
+    QCOMPARE(rows.lastError().isValid(), failed);
+    if (damaged) {
+        QVERIFY(rows.size() < 400);
+    } else {
+        QStringList read;
+        for (int row = 0; row < rows.size(); ++row) {
+            QCOMPARE(rows.id(row), row + 1);
+            QCOMPARE(rows.isNull(row), rows.key(row).isEmpty());
+            read << rows.key(row);
+        }
+        QCOMPARE(read, keys);
+    }
+    // The small cache of the read is the connection's no longer.
+    QVERIFY(pragma.exec(QStringLiteral("PRAGMA cache_size")) && pragma.next());
+    QCOMPARE(pragma.value(0).toInt(), -3000);
 }
 
 TARVEL_TEST_GUILESS_MAIN(TestDB)
