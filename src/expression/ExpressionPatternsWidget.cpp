@@ -44,7 +44,10 @@ ExpressionPatternsWidget::ExpressionPatternsWidget(Morphology *morphology, DB *d
         // The first cards, as many as a wide pane shows, are built as the
         // dialog opens; the others are made as they come into sight.
         const int builtAtOnce = 4;
-        m_patterns = morphology->expressionPatterns();
+        // The patterns themselves are made as their cards are, or a check
+        // or a change of the row needs them.
+        for (int i = 0, count = morphology->expressionPatternCount(); i < count; ++i)
+            m_patterns << nullptr;
         m_cards.fill(nullptr, m_patterns.size());
         for (int i = 0; i < m_patterns.size() && i < builtAtOnce; ++i)
             makeCard(i, ExpressionPatternWidget::BuiltNow);
@@ -74,7 +77,7 @@ ExpressionPatternsWidget::makeCard(int index, ExpressionPatternWidget::Contents 
 {
     if (ExpressionPatternWidget *made = m_cards.at(index))
         return made;
-    auto *card = new ExpressionPatternWidget(m_patterns.at(index), db, m_box, contents);
+    auto *card = new ExpressionPatternWidget(patternAt(index), db, m_box, contents);
     connect(card, &ExpressionPatternWidget::copyMe, this,
             &ExpressionPatternsWidget::copyExpressionPatternWidget);
     connect(card, &ExpressionPatternWidget::removeMe, this,
@@ -87,6 +90,25 @@ ExpressionPatternsWidget::makeCard(int index, ExpressionPatternWidget::Contents 
             &ExpressionPatternsWidget::limitViews);
     m_cards[index] = card;
     return card;
+}
+
+ExpressionPattern *ExpressionPatternsWidget::patternAt(int index)
+{
+    // Until the row first changes, its places are the morphology's.
+    ExpressionPattern *pattern = m_patterns.at(index);
+    if (!pattern) {
+        pattern = morphology->expressionPattern(index);
+        m_patterns[index] = pattern;
+    }
+    return pattern;
+}
+
+void ExpressionPatternsWidget::makeAllPatterns()
+{
+    if (!morphology || m_patternsMade)
+        return;
+    m_patterns = morphology->expressionPatterns();
+    m_patternsMade = true;
 }
 
 QWidget *ExpressionPatternsWidget::newPlaceHolder()
@@ -305,7 +327,11 @@ bool ExpressionPatternsWidget::eventFilter(QObject *watched, QEvent *event)
 bool ExpressionPatternsWidget::isAcceptable()
 {
     for (int i = 0; i < m_patterns.size(); ++i) {
-        if (!m_cards.at(i) && ExpressionPatternWidget::isComplete(m_patterns.at(i)))
+        // A pattern not made is one the load found naming both.
+        if (!m_patterns.at(i))
+            m_patterns[i] = morphology->madeExpressionPattern(i);
+        if (!m_cards.at(i)
+            && (!m_patterns.at(i) || ExpressionPatternWidget::isComplete(m_patterns.at(i))))
             continue;
         // The card tells what is missing.
         if (!card(i)->isAcceptable())
@@ -332,6 +358,7 @@ void ExpressionPatternsWidget::runNewPattern(ExpressionPattern *pattern)
         accepted = form.exec() == QDialog::Accepted;
     }
     if (accepted) {
+        makeAllPatterns();
         morphology->addExpressionPattern(pattern);
         m_patterns << pattern;
         m_cards << nullptr;
@@ -369,6 +396,7 @@ void ExpressionPatternsWidget::removeExpressionPattern(ExpressionPatternWidget *
     const int index = m_cards.indexOf(card);
     if (index < 0)
         return;
+    makeAllPatterns();
     m_cards.remove(index);
     m_patterns.removeAt(index);
     ExpressionPattern *pattern = card->pattern();
@@ -384,6 +412,7 @@ void ExpressionPatternsWidget::removeExpressionPatternWidget(ExpressionPatternWi
     const int index = m_cards.indexOf(card);
     if (index < 0)
         return;
+    makeAllPatterns();
     m_cards.remove(index);
     m_patterns.removeAt(index);
     delete card;

@@ -83,6 +83,10 @@ private:
     };
 
     ExpressionPatternWidget *makeCard(int index, ExpressionPatternWidget::Contents contents);
+    // The index-th pattern, made when missing.
+    ExpressionPattern *patternAt(int index);
+    // Before the row changes: every place holds its pattern.
+    void makeAllPatterns();
     QWidget *newPlaceHolder();
     // Tab goes through the row's cards and place holders in row order.
     void chainRow();
@@ -96,8 +100,9 @@ private:
     Morphology *morphology;
     DB *db;
     QGroupBox *m_box = nullptr;
-    // The row's patterns, and their cards where made.
+    // The row's patterns (null until made), and their cards where made.
     QList<ExpressionPattern *> m_patterns;
+    bool m_patternsMade = false;
     QVector<ExpressionPatternWidget *> m_cards;
     QVector<Entry> m_entries;
     QList<QWidget *> m_placeHolders;

@@ -13,6 +13,12 @@
 
 namespace KestrinLab {
 
+struct Morphology::UnmadePatterns
+{
+    QVector<int> ids;
+    std::shared_ptr<ExpressionPattern::References> known;
+};
+
 Morphology::Morphology()
     : m_element(Schema::Morphology::table)
 { }
@@ -83,6 +89,7 @@ void Morphology::deleteContents()
     m_regions.clear();
     qDeleteAll(m_expressionPatterns);
     m_expressionPatterns.clear();
+    m_unmade.reset();
     delete m_species;
     m_species = nullptr;
     qDeleteAll(m_links);
@@ -154,11 +161,12 @@ int Morphology::submit(DB *db)
     ok = m_element.submitAll(m_regions) && ok;
     // The regions' ids exist by now.
     ok = m_element.submitAll(m_links) && ok;
-    if (m_patternsLoaded) {
+    if (m_patternsLoaded || m_unmade) {
         // Patterns read for showing and never changed stay as stored: a
         // morphology with thousands of them saves as fast as one without.
+        // Those never made are unchanged.
         for (ExpressionPattern *pattern : qAsConst(m_expressionPatterns)) {
-            if (pattern->needsSubmit(db) && pattern->submit(db) <= 0)
+            if (pattern && pattern->needsSubmit(db) && pattern->submit(db) <= 0)
                 ok = false;
         }
     }
@@ -239,6 +247,35 @@ QList<ExpressionPattern *> Morphology::expressionPatterns() const
     return m_expressionPatterns;
 }
 
+int Morphology::expressionPatternCount() const
+{
+    ensurePatternIdsRead();
+    return int(m_expressionPatterns.size());
+}
+
+ExpressionPattern *Morphology::madeExpressionPattern(int index) const
+{
+    ensurePatternIdsRead();
+    return index >= 0 && index < m_expressionPatterns.size() ? m_expressionPatterns.at(index)
+                                                             : nullptr;
+}
+
+ExpressionPattern *Morphology::expressionPattern(int index) const
+{
+    ensurePatternIdsRead();
+    if (index < 0 || index >= m_expressionPatterns.size())
+        return nullptr;
+    ExpressionPattern *pattern = m_expressionPatterns.at(index);
+    if (!pattern && m_unmade) {
+        // Made from what the load found: nothing is read until it is used.
+        auto *self = const_cast<Morphology *>(this);
+        pattern = new ExpressionPattern(self, m_unmade->ids.at(index), m_element.db(),
+                                        ExpressionPattern::ReadOnFirstUse, m_unmade->known);
+        self->m_expressionPatterns[index] = pattern;
+    }
+    return pattern;
+}
+
 void Morphology::loadImages()
 {
     if (m_imagesLoaded)
@@ -256,9 +293,21 @@ void Morphology::loadExpressionPatterns()
 {
     if (m_patternsLoaded)
         return;
-    if (m_element.id() > 0 && m_element.db())
-        loadUnreadPatterns();
+    ensurePatternIdsRead();
+    for (int i = 0; i < m_expressionPatterns.size(); ++i)
+        expressionPattern(i);
+    m_unmade.reset();
     m_patternsLoaded = true;
+}
+
+void Morphology::ensurePatternIdsRead() const
+{
+    if (m_patternsLoaded || m_unmade)
+        return;
+    auto *self = const_cast<Morphology *>(this);
+    self->m_unmade = std::make_unique<UnmadePatterns>();
+    if (m_element.id() > 0 && m_element.db())
+        self->loadUnreadPatterns();
 }
 
 void Morphology::loadUnreadPatterns()
@@ -298,15 +347,15 @@ void Morphology::loadUnreadPatterns()
                 toRead.insert(id);
         }
     }
-    auto known = std::make_shared<ExpressionPattern::References>();
+    // The others are made when asked for.
+    m_unmade->known = std::make_shared<ExpressionPattern::References>();
+    m_unmade->ids = ids;
+    m_expressionPatterns.reserve(ids.size());
     for (int id : qAsConst(ids)) {
-        if (toRead.contains(id)) {
-            m_expressionPatterns << new ExpressionPattern(
-                    this, id, db, ExpressionPattern::WithoutDrawingAndChildren, known.get());
-        } else {
-            m_expressionPatterns << new ExpressionPattern(this, id, db,
-                                                          ExpressionPattern::ReadOnFirstUse, known);
-        }
+        m_expressionPatterns << (toRead.contains(id) ? new ExpressionPattern(
+                                         this, id, db, ExpressionPattern::WithoutDrawingAndChildren,
+                                         m_unmade->known.get())
+                                                     : nullptr);
     }
     m_element.clearQueries();
 }
@@ -338,6 +387,8 @@ bool Morphology::removeLink(RegionsLink *link)
 bool Morphology::removeExpressionPattern(ExpressionPattern *pattern)
 {
     // A list not read yet holds no object a caller could name.
+    if (m_unmade && pattern)
+        ensurePatternsLoaded();
     return m_patternsLoaded
             && m_element.takeChild(m_expressionPatterns, pattern,
                                    [](ExpressionPattern *child) { child->detach(); });

@@ -3,6 +3,8 @@
 #include "DBElement.h"
 #include "DBElementData.h"
 
+#include <memory>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -69,8 +71,16 @@ public:
     Species *species() const { return m_species; }
     QList<Region *> regions() const { return m_regions; }
     QList<RegionsLink *> links() const { return m_links; }
+    // Every pattern, each made when it was not yet.
     QList<ExpressionPattern *> expressionPatterns() const;
+    // A wild type's thousands are known by id: one is made when asked for.
+    int expressionPatternCount() const;
+    ExpressionPattern *expressionPattern(int index) const;
+    // The index-th pattern when made, or null: one not made is one the load
+    // found naming its gene and publication.
+    ExpressionPattern *madeExpressionPattern(int index) const;
     bool imagesLoaded() const { return m_imagesLoaded; }
+    // Whether every pattern is made.
     bool patternsLoaded() const { return m_patternsLoaded; }
 
     // Content only: ids and libraries play no part.
@@ -80,7 +90,11 @@ public:
     bool sameBodyPlan(const Morphology &other) const;
 
 private:
+    // The ids of the patterns not made yet, and what they share once made.
+    struct UnmadePatterns;
+
     void loadUnreadPatterns();
+    void ensurePatternIdsRead() const;
     void ensureImagesLoaded() const;
     void ensurePatternsLoaded() const;
     void copyContents(const Morphology &other, bool copyId);
@@ -96,6 +110,9 @@ private:
     QList<MorphologyImage *> m_images;
     bool m_imagesLoaded = true;
     bool m_patternsLoaded = true;
+    // While some patterns are known by id alone: their places in
+    // m_expressionPatterns are null.
+    std::unique_ptr<UnmadePatterns> m_unmade;
     DBElementData m_element;
 };
 

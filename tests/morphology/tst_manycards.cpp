@@ -469,6 +469,7 @@ void TestManyCards::openWorkStaysFlat()
     QList<int> widgets;
     QList<int> rowReads;
     QList<int> named;
+    QList<int> made;
     for (int id : {79, 1}) {
         named << library->value(QStringLiteral("SELECT COUNT(DISTINCT Gene) + COUNT(DISTINCT "
                                                "Publication) FROM ExpressionPattern WHERE "
@@ -494,10 +495,15 @@ void TestManyCards::openWorkStaysFlat()
         }
         rowReads << references;
         widgets << form->findChildren<QWidget *>().size();
+        int patterns = 0;
+        for (int i = 0; i < morphology->expressionPatternCount(); ++i)
+            patterns += morphology->madeExpressionPattern(i) ? 1 : 0;
+        made << patterns;
         cleanup();
     }
     const QString counts = QStringLiteral("statements %1 / %2, gene and publication rows %3 / %4, "
-                                          "widgets %5 / %6 for %7 / %8 patterns")
+                                          "widgets %5 / %6, patterns made %9 / %10 for %7 / %8 "
+                                          "patterns")
                                    .arg(statements.at(0))
                                    .arg(statements.at(1))
                                    .arg(rowReads.at(0))
@@ -505,7 +511,9 @@ void TestManyCards::openWorkStaysFlat()
                                    .arg(widgets.at(0))
                                    .arg(widgets.at(1))
                                    .arg(fewPatterns)
-                                   .arg(wildPatterns);
+                                   .arg(wildPatterns)
+                                   .arg(made.at(0))
+                                   .arg(made.at(1));
     // Only the cards made read the genes and publications they name, each
     // once; the rest is the same.
     QVERIFY2(rowReads.at(0) <= named.at(0) && rowReads.at(1) <= named.at(1), qPrintable(counts));
@@ -513,6 +521,8 @@ void TestManyCards::openWorkStaysFlat()
     QVERIFY2(statements.at(1) - rowReads.at(1) == statements.at(0) - rowReads.at(0),
              qPrintable(counts));
     QVERIFY2(widgets.at(1) == widgets.at(0), qPrintable(counts));
+    // Only the patterns of the cards made exist as objects.
+    QVERIFY2(made.at(1) == made.at(0) && made.at(0) < fewPatterns, qPrintable(counts));
 }
 
 void TestManyCards::openReadsNoDrawingsNorChildRows_data()
