@@ -248,7 +248,9 @@ TimedOpen openTimed(int morphologyId, DB *db)
     TimedOpen opened;
     const Clock::time_point start = Clock::now();
     opened.morphology = new Morphology(morphologyId, db);
-    opened.morphology->expressionPatterns();
+    // What the dialog's row asks first: the patterns by id, each made as
+    // its card is.
+    opened.morphology->expressionPatternCount();
     const Clock::time_point loaded = Clock::now();
     opened.form = new MorphologyForm(opened.morphology, db);
     const Clock::time_point built = Clock::now();

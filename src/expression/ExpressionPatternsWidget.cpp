@@ -41,9 +41,10 @@ ExpressionPatternsWidget::ExpressionPatternsWidget(Morphology *morphology, DB *d
     m_gap = qMax(0,
                  m_box->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, m_box));
     if (morphology) {
-        // The first cards, as many as a wide pane shows, are built as the
-        // dialog opens; the others are made as they come into sight.
-        const int builtAtOnce = 4;
+        // The first card sizes the row. The others in sight are built as
+        // the dialog shows, before it paints; the rest are made as they come
+        // into sight.
+        const int builtAtOnce = 1;
         // The patterns themselves are made as their cards are, or a check
         // or a change of the row needs them.
         for (int i = 0, count = morphology->expressionPatternCount(); i < count; ++i)
@@ -263,6 +264,11 @@ void ExpressionPatternsWidget::queueCardsInSight()
 void ExpressionPatternsWidget::makeCardsInSight()
 {
     m_sightQueued = false;
+    makeCardsInSightAs(ExpressionPatternWidget::BuiltWhenSeen);
+}
+
+void ExpressionPatternsWidget::makeCardsInSightAs(ExpressionPatternWidget::Contents contents)
+{
     if (!m_box->isVisible() || m_placeHolders.isEmpty())
         return;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -282,7 +288,7 @@ void ExpressionPatternsWidget::makeCardsInSight()
             ++from;
         const int to = qMin(entry.last - entry.first, (right - place.left()) / step);
         for (int k = from; k <= to; ++k)
-            makeCard(entry.first + k, ExpressionPatternWidget::BuiltWhenSeen);
+            makeCard(entry.first + k, contents);
         made = made || from <= to;
     }
     if (made)
@@ -304,6 +310,11 @@ void ExpressionPatternsWidget::resizeEvent(QResizeEvent *event)
 void ExpressionPatternsWidget::showEvent(QShowEvent *event)
 {
     QScrollArea::showEvent(event);
+    // The cards in sight as the dialog opens are painted built.
+    if (!m_shown) {
+        m_shown = true;
+        makeCardsInSightAs(ExpressionPatternWidget::BuiltNow);
+    }
     queueCardsInSight();
 }
 

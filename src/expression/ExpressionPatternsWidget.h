@@ -91,6 +91,7 @@ private:
     // Tab goes through the row's cards and place holders in row order.
     void chainRow();
     void queueCardsInSight();
+    void makeCardsInSightAs(ExpressionPatternWidget::Contents contents);
     int entryAt(int index) const;
     int cardStep() const;
     // Runs the pattern dialog on a pattern not yet in the morphology; on OK
@@ -108,6 +109,7 @@ private:
     QList<QWidget *> m_placeHolders;
     int m_gap = 0;
     bool m_sightQueued = false;
+    bool m_shown = false;
 };
 
 } // namespace KestrinLab

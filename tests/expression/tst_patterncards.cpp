@@ -55,6 +55,20 @@ QPushButton *buttonIn(QWidget *widget, const QString &text)
     return nullptr;
 }
 
+// A card's button, clicked as a curator would: the card brought into sight
+// first, where it is built.
+bool clickOnCard(ExpressionPatternsWidget *row, ExpressionPatternWidget *card, const QString &text)
+{
+    row->ensureWidgetVisible(card);
+    if (!QTest::qWaitFor([card] { return card->isBuilt(); }))
+        return false;
+    QPushButton *button = buttonIn(card, text);
+    if (!button)
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
 void click(QWidget *widget, const QString &text)
 {
     QPushButton *button = buttonIn(widget, text);
@@ -177,7 +191,11 @@ void TestPatternCards::cardsShowTheirPatterns()
     QCOMPARE(card->findChild<QLabel *>(QStringLiteral("publicationLabel"))->text(),
              QStringLiteral("<a href=\"http://example.org\">Publication</a>:"));
     QVERIFY(card->view()->drawingItem());
-    QCOMPARE(cards().at(2)->findChild<QLineEdit *>(QStringLiteral("geneEdit"))->text(), QString());
+    // A card beyond the pane's width is built once it comes into sight.
+    ExpressionPatternWidget *last = cards().at(2);
+    form->patternsWidget()->ensureWidgetVisible(last);
+    QTRY_VERIFY(last->isBuilt());
+    QCOMPARE(last->findChild<QLineEdit *>(QStringLiteral("geneEdit"))->text(), QString());
 
     // The first cards share the free width; the last keeps its size, and a
     // stretch closes the row.
@@ -330,7 +348,7 @@ void TestPatternCards::copyCard()
                     Qt::LeftButton);
         });
     }
-    click(cards().at(card), QStringLiteral("Copy"));
+    QVERIFY(clickOnCard(form->patternsWidget(), cards().at(card), QStringLiteral("Copy")));
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
 
     QCOMPARE(cards().size(), cardsAfter);
@@ -347,7 +365,7 @@ void TestPatternCards::copyCard()
         return;
     QCOMPARE(cards().last()->pattern()->id(), 0);
     // The card without gene would refuse the morphology's OK.
-    click(cards().at(2), QStringLiteral("Remove"));
+    QVERIFY(clickOnCard(form->patternsWidget(), cards().at(2), QStringLiteral("Remove")));
     QVERIFY(acceptAndSave() > 0);
     QCOMPARE(library->value("SELECT COUNT(*) FROM ExpressionPattern WHERE Morphology = 1"
                             " AND Comment = 'pattern 21'")
@@ -359,13 +377,13 @@ void TestPatternCards::removeCard()
 {
     openForm(cardRows(2));
     ExpressionPattern *second = cards().at(1)->pattern();
-    click(cards().at(0), QStringLiteral("Remove"));
+    QVERIFY(clickOnCard(form->patternsWidget(), cards().at(0), QStringLiteral("Remove")));
     QCOMPARE(cards().size(), 1);
     QCOMPARE(cards().at(0)->pattern(), second);
     QCOMPARE(morphology->expressionPatterns(), QList<ExpressionPattern *> {second});
     // Only the morphology's save erases the row.
     QCOMPARE(library->value("SELECT COUNT(*) FROM ExpressionPattern WHERE Id = 20").toInt(), 1);
-    click(cards().at(0), QStringLiteral("Remove"));
+    QVERIFY(clickOnCard(form->patternsWidget(), cards().at(0), QStringLiteral("Remove")));
     QCOMPARE(cards().size(), 0);
     QCOMPARE(form->patternsWidget()->box()->layout()->count(), 0);
     QVERIFY(acceptAndSave() > 0);
