@@ -230,6 +230,7 @@ void DB::close()
     m_childKeys.clear();
     m_childScans.clear();
     m_childRows.clear();
+    m_leadingIndexes.clear();
     ++m_childKeysGeneration;
     const QString name = m_db.connectionName();
     m_db = QSqlDatabase();
@@ -1170,6 +1171,8 @@ DB::SharedQuery DB::cachedRowQuery(const QString &table, int id)
 DB::SharedQuery DB::cachedChildQuery(const QString &childTable, const QString &parentColumn,
                                      int parentId, const QString &orderColumn)
 {
+    if (const ChildRows *rows = listedChildRows(childTable, parentColumn))
+        return listedChildQuery({QStringLiteral("*")}, childTable, *rows, parentId, orderColumn);
     bool scanned = false;
     if (!temporaryChildKeys(childTable, parentColumn, &scanned).isEmpty()) {
         return cachedChildColumnsQuery({QStringLiteral("*")}, childTable, parentColumn, parentId,
@@ -1266,6 +1269,36 @@ const DB::ChildRows *DB::scannedChildRows(const QString &table, const QString &c
         return nullptr;
     std::sort(rows.begin(), rows.end());
     return &m_childRows.insert(key, std::move(rows)).value();
+}
+
+const DB::ChildRows *DB::listedChildRows(const QString &table, const QString &column)
+{
+    // The temporary child keys keep their own lists.
+    if (m_listedChildRows == 0 || m_temporaryChildIndexes || m_transactionDepth > 0 || !isOpen())
+        return nullptr;
+    const ChangeStamp stamp = changeStamp();
+    if (!stamp.isValid())
+        return nullptr;
+    if (stamp != m_listedStamp) {
+        m_childRows.clear();
+        m_listedStamp = stamp;
+    }
+    QSqlQuery schema(m_db);
+    const int version = schema.exec(QStringLiteral("PRAGMA schema_version")) && schema.next()
+            ? schema.value(0).toInt()
+            : -1;
+    schema.finish();
+    if (version != m_leadingIndexesSchema) {
+        m_leadingIndexes.clear();
+        m_leadingIndexesSchema = version;
+    }
+    const QString key = table + QLatin1Char('.') + column;
+    auto leading = m_leadingIndexes.find(key);
+    if (leading == m_leadingIndexes.end())
+        leading = m_leadingIndexes.insert(key, indexesLeadWith(table, {column}));
+    if (leading.value())
+        return nullptr;
+    return scannedChildRows(table, column);
 }
 
 DB::SharedQuery DB::listedChildQuery(const QStringList &columns, const QString &childTable,

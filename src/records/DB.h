@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -240,6 +241,14 @@ public:
     void setChildScansBeforeIndex(int lookups) { m_childScansBeforeIndex = lookups; }
     // How many temporary child indexes this connection made.
     int temporaryChildIndexesMade() const { return m_temporaryChildIndexesMade; }
+    // While on (it nests), child rows looked up by a column that no index
+    // of the file leads with come from one read of the column's (parent,
+    // id) pairs, kept until the file changes, in the order a lookup gives
+    // them: the patterns of a wild type's cards read each table once, not
+    // once per card. Outside a transaction only; off, lookups read as
+    // before.
+    void beginListedChildRows() { ++m_listedChildRows; }
+    void endListedChildRows() { m_listedChildRows = std::max(0, m_listedChildRows - 1); }
 
     // A long read of a library that is not written through this connection
     // (an import's source): one read transaction instead of a lock, a look
@@ -266,6 +275,9 @@ private:
     // once; null when they cannot be read or listed.
     using ChildRows = std::vector<std::pair<int, int>>;
     const ChildRows *scannedChildRows(const QString &table, const QString &column);
+    // The listed pairs of a column no index leads with, while listed child
+    // rows are on; null otherwise.
+    const ChildRows *listedChildRows(const QString &table, const QString &column);
     SharedQuery listedChildQuery(const QStringList &columns, const QString &childTable,
                                  const ChildRows &rows, int parentId, const QString &orderColumn);
     // The child rows of a parent's join rows, join row by join row, each
@@ -311,6 +323,12 @@ private:
     // Whether this SQLite lists ids as JSON (json_each); -1 before asked.
     int m_jsonLists = -1;
     int m_childScansBeforeIndex = 0;
+    int m_listedChildRows = 0;
+    // Whether an index of the file leads with "table.column", while the
+    // schema is the same.
+    QHash<QString, bool> m_leadingIndexes;
+    int m_leadingIndexesSchema = -1;
+    ChangeStamp m_listedStamp;
     int m_temporaryChildIndexesMade = 0;
     ChangeStamp m_childKeysStamp;
     int m_childKeysGeneration = 0;

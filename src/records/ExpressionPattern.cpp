@@ -285,7 +285,12 @@ void ExpressionPattern::loadWhole()
     // is noted as the pattern's own.
     m_drawing = m_element.value(Schema::ExpressionPattern::Drawing).toByteArray();
     m_color = QColor(m_element.value(Schema::ExpressionPattern::Color).toString());
+    // One of a wild type's many, read as its card comes into sight: in a
+    // library without indexes the cards share one read of each child table.
+    DB *db = m_element.db();
+    db->beginListedChildRows();
     loadChildren();
+    db->endListedChildRows();
     m_element.clearQueries();
 }
 

@@ -56,7 +56,8 @@ QStringList StatementTrace::writes() const
 QStringList patternHeavyReads(const QStringList &statements)
 {
     static const QRegularExpression heavy(QStringLiteral(
-            "^SELECT \\* FROM ExpressionPattern WHERE|FROM (temp\\.\\S+ AS ChildKeys CROSS JOIN )?"
+            "^SELECT \\* FROM ExpressionPattern WHERE|FROM (temp\\.\\S+ AS ChildKeys CROSS JOIN "
+            "|json_each\\(\\?\\) AS ChildKeys CROSS JOIN )?"
             "(ExpressionPatternOrgan|ExpressionImage|AnnotatedOntologyTerm|RegionExpression)\\b"));
     QStringList found;
     for (const QString &statement : statements) {

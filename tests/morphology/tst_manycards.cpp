@@ -167,7 +167,8 @@ private slots:
     void openWorkStaysFlat();
     void openReadsNoDrawingsNorChildRows_data();
     void openReadsNoDrawingsNorChildRows();
-    void readOnlyLibraryWithoutIndexes();
+    void libraryWithoutIndexes_data();
+    void libraryWithoutIndexes();
     void unnamedReferencesReadAtOnce_data();
     void unnamedReferencesReadAtOnce();
 
@@ -553,20 +554,32 @@ void TestManyCards::openReadsNoDrawingsNorChildRows()
 // A read-only library that lacks the indexes is used as it is: the cards
 // read their child rows through temporary indexes, and the file is not
 // written.
-void TestManyCards::readOnlyLibraryWithoutIndexes()
+void TestManyCards::libraryWithoutIndexes_data()
 {
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("read-only.trd"));
+    QTest::addColumn<bool>("readOnly");
+    // Read-only: temporary indexes; writable: each child table listed once.
+    QTest::newRow("read-only") << true;
+    QTest::newRow("writable") << false;
+}
+
+// A library another program wrote, without the foreign-key indexes: the
+// cards read their child rows without a scan of each table per card, and
+// the file stays as it was.
+void TestManyCards::libraryWithoutIndexes()
+{
+    QFETCH(bool, readOnly);
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("no-indexes.trd"));
     QFile::remove(path);
     QVERIFY(QFile::copy(library->path(), path));
     QString error;
     QVERIFY2(TestLibrary::exec(path, indexDrops(path), &error), qPrintable(error));
     const QByteArray before = TestLibrary::bytes(path);
     {
-        DB readOnly;
-        QCOMPARE(readOnly.open(path, true), int(DB::Opened));
-        StatementTrace trace(&readOnly);
-        morphology.reset(new Morphology(1, &readOnly));
-        form.reset(new MorphologyForm(morphology.get(), &readOnly));
+        DB db;
+        QCOMPARE(db.open(path, readOnly), int(DB::Opened));
+        StatementTrace trace(&db);
+        morphology.reset(new Morphology(1, &db));
+        form.reset(new MorphologyForm(morphology.get(), &db));
         form->resize(1000, 600);
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -584,6 +597,19 @@ void TestManyCards::readOnlyLibraryWithoutIndexes()
                              || statement.contains(QLatin1String("AS ChildKeys")),
                      qPrintable(statement));
         }
+        // Each child table is read whole once, however many cards read it.
+        QStringList listed;
+        for (const QString &statement : trace.statements()) {
+            if (statement.startsWith(QLatin1String("SELECT \"ExpressionPattern\", Id FROM ")))
+                listed << statement.section(QLatin1Char(' '), 4, 4);
+        }
+        listed.sort();
+        QCOMPARE(listed,
+                 readOnly
+                         ? QStringList()
+                         : QStringList(
+                                 {"main.\"AnnotatedOntologyTerm\"", "main.\"ExpressionImage\"",
+                                  "main.\"ExpressionPatternOrgan\"", "main.\"RegionExpression\""}));
         form.reset();
         morphology.reset();
     }
