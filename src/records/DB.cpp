@@ -230,7 +230,7 @@ void DB::close()
     m_childKeys.clear();
     m_childScans.clear();
     m_childRows.clear();
-    m_leadingIndexes.clear();
+    m_unlistedColumns.clear();
     ++m_childKeysGeneration;
     const QString name = m_db.connectionName();
     m_db = QSqlDatabase();
@@ -1288,14 +1288,15 @@ const DB::ChildRows *DB::listedChildRows(const QString &table, const QString &co
             ? schema.value(0).toInt()
             : -1;
     schema.finish();
-    if (version != m_leadingIndexesSchema) {
-        m_leadingIndexes.clear();
-        m_leadingIndexesSchema = version;
+    if (version != m_unlistedColumnsSchema) {
+        m_unlistedColumns.clear();
+        m_unlistedColumnsSchema = version;
     }
     const QString key = table + QLatin1Char('.') + column;
-    auto leading = m_leadingIndexes.find(key);
-    if (leading == m_leadingIndexes.end())
-        leading = m_leadingIndexes.insert(key, indexesLeadWith(table, {column}));
+    auto leading = m_unlistedColumns.find(key);
+    if (leading == m_unlistedColumns.end())
+        leading = m_unlistedColumns.insert(
+                key, indexesLeadWith(table, {column}) || !rowsKeyedById(table));
     if (leading.value())
         return nullptr;
     return scannedChildRows(table, column);
@@ -1438,6 +1439,16 @@ bool DB::indexesLeadWith(const QString &table, const QStringList &columns)
     return query.exec() && query.next() && query.value(0).toInt() == columns.size();
 }
 
+bool DB::rowsKeyedById(const QString &table)
+{
+    QSqlQuery check(m_db);
+    check.prepare(QStringLiteral(
+            "SELECT COUNT(*) = 1 AND SUM(name = 'Id' COLLATE NOCASE AND upper(type) = "
+            "'INTEGER') = 1 FROM pragma_table_info(?) WHERE pk > 0"));
+    check.addBindValue(table);
+    return check.exec() && check.next() && check.value(0).toInt() == 1;
+}
+
 QString DB::temporaryChildKeys(const QString &table, const QString &column, bool *scanned)
 {
     if (scanned)
@@ -1459,18 +1470,11 @@ QString DB::temporaryChildKeys(const QString &table, const QString &column, bool
         // Lookups by a column an index of the file leads with are quick as
         // they are; the temporary rows name their rows by Id, which must be
         // the table's one key.
-        QSqlQuery check(m_db);
-        check.prepare(QStringLiteral(
-                "SELECT COUNT(*) = 1 AND SUM(name = 'Id' COLLATE NOCASE AND upper(type) = "
-                "'INTEGER') = 1 FROM pragma_table_info(?) WHERE pk > 0"));
-        check.addBindValue(table);
-        if (indexesLeadWith(table, {column}) || !check.exec() || !check.next()
-            || check.value(0).toInt() != 1) {
+        if (indexesLeadWith(table, {column}) || !rowsKeyedById(table)) {
             m_childKeys.insert(key, QString());
             m_childKeysStamp = changeStamp();
             return QString();
         }
-        check.finish();
         scans = m_childScans.insert(key, 0);
         m_childKeysStamp = changeStamp();
     }

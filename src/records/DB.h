@@ -275,6 +275,9 @@ private:
     // once; null when they cannot be read or listed.
     using ChildRows = std::vector<std::pair<int, int>>;
     const ChildRows *scannedChildRows(const QString &table, const QString &column);
+    // Whether Id is the table's one key, an integer: listed and temporary
+    // rows name their rows by it.
+    bool rowsKeyedById(const QString &table);
     // The listed pairs of a column no index leads with, while listed child
     // rows are on; null otherwise.
     const ChildRows *listedChildRows(const QString &table, const QString &column);
@@ -324,10 +327,11 @@ private:
     int m_jsonLists = -1;
     int m_childScansBeforeIndex = 0;
     int m_listedChildRows = 0;
-    // Whether an index of the file leads with "table.column", while the
-    // schema is the same.
-    QHash<QString, bool> m_leadingIndexes;
-    int m_leadingIndexesSchema = -1;
+    // Whether lookups by "table.column" go as they are, not listed: an
+    // index of the file leads with it or its table is not keyed by Id.
+    // Known while the schema is the same.
+    QHash<QString, bool> m_unlistedColumns;
+    int m_unlistedColumnsSchema = -1;
     ChangeStamp m_listedStamp;
     int m_temporaryChildIndexesMade = 0;
     ChangeStamp m_childKeysStamp;
