@@ -166,6 +166,16 @@ QString TestLibrary::createTruncated(const QString &name)
     return writeBytes(path, data.left(pages / 2 * size)) ? path : QString();
 }
 
+bool TestLibrary::damageLastPage(const QString &path)
+{
+    QByteArray data = bytes(path);
+    const int size = pageSize(path);
+    if (size <= 0 || data.size() <= 8 * size)
+        return false;
+    data.replace(data.size() - size, size, QByteArray(size, '\xff'));
+    return writeBytes(path, data);
+}
+
 QByteArray TestLibrary::bytes(const QString &path)
 {
     QFile file(path);

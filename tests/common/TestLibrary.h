@@ -31,6 +31,9 @@ public:
     static QString createWithDamagedTable(const QString &name, const QString &table);
     // A library cut to half of its pages.
     static QString createTruncated(const QString &name);
+    // The file's last page overwritten, which holds the rows written last;
+    // false when the file has fewer than 8 pages.
+    static bool damageLastPage(const QString &path);
 
     // A small PNG whose header declares width by height pixels: decoded as
     // it says, it would take gigabytes.

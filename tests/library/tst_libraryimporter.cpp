@@ -1016,12 +1016,7 @@ void TestLibraryImporter::hostileSourceLeavesLibrary()
                                "WHERE i < 400) INSERT INTO ExpressionPattern (Morphology, Gene, "
                                "Publication, Comment, Color) SELECT 1, 1, 1, "
                                "hex(zeroblob(100)), '#00ff00' FROM k;")));
-        QByteArray data = TestLibrary::bytes(source);
-        const int size
-                = TestLibrary::column(source, QStringLiteral("PRAGMA page_size")).value(0).toInt();
-        QVERIFY(size > 0 && data.size() > 8 * size);
-        data.replace(data.size() - size, size, QByteArray(size, '\xff'));
-        QVERIFY(TestLibrary::writeBytes(source, data));
+        QVERIFY(TestLibrary::damageLastPage(source));
     } else {
         QVERIFY(!TestLibrary::create(source).isEmpty());
         const QString bent = QStringLiteral(
@@ -1257,12 +1252,7 @@ void TestLibraryImporter::damagedSourceNamesItsTable()
                         "Republishable, Evidence, Data) SELECT 1, 'a.png', 'c', 0, 2, "
                         "zeroblob(400) FROM k;"),
                 &error));
-        QByteArray data = TestLibrary::bytes(source);
-        const int size
-                = TestLibrary::column(source, QStringLiteral("PRAGMA page_size")).value(0).toInt();
-        QVERIFY(size > 0 && data.size() > 8 * size);
-        data.replace(data.size() - size, size, QByteArray(size, '\xff'));
-        QVERIFY(TestLibrary::writeBytes(source, data));
+        QVERIFY(TestLibrary::damageLastPage(source));
     }
     QVERIFY2(!source.isEmpty(), qPrintable(error));
     QVERIFY(!TestLibrary::create(m_target).isEmpty());

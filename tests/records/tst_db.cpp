@@ -2,6 +2,7 @@
 #include "Gene.h"
 #include "KeyRows.h"
 #include "StatementTrace.h"
+#include "TestLibrary.h"
 #include "TestMain.h"
 #include "WarningLog.h"
 
@@ -17,6 +18,7 @@
 
 using namespace KestrinLab;
 using KestrinLab::Testing::StatementTrace;
+using KestrinLab::Testing::TestLibrary;
 using KestrinLab::Testing::WarningLog;
 
 using DbOperation = std::function<QVariant(DB &)>;
@@ -772,11 +774,7 @@ void TestDB::keyRows()
                     "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < "
                     "400) INSERT INTO D SELECT i, hex(zeroblob(100)) FROM k")));
         }
-        // The last page written holds the last rows.
-        QByteArray bytes = fileBytes(path);
-        QVERIFY(bytes.size() > 8 * 4096);
-        bytes.replace(bytes.size() - 4096, 4096, QByteArray(4096, '\xff'));
-        writeBytes(path, bytes);
+        QVERIFY(TestLibrary::damageLastPage(path));
     }
     DB db;
     QCOMPARE(db.open(path), DB::Opened);
