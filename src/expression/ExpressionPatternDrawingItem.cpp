@@ -43,6 +43,20 @@ ExpressionPatternDrawingItem::ExpressionPatternDrawingItem(ExpressionPattern *pa
     init();
 }
 
+ExpressionPatternDrawingItem::ExpressionPatternDrawingItem(ExpressionPattern *pattern,
+                                                           QGraphicsItem *morphologyItem,
+                                                           bool drawable,
+                                                           PreparedDrawing &&prepared)
+    : drawable(drawable)
+    , morphologyItem(morphologyItem)
+    , pattern(pattern)
+    , sizeSlider(nullptr)
+    , opacitySlider(nullptr)
+    , eraserButton(nullptr)
+{
+    init(std::move(prepared));
+}
+
 ExpressionPatternDrawingItem::~ExpressionPatternDrawingItem()
 {
     if (painter && painter->isActive())
@@ -51,19 +65,27 @@ ExpressionPatternDrawingItem::~ExpressionPatternDrawingItem()
     delete canvas;
 }
 
-void ExpressionPatternDrawingItem::init()
+void ExpressionPatternDrawingItem::init(PreparedDrawing prepared)
 {
     const QSize size = canvasSize();
     QPixmap start;
     if (pattern && pattern->hasDrawing() && !pattern->drawing().isEmpty()) {
         QString reason;
-        const QImage stored
-                = canvasTooLarge ? QImage() : readImageWithin(pattern->drawing(), &reason);
-        if (!stored.isNull()) {
-            // The stored drawing replaces the canvas whole: no empty one first.
-            start = colorizeGrayImage(stored.convertToFormat(QImage::Format_Grayscale8),
-                                      pattern->color());
-        } else {
+        bool read = false;
+        // The stored drawing replaces the canvas whole: no empty one first.
+        if (!canvasTooLarge && prepared.isFor(pattern->drawing(), pattern->color())) {
+            QImage image = prepared.take(&reason);
+            read = !image.isNull();
+            if (read)
+                start = QPixmap::fromImage(std::move(image));
+        } else if (!canvasTooLarge) {
+            const QImage stored = readImageWithin(pattern->drawing(), &reason);
+            read = !stored.isNull();
+            if (read)
+                start = colorizeGrayImage(stored.convertToFormat(QImage::Format_Grayscale8),
+                                          pattern->color());
+        }
+        if (!read) {
             // An empty canvas the curator can still paint on; the stored
             // bytes stay until then.
             unreadableDrawing = true;
@@ -330,26 +352,37 @@ bool premultipliedLevels(const QColor &color, QRgb *levels)
     return true;
 }
 
-QPixmap colorized(const QImage &gray, const QColor &color, const GrayLevels &map)
+bool mappedLevels(const QColor &color, const GrayLevels &map, QRgb *mapped)
 {
     QRgb levels[256];
-    if (premultipliedLevels(color, levels)) {
-        // Straight into the pixmap's format, one pass; an opaque canvas
-        // becomes the pixmap's opaque format without a copy, as before.
-        QRgb mapped[256];
-        for (int i = 0; i < 256; ++i)
-            mapped[i] = levels[map[i]];
-        QImage result(gray.size(), QImage::Format_ARGB32_Premultiplied);
-        const int width = gray.width();
-        const int height = gray.height();
-        for (int y = 0; y < height; ++y) {
-            const uchar *in = gray.constScanLine(y);
-            QRgb *out = reinterpret_cast<QRgb *>(result.scanLine(y));
-            for (int x = 0; x < width; ++x)
-                out[x] = mapped[in[x]];
-        }
-        return QPixmap::fromImage(std::move(result));
+    if (!premultipliedLevels(color, levels))
+        return false;
+    for (int i = 0; i < 256; ++i)
+        mapped[i] = levels[map[i]];
+    return true;
+}
+
+// Straight into the pixmap's format, one pass; an opaque canvas becomes the
+// pixmap's opaque format without a copy.
+QImage mappedImage(const QImage &gray, const QRgb *mapped)
+{
+    QImage result(gray.size(), QImage::Format_ARGB32_Premultiplied);
+    const int width = gray.width();
+    const int height = gray.height();
+    for (int y = 0; y < height; ++y) {
+        const uchar *in = gray.constScanLine(y);
+        QRgb *out = reinterpret_cast<QRgb *>(result.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            out[x] = mapped[in[x]];
     }
+    return result;
+}
+
+QPixmap colorized(const QImage &gray, const QColor &color, const GrayLevels &map)
+{
+    QRgb mapped[256];
+    if (mappedLevels(color, map, mapped))
+        return QPixmap::fromImage(mappedImage(gray, mapped));
     QImage result(gray.size(), QImage::Format_ARGB32);
     const int red = color.red();
     const int green = color.green();
@@ -373,6 +406,16 @@ QPixmap ExpressionPatternDrawingItem::colorizeGrayMask(const QPixmap &mask, cons
 QPixmap ExpressionPatternDrawingItem::colorizeGrayImage(const QImage &gray, const QColor &color)
 {
     return colorized(gray, color, grayThroughPixmap());
+}
+
+bool ExpressionPatternDrawingItem::storedDrawingLevels(const QColor &color, QRgb *levels)
+{
+    return mappedLevels(color, grayThroughPixmap(), levels);
+}
+
+QImage ExpressionPatternDrawingItem::storedDrawingImage(const QImage &gray, const QRgb *levels)
+{
+    return mappedImage(gray, levels);
 }
 
 QPixmap ExpressionPatternDrawingItem::recolorPixmap(const QPixmap &pixmap, const QColor &color)

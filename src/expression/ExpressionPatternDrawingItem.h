@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PreparedDrawing.h"
+
 #include <QColor>
 #include <QGraphicsPixmapItem>
 #include <QImage>
@@ -31,6 +33,9 @@ public:
                                  QAbstractButton *eraserButton, bool drawable);
     ExpressionPatternDrawingItem(ExpressionPattern *pattern, QGraphicsItem *morphologyItem,
                                  bool drawable);
+    // Takes the prepared canvas while it is still the pattern's drawing.
+    ExpressionPatternDrawingItem(ExpressionPattern *pattern, QGraphicsItem *morphologyItem,
+                                 bool drawable, PreparedDrawing &&prepared);
     ~ExpressionPatternDrawingItem() override;
 
     void setColor(const QColor &color);
@@ -54,6 +59,12 @@ public:
     static QPixmap colorizeGrayMask(const QPixmap &mask, const QColor &color);
     // As colorizeGrayMask of the grey image's pixmap, without making it.
     static QPixmap colorizeGrayImage(const QImage &gray, const QColor &color);
+    // The canvas pixel of each grey level of a stored drawing in this
+    // colour; false when this screen's pixmaps hold another format.
+    static bool storedDrawingLevels(const QColor &color, QRgb *levels);
+    // A stored drawing's grey image in those levels: the canvas as an image,
+    // made on any thread.
+    static QImage storedDrawingImage(const QImage &gray, const QRgb *levels);
     static QPixmap recolorPixmap(const QPixmap &pixmap, const QColor &color);
     static QPixmap toGrayMask(const QPixmap &pixmap);
     // The coverage of a canvas as an 8-bit gray image (alpha becomes gray).
@@ -64,7 +75,7 @@ protected:
     void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
 
 private:
-    void init();
+    void init(PreparedDrawing prepared = PreparedDrawing());
     QPixmap createEmptyPixmap();
     // The worm's canvas size; empty (canvasTooLarge set) past the budget.
     QSize canvasSize();

@@ -109,6 +109,10 @@ void ExpressionPatternWidget::build()
     layout->addWidget(publicationEdit);
     layout->addLayout(row, 1);
 
+    // Read and coloured on a worker while the card is laid out and painted.
+    if (!m_view && m_pattern->hasDrawing())
+        preparedDrawing = PreparedDrawing::start(m_pattern->drawing(), m_pattern->color());
+
     if (focusPolicy() != Qt::NoFocus) {
         // Made after the card joined its window: the widgets take the place
         // the card held in the Tab order.
@@ -143,8 +147,8 @@ void ExpressionPatternWidget::createView()
     m_view->setObjectName(QStringLiteral("cardView"));
     m_view->setMinimumHeight(100);
     if (m_view->morphologyItem())
-        m_view->setDrawingItem(
-                new ExpressionPatternDrawingItem(m_pattern, m_view->morphologyItem(), false));
+        m_view->setDrawingItem(new ExpressionPatternDrawingItem(m_pattern, m_view->morphologyItem(),
+                                                                false, std::move(preparedDrawing)));
     placeholder->hide();
     viewLayout->addWidget(m_view, 1);
     // Made late: it stands below the publication, left of the buttons.

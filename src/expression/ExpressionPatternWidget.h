@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PreparedDrawing.h"
+
 #include <QGroupBox>
 #include <QList>
 
@@ -91,6 +93,8 @@ private:
     QWidget *placeholder = nullptr;
     bool viewRequested = false;
     QVBoxLayout *viewLayout = nullptr;
+    // Begun as the card is built, for the view made once it is painted.
+    PreparedDrawing preparedDrawing;
 };
 
 } // namespace KestrinLab

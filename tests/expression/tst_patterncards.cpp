@@ -1,6 +1,7 @@
 #include "DB.h"
 #include "DialogFields.h"
 #include "ExpressionPattern.h"
+#include "ExpressionPatternDrawingItem.h"
 #include "ExpressionPatternView.h"
 #include "ExpressionPatternWidget.h"
 #include "ExpressionPatternsWidget.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QBuffer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -99,6 +101,23 @@ void pick(QDialog *form, const char *comboName, const QString &text)
         QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
 }
 
+// A grey drawing as the canvas stores it; inverted, every level differs.
+QByteArray grayDrawing(bool inverted)
+{
+    QImage gray(60, 200, QImage::Format_Grayscale8);
+    for (int y = 0; y < gray.height(); ++y) {
+        for (int x = 0; x < gray.width(); ++x) {
+            const int level = (x * 4 + y) % 256;
+            gray.scanLine(y)[x] = uchar(inverted ? 255 - level : level);
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    gray.save(&buffer, "PNG");
+    return bytes;
+}
+
 } // namespace
 
 class TestPatternCards : public QObject
@@ -120,6 +139,8 @@ private slots:
     void newPattern();
     void speciesChangeRedrawsCards();
     void viewsFollowSight();
+    void cardDrawsWhatIsStored_data();
+    void cardDrawsWhatIsStored();
 
 private:
     void openForm(const QString &edits, bool stored = true);
@@ -473,6 +494,57 @@ void TestPatternCards::viewsFollowSight()
     QVERIFY2(live <= 17, qPrintable(QString::number(live)));
     bar->setValue(0);
     QTRY_VERIFY(cards().first()->hasView());
+}
+
+void TestPatternCards::cardDrawsWhatIsStored_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("readable");
+
+    const QByteArray drawing = grayDrawing(false);
+    QTest::newRow("as stored") << drawing << "none" << true;
+    QTest::newRow("unreadable") << QByteArray("not a picture") << "none" << false;
+    QTest::newRow("drawing changed before the card is seen") << drawing << "drawing" << true;
+    QTest::newRow("colour changed before the card is seen") << drawing << "colour" << true;
+}
+
+// The card's canvas is read while the dialog shows: it must come out as a
+// canvas made there and then from what the pattern holds when it is seen.
+void TestPatternCards::cardDrawsWhatIsStored()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, change);
+    QFETCH(bool, readable);
+
+    library.reset(new FixtureLibrary(
+            QStringLiteral("drawings.trd"),
+            cardRows(1)
+                    + QStringLiteral("UPDATE ExpressionPattern SET Drawing = %1 WHERE Id = 20;")
+                              .arg(hex(stored))));
+    QVERIFY2(library->error().isEmpty(), qPrintable(library->error()));
+    morphology.reset(new Morphology(1, library->db()));
+    form.reset(new MorphologyForm(morphology.get(), library->db()));
+    ExpressionPatternWidget *card = cards().value(0);
+    QVERIFY(card && card->isBuilt() && !card->hasView());
+    QCOMPARE(card->pattern()->drawing(), stored);
+    if (change == QLatin1String("drawing"))
+        card->pattern()->setDrawingBytes(grayDrawing(true));
+    if (change == QLatin1String("colour"))
+        card->pattern()->setColor(Qt::green);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTRY_VERIFY(card->hasView());
+
+    ExpressionPatternView *view = card->view();
+    ExpressionPatternDrawingItem *item = view->drawingItem();
+    QVERIFY(item);
+    QCOMPARE(item->storedDrawingUnreadable(), !readable);
+    QCOMPARE(view->drawingNotice()->isHidden(), readable);
+    const ExpressionPatternDrawingItem made(card->pattern(), view->morphologyItem(), false);
+    QCOMPARE(item->getPixmap().toImage(), made.getPixmap().toImage());
+    if (readable)
+        QCOMPARE(item->getPixmap().size(), QSize(60, 200));
 }
 
 TARVEL_TEST_MAIN(TestPatternCards)
