@@ -33,15 +33,8 @@ ExpressionPatternDrawingItem::ExpressionPatternDrawingItem(
 ExpressionPatternDrawingItem::ExpressionPatternDrawingItem(ExpressionPattern *pattern,
                                                            QGraphicsItem *morphologyItem,
                                                            bool drawable)
-    : drawable(drawable)
-    , morphologyItem(morphologyItem)
-    , pattern(pattern)
-    , sizeSlider(nullptr)
-    , opacitySlider(nullptr)
-    , eraserButton(nullptr)
-{
-    init();
-}
+    : ExpressionPatternDrawingItem(pattern, morphologyItem, drawable, PreparedDrawing())
+{ }
 
 ExpressionPatternDrawingItem::ExpressionPatternDrawingItem(ExpressionPattern *pattern,
                                                            QGraphicsItem *morphologyItem,
