@@ -1,8 +1,10 @@
 #include "BenchOptions.h"
 
+#include <benchmark/benchmark.h>
 #include <cstring>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QList>
 
@@ -22,6 +24,19 @@ QString BenchOptions::take(int *argc, char **argv, const char *prefix, const cha
     *argc = kept;
     argv[kept] = nullptr;
     return value;
+}
+
+bool BenchOptions::begin(int *argc, char **argv, QString *workDir)
+{
+    *workDir = take(argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
+    if (workDir->isEmpty())
+        *workDir = QDir::currentPath();
+    benchmark::Initialize(argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(*argc, argv))
+        return false;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
 }
 
 double BenchOptions::peakResidentMiB()

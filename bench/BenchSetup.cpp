@@ -2,9 +2,11 @@
 
 #include "DB.h"
 #include "Schema.h"
+#include "TypeRegistry.h"
 
 #include <cstdio>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +26,19 @@ void setError(QString *error, const QString &text)
 }
 
 } // namespace
+
+std::unique_ptr<DB> BenchSetup::newLibrary(const QString &workDir, const QString &fileName)
+{
+    const QString path = QDir(workDir).filePath(fileName);
+    QFile::remove(path);
+    auto db = std::make_unique<DB>();
+    if (!db->create(path) || !db->createStruct() || !TypeRegistry::instance()->load(db.get())) {
+        std::fprintf(stderr, "%s: cannot make a library in %s\n",
+                     qPrintable(QCoreApplication::applicationName()), qPrintable(workDir));
+        return nullptr;
+    }
+    return db;
+}
 
 bool BenchSetup::copyLibrary(const QString &from, const QString &to, QString *error)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 namespace KestrinLab {
@@ -18,6 +20,10 @@ public:
     // Copies a library to `to` (replacing it and its journal) and makes the
     // copy writable whatever the original's mode; false with the reason.
     static bool copyLibrary(const QString &from, const QString &to, QString *error = nullptr);
+    // A new library of this name in the work directory, replacing one left
+    // there, with the type registry loaded from it; null, the reason
+    // printed, when it cannot be made.
+    static std::unique_ptr<DB> newLibrary(const QString &workDir, const QString &fileName);
     // Removes a working copy and its journal.
     static void removeLibrary(const QString &path);
 

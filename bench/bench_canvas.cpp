@@ -8,6 +8,7 @@
 // (or TARVEL_BENCH_WORK_DIR).
 
 #include "BenchOptions.h"
+#include "BenchSetup.h"
 #include "DB.h"
 #include "ExpressionPattern.h"
 #include "ExpressionPatternDrawingItem.h"
@@ -134,25 +135,14 @@ void stamps(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
-    if (workDir.isEmpty())
-        workDir = QDir::currentPath();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    QString workDir;
+    if (!BenchOptions::begin(&argc, argv, &workDir))
         return 2;
-
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QString path = QDir(workDir).filePath(QStringLiteral("bench_canvas.trd"));
-    QFile::remove(path);
-    auto db = std::make_unique<DB>();
-    if (!db->create(path) || !db->createStruct() || !TypeRegistry::instance()->load(db.get())) {
-        std::fprintf(stderr, "tarvel_bench_canvas: cannot make a library in %s\n",
-                     qPrintable(workDir));
+    std::unique_ptr<DB> db = BenchSetup::newLibrary(workDir, QStringLiteral("bench_canvas.trd"));
+    if (!db)
         return 1;
-    }
     auto morphology = std::make_unique<Morphology>(1, db.get(), false);
     auto worm = std::make_unique<MorphologyItem>(morphology.get(), nullptr, false, false);
     auto pattern = std::make_unique<ExpressionPattern>(morphology.get());
@@ -171,7 +161,8 @@ int main(int argc, char **argv)
     worm.reset();
     morphology.reset();
     TypeRegistry::instance()->clear();
+    const QString path = db->database().databaseName();
     db.reset();
-    QFile::remove(path);
+    BenchSetup::removeLibrary(path);
     return 0;
 }

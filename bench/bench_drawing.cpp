@@ -8,6 +8,7 @@
 // the work folder.
 
 #include "BenchOptions.h"
+#include "BenchSetup.h"
 #include "DB.h"
 #include "Morphology.h"
 #include "MorphologyItem.h"
@@ -78,25 +79,14 @@ void buildAndRender(benchmark::State &state, Morphology *worm, Mode mode)
 
 int main(int argc, char **argv)
 {
-    QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
-    if (workDir.isEmpty())
-        workDir = QDir::currentPath();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    QString workDir;
+    if (!BenchOptions::begin(&argc, argv, &workDir))
         return 2;
-
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QString path = QDir(workDir).filePath(QStringLiteral("bench_drawing.trd"));
-    QFile::remove(path);
-    auto db = std::make_unique<DB>();
-    if (!db->create(path) || !db->createStruct() || !TypeRegistry::instance()->load(db.get())) {
-        std::fprintf(stderr, "tarvel_bench_drawing: cannot make a library in %s\n",
-                     qPrintable(workDir));
+    std::unique_ptr<DB> db = BenchSetup::newLibrary(workDir, QStringLiteral("bench_drawing.trd"));
+    if (!db)
         return 1;
-    }
 
     std::vector<std::unique_ptr<Morphology>> worms;
     for (int id : {1, 79, 92}) {
@@ -120,7 +110,8 @@ int main(int argc, char **argv)
 
     worms.clear();
     TypeRegistry::instance()->clear();
+    const QString path = db->database().databaseName();
     db.reset();
-    QFile::remove(path);
+    BenchSetup::removeLibrary(path);
     return 0;
 }

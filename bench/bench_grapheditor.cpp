@@ -11,6 +11,7 @@
 // the work folder; the chain is built in memory.
 
 #include "BenchOptions.h"
+#include "BenchSetup.h"
 #include "DB.h"
 #include "MGLink.h"
 #include "MGRegion.h"
@@ -169,25 +170,15 @@ private:
 
 int main(int argc, char **argv)
 {
-    QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
-    if (workDir.isEmpty())
-        workDir = QDir::currentPath();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    QString workDir;
+    if (!BenchOptions::begin(&argc, argv, &workDir))
         return 2;
-
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QString path = QDir(workDir).filePath(QStringLiteral("bench_grapheditor.trd"));
-    QFile::remove(path);
-    auto db = std::make_unique<DB>();
-    if (!db->create(path) || !db->createStruct() || !TypeRegistry::instance()->load(db.get())) {
-        std::fprintf(stderr, "tarvel_bench_grapheditor: cannot make a library in %s\n",
-                     qPrintable(workDir));
+    std::unique_ptr<DB> db
+            = BenchSetup::newLibrary(workDir, QStringLiteral("bench_grapheditor.trd"));
+    if (!db)
         return 1;
-    }
 
     auto wildType = std::make_unique<Morphology>(1, db.get(), false);
     std::unique_ptr<Morphology> longChain(chain(200));
@@ -217,7 +208,8 @@ int main(int argc, char **argv)
     longChain.reset();
     empty.reset();
     TypeRegistry::instance()->clear();
+    const QString path = db->database().databaseName();
     db.reset();
-    QFile::remove(path);
+    BenchSetup::removeLibrary(path);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "AreaAction.h"
 #include "AreaPoint.h"
 #include "BenchOptions.h"
+#include "BenchSetup.h"
 #include "CropAction.h"
 #include "DB.h"
 #include "IrradiationAction.h"
@@ -216,24 +217,15 @@ private:
 
 int main(int argc, char **argv)
 {
-    QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
-    if (workDir.isEmpty())
-        workDir = QDir::currentPath();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    QString workDir;
+    if (!BenchOptions::begin(&argc, argv, &workDir))
         return 2;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QString path = QDir(workDir).filePath(QStringLiteral("bench_manipulationdrawing.trd"));
-    QFile::remove(path);
-    auto db = std::make_unique<DB>();
-    if (!db->create(path) || !db->createStruct() || !TypeRegistry::instance()->load(db.get())) {
-        std::fprintf(stderr, "tarvel_bench_manipulationdrawing: cannot make a library in %s\n",
-                     qPrintable(workDir));
+    std::unique_ptr<DB> db
+            = BenchSetup::newLibrary(workDir, QStringLiteral("bench_manipulationdrawing.trd"));
+    if (!db)
         return 1;
-    }
     library = db.get();
 
     benchmark::RegisterBenchmark("PlainWorm", plainWorm)->Unit(benchmark::kMillisecond);
@@ -250,7 +242,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     TypeRegistry::instance()->clear();
+    const QString path = db->database().databaseName();
     db.reset();
-    QFile::remove(path);
+    BenchSetup::removeLibrary(path);
     return 0;
 }

@@ -6,6 +6,7 @@
 // Usage: tarvel_bench_scan [--work-dir=DIR] [Google Benchmark options]
 
 #include "BenchOptions.h"
+#include "BenchSetup.h"
 #include "DB.h"
 #include "ExpressionPattern.h"
 #include "ExpressionPatternDrawingItem.h"
@@ -44,24 +45,14 @@ void scan(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
-    if (workDir.isEmpty())
-        workDir = QDir::currentPath();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    QString workDir;
+    if (!BenchOptions::begin(&argc, argv, &workDir))
         return 2;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    const QString path = QDir(workDir).filePath(QStringLiteral("bench_scan.trd"));
-    QFile::remove(path);
-    auto db = std::make_unique<DB>();
-    if (!db->create(path) || !db->createStruct() || !TypeRegistry::instance()->load(db.get())) {
-        std::fprintf(stderr, "tarvel_bench_scan: cannot make a library in %s\n",
-                     qPrintable(workDir));
+    std::unique_ptr<DB> db = BenchSetup::newLibrary(workDir, QStringLiteral("bench_scan.trd"));
+    if (!db)
         return 1;
-    }
     auto morphology = std::make_unique<Morphology>(1, db.get(), false);
     auto pattern = std::make_unique<ExpressionPattern>(morphology.get());
 
@@ -100,7 +91,8 @@ int main(int argc, char **argv)
     pattern.reset();
     morphology.reset();
     TypeRegistry::instance()->clear();
+    const QString path = db->database().databaseName();
     db.reset();
-    QFile::remove(path);
+    BenchSetup::removeLibrary(path);
     return 0;
 }
