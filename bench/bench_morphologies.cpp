@@ -641,22 +641,17 @@ int main(int argc, char **argv)
 {
     const QString largePath = BenchOptions::take(&argc, argv, "--large=", "TARVEL_BENCH_LARGE");
     const QString wildPath = BenchOptions::take(&argc, argv, "--wild=", "TARVEL_BENCH_WILD");
-    QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
     setup.sqlite3 = BenchOptions::take(&argc, argv, "--sqlite3=", "TARVEL_BENCH_SQLITE3");
     if (setup.sqlite3.isEmpty())
         setup.sqlite3 = QStringLiteral("sqlite3");
-    if (workDir.isEmpty())
-        workDir = QDir::currentPath();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    QString workDir;
+    if (!BenchOptions::begin(&argc, argv, &workDir))
         return 2;
     if (largePath.isEmpty()) {
         std::fprintf(stderr, "tarvel_bench_morphologies: give --large=FILE\n");
         return 2;
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString config = QDir(workDir).filePath(QStringLiteral("config"));
     QDir().mkpath(config);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));

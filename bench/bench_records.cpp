@@ -277,20 +277,14 @@ int main(int argc, char **argv)
 {
     const QString smallPath = BenchOptions::take(&argc, argv, "--small=", "TARVEL_BENCH_SMALL");
     const QString largePath = BenchOptions::take(&argc, argv, "--large=", "TARVEL_BENCH_LARGE");
-    QString workDir = BenchOptions::take(&argc, argv, "--work-dir=", "TARVEL_BENCH_WORK_DIR");
-    if (workDir.isEmpty())
-        workDir = QDir::currentPath();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    QString workDir;
+    if (!BenchOptions::begin(&argc, argv, &workDir))
         return 2;
     if (smallPath.isEmpty() && largePath.isEmpty()) {
         std::fprintf(stderr, "tarvel_bench_records: give --small=FILE and/or --large=FILE\n");
         return 2;
     }
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
     std::vector<std::unique_ptr<BenchLibrary>> libraries;
