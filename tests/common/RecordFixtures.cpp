@@ -161,15 +161,20 @@ QStringList LogWatch::lines() const
     return result;
 }
 
-QByteArray pngBytes(const QColor &color, int width, int height)
+QByteArray pngOf(const QImage &image)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+QByteArray pngBytes(const QColor &color, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return pngOf(image);
 }
 
 bool allRed(const QPixmap &pixmap)

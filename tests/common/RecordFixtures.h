@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,8 @@ private:
     qint64 m_start = 0;
 };
 
+// The picture as a PNG file, in its own pixel format.
+QByteArray pngOf(const QImage &image);
 // A small picture file of one colour.
 QByteArray pngBytes(const QColor &color, int width = 4, int height = 3);
 // Whether every pixel of the picture is pure red.

@@ -5,6 +5,7 @@
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
 #include "PublishedOntology.h"
+#include "RecordFixtures.h"
 #include "TestLibrary.h"
 #include "TestMain.h"
 #include "serviceAddress.h"
@@ -15,7 +16,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -32,6 +32,7 @@
 
 using namespace KestrinLab;
 using KestrinLab::Testing::ModalDriver;
+using KestrinLab::Testing::pngOf;
 using KestrinLab::Testing::TestLibrary;
 
 namespace {
@@ -45,11 +46,7 @@ QString framedPng(const QColor &color)
     QPainter painter(&image);
     painter.fillRect(3, 2, 4, 3, color);
     painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return QStringLiteral("x'") + QString::fromLatin1(bytes.toHex()) + QLatin1Char('\'');
+    return QStringLiteral("x'") + QString::fromLatin1(pngOf(image).toHex()) + QLatin1Char('\'');
 }
 
 // Over the seed (wild types 1, 79 and 92 of the species 1, 2 and 3):
@@ -165,15 +162,6 @@ QByteArray bytesOf(const QString &path)
 }
 
 using Rows = QList<QStringList>;
-
-QByteArray pngOf(const QImage &image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // A 12 x 9 picture of the format: a border of the colour of pixel 0 around
 // a 5 x 4 block of other pixels, all that is left once the border is trimmed.

@@ -16,7 +16,6 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QBuffer>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -111,11 +110,7 @@ QByteArray grayDrawing(bool inverted)
             gray.scanLine(y)[x] = uchar(inverted ? 255 - level : level);
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    gray.save(&buffer, "PNG");
-    return bytes;
+    return pngOf(gray);
 }
 
 } // namespace
