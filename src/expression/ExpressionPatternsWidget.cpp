@@ -41,17 +41,16 @@ ExpressionPatternsWidget::ExpressionPatternsWidget(Morphology *morphology, DB *d
     m_gap = qMax(0,
                  m_box->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing, nullptr, m_box));
     if (morphology) {
-        // The first card sizes the row. The others in sight are built as
-        // the dialog shows, before it paints; the rest are made as they come
-        // into sight.
-        const int builtAtOnce = 1;
         // The patterns themselves are made as their cards are, or a check
         // or a change of the row needs them.
         for (int i = 0, count = morphology->expressionPatternCount(); i < count; ++i)
             m_patterns << nullptr;
         m_cards.fill(nullptr, m_patterns.size());
-        for (int i = 0; i < m_patterns.size() && i < builtAtOnce; ++i)
-            makeCard(i, ExpressionPatternWidget::BuiltNow);
+        // The first card sizes the row. The others in sight are built as
+        // the dialog shows, before it paints; the rest are made as they come
+        // into sight.
+        if (!m_patterns.isEmpty())
+            makeCard(0, ExpressionPatternWidget::BuiltNow);
     }
     updateExpressionPatternWidgets();
     setWidget(m_box);
