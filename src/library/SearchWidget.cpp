@@ -2,8 +2,12 @@
 
 #include "DB.h"
 #include "DataTableView.h"
+#include "elidedText.h"
 #include "failureReason.h"
+#include "longTexts.h"
 #include "submitOrReport.h"
+
+#include <climits>
 
 #include <QAbstractProxyModel>
 #include <QComboBox>
@@ -24,6 +28,9 @@
 namespace KestrinLab {
 
 namespace {
+
+// Values that fit a line edit's usual limit are shown whole, as typed.
+constexpr int wholeShownLength = 32767;
 
 struct KindText
 {
@@ -398,6 +405,48 @@ QString operatorText(int op)
     }
 }
 
+// SQLite refuses a LIKE pattern of more bytes than this (its default limit).
+constexpr int likePatternBytes = 50000;
+
+int utf8Size(const QString &text)
+{
+    int bytes = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c < 0x80)
+            bytes += 1;
+        else if (c < 0x800)
+            bytes += 2;
+        else if (QChar::isHighSurrogate(c) && i + 1 < text.size()
+                 && text.at(i + 1).isLowSurrogate()) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+        if (bytes > likePatternBytes)
+            break;
+    }
+    return bytes;
+}
+
+// A value too long for LIKE is compared as it stands, its % and _ taken
+// literally, with LIKE's own case folding of ASCII letters: the tested
+// column (what follows the last WHERE or HAVING) is wrapped for it.
+QString literalCondition(const QString &condition, int op)
+{
+    const int where = condition.lastIndexOf(QLatin1String("WHERE "));
+    const int having = condition.lastIndexOf(QLatin1String("HAVING "));
+    const int at = where > having ? where + 6 : having + 7;
+    if (qMax(where, having) < 0)
+        return QString();
+    const QString subject = condition.mid(at).trimmed();
+    const QString test = op == SearchWidget::EqualTo
+            ? QStringLiteral("%1 = ? COLLATE NOCASE")
+            : QStringLiteral("instr(lower(%1), lower(?)) > 0");
+    return condition.left(at) + test.arg(subject) + QLatin1Char(' ');
+}
+
 // A text that reads as a whole number written without point or exponent.
 bool isWholeNumber(const QString &trimmed)
 {
@@ -444,6 +493,12 @@ void SearchWidget::createWidgets()
             {tr("containing"), tr("equal to"), tr("less than"), tr("greater than")});
     searchEdit = new QLineEdit;
     searchEdit->setObjectName(QStringLiteral("searchEdit"));
+    // Typed or pasted values are searched whole, however long.
+    searchEdit->setMaxLength(INT_MAX);
+    connect(searchEdit, &QLineEdit::textChanged, this, [this](const QString &text) {
+        searchEdit->setToolTip(!keptShown.isNull() && text == keptShown ? elidedToolTip(keptValue)
+                                                                        : QString());
+    });
     searchButton = new QPushButton(tr("Search"));
     searchButton->setObjectName(QStringLiteral("searchButton"));
     searchButton->setDefault(true);
@@ -506,8 +561,21 @@ void SearchWidget::search(int typeIndex, int fieldIndex, int op, const QString &
     fieldCombo->setCurrentIndex(fieldIndex >= 0 && fieldIndex < fieldCombo->count() ? fieldIndex
                                                                                     : -1);
     operatorCombo->setCurrentIndex(op >= 0 && op < operatorCombo->count() ? op : -1);
-    searchEdit->setText(text);
+    showSearchValue(text);
     search();
+}
+
+void SearchWidget::showSearchValue(const QString &text)
+{
+    if (text.size() <= wholeShownLength) {
+        keptValue.clear();
+        keptShown = QString();
+        searchEdit->setText(text);
+        return;
+    }
+    keptValue = text;
+    keptShown = elidedText(text);
+    searchEdit->setText(keptShown);
 }
 
 QString SearchWidget::statement() const
@@ -515,17 +583,31 @@ QString SearchWidget::statement() const
     const int kind = typeCombo->currentIndex();
     if (kind < 0 || kind >= KindCount)
         return QString();
-    const QString op = operatorText(operatorCombo->currentIndex());
+    const int opIndex = operatorCombo->currentIndex();
+    const QString op = operatorText(opIndex);
     Statement s;
     if (op.isEmpty() || !buildStatement(kind, fieldCombo->currentIndex(), &s))
         return QString();
-    return QStringLiteral("SELECT ") + s.columns + QLatin1String(kinds[kind].from) + s.condition
-            + op + s.closing;
+    QString condition = s.condition + op;
+    if ((opIndex == Containing || opIndex == EqualTo)
+        && utf8Size(searchText()) + 2 > likePatternBytes) {
+        condition = literalCondition(s.condition, opIndex);
+        if (condition.isEmpty())
+            return QString();
+    }
+    return QStringLiteral("SELECT ") + s.columns + QLatin1String(kinds[kind].from) + condition
+            + s.closing;
+}
+
+QString SearchWidget::searchText() const
+{
+    const QString shown = searchEdit->text();
+    return !keptShown.isNull() && shown == keptShown ? keptValue : shown;
 }
 
 QVariant SearchWidget::boundValue() const
 {
-    const QString text = searchEdit->text();
+    const QString text = searchText();
     const int op = operatorCombo->currentIndex();
     if (op == LessThan || op == GreaterThan) {
         const QString trimmed = text.trimmed();

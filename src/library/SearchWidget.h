@@ -103,6 +103,9 @@ private:
     // Id (column 0) and column 1 of the current row; false without one.
     bool currentIds(int *id, int *second) const;
     void rerunAndSelect(int id);
+    void showSearchValue(const QString &text);
+    // The whole value searched for, also when the field shows it elided.
+    QString searchText() const;
 
     DB *db;
     QSqlQueryModel *model = nullptr;
@@ -112,6 +115,11 @@ private:
     QComboBox *fieldCombo = nullptr;
     QComboBox *operatorCombo = nullptr;
     QLineEdit *searchEdit = nullptr;
+    // A value sent from a list that is too long to show: the field shows it
+    // elided, and while the field still shows that, the whole value is what
+    // is searched.
+    QString keptValue;
+    QString keptShown;
     QPushButton *searchButton = nullptr;
     DataTableView *tableView = nullptr;
     QDialogButtonBox *buttonBox = nullptr;

@@ -11,6 +11,7 @@
 #include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -19,6 +20,9 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -91,6 +95,8 @@ private slots:
     void kindChangeDropsResult();
     void contextSearch_data();
     void contextSearch();
+    void longValueSearchedWhole_data();
+    void longValueSearchedWhole();
     void editAndCopyReachDialogs();
     void deleteFromResult();
     void morphologyResultOpensItsDialog();
@@ -597,6 +603,122 @@ void TestSearch::contextSearch()
     QCOMPARE(edit()->text(), row);
     QCOMPARE(ids().join(QLatin1Char(',')), found);
     QVERIFY(statusText(window.get()).endsWith(QLatin1String(" found in the database")));
+}
+
+void TestSearch::longValueSearchedWhole_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("value");
+    // A list tab and its context action, or "" to paste the value.
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QString>("found");
+
+    const int containing = 0, equal = 1;
+    // Past the usual 32767 characters of a line edit.
+    const QString longName
+            = QStringLiteral("notum-") + QString(40000, QLatin1Char('n')) + QStringLiteral("-1");
+    // Past what SQLite takes as a LIKE pattern (50,000 bytes), with its
+    // wildcards in it.
+    const QString longTitle = QStringLiteral("Head_%_") + QString(33000, QChar(0x00e9))
+            + QStringLiteral(" regeneration");
+    QTest::newRow("gene name sent from its list") << "Gene" << 2 << longName << "Genes"
+                                                  << "Search species" << 3 << 1 << equal << "2,4";
+    QTest::newRow("title sent from its list") << "Publication" << 1 << longTitle << "Publications"
+                                              << "Search gene" << 2 << 2 << equal << "1,2";
+    QTest::newRow("gene name pasted") << "Gene" << 2 << longName << ""
+                                      << "" << 2 << 0 << equal << "2";
+    QTest::newRow("title pasted, in other letter case") << "Publication" << 2 << longTitle << ""
+                                                        << "" << 4 << 0 << equal << "2";
+    QTest::newRow("part of a title pasted")
+            << "Publication" << 2 << longTitle + QStringLiteral(" of the head") << ""
+            << "" << 4 << 0 << containing << "2";
+}
+
+void TestSearch::longValueSearchedWhole()
+{
+    QFETCH(QString, table);
+    QFETCH(int, id);
+    QFETCH(QString, value);
+    QFETCH(QString, tab);
+    QFETCH(QString, action);
+    QFETCH(int, kind);
+    QFETCH(int, field);
+    QFETCH(int, op);
+    QFETCH(QString, found);
+
+    const QString column
+            = table == QLatin1String("Gene") ? QStringLiteral("Name") : QStringLiteral("Title");
+    QString error;
+    {
+        QSqlDatabase connection
+                = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("longvalue"));
+        connection.setDatabaseName(path);
+        QVERIFY(connection.open());
+        QSqlQuery update(connection);
+        QVERIFY(update.prepare(
+                QStringLiteral("UPDATE %1 SET %2 = ? WHERE Id = ?").arg(table, column)));
+        update.addBindValue(value);
+        update.addBindValue(id);
+        QVERIFY2(update.exec(), qPrintable(update.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("longvalue"));
+
+    if (tab.isEmpty()) {
+        combo("typeCombo")->setCurrentIndex(kind);
+        combo("fieldCombo")->setCurrentIndex(field);
+        combo("operatorCombo")->setCurrentIndex(op);
+        // Another letter case and, for "containing", a part from the middle.
+        QString typed = op == 0 ? value.mid(3, value.size() - 20) : value;
+        if (kind == 4) {
+            for (QChar &c : typed) {
+                if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                    c = c.toUpper();
+            }
+        }
+        QApplication::clipboard()->setText(typed);
+        edit()->setFocus();
+        edit()->selectAll();
+        QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit()->text().size(), typed.size());
+        QTest::keyClick(edit(), Qt::Key_Return);
+    } else {
+        showTab(tab);
+        QWidget *list = tabs()->currentWidget();
+        auto *listView = list->findChild<DataTableView *>();
+        QAbstractItemModel *shown = listView->model();
+        int at = -1;
+        for (int r = 0; r < shown->rowCount(); ++r) {
+            if (shown->index(r, 0).data().toInt() == id)
+                at = r;
+        }
+        QVERIFY(at >= 0);
+        QTest::mouseClick(listView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          listView->visualRect(shown->index(at, 1)).center());
+        QAction *search = nullptr;
+        for (QAction *candidate : list->findChildren<QAction *>()) {
+            if (candidate->text() == action)
+                search = candidate;
+        }
+        QVERIFY(search);
+        search->trigger();
+        QCOMPARE(tabs()->currentWidget(), static_cast<QWidget *>(page()));
+        QCOMPARE(combo("typeCombo")->currentIndex(), kind);
+        QCOMPARE(combo("fieldCombo")->currentIndex(), field);
+        // Shown elided, whole in the tool tip's start and end.
+        QVERIFY(edit()->text().size() <= 300);
+        QVERIFY(edit()->toolTip().startsWith(value.left(20)));
+    }
+    QCOMPARE(ids().join(QLatin1Char(',')), found);
+
+    // What the curator types next is searched, not the kept value.
+    runSearch(2, 0, 1, QStringLiteral("wnt1"));
+    QCOMPARE(ids(), QStringList({"1"}));
+    QVERIFY(edit()->toolTip().isEmpty());
 }
 
 void TestSearch::editAndCopyReachDialogs()
