@@ -19,8 +19,11 @@
 #include "TypeIds.h"
 #include "TypeRegistry.h"
 #include "ViewNotice.h"
+#include "elidedText.h"
+#include "longTexts.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QGraphicsScene>
 #include <QMenu>
 #include <QMouseEvent>
@@ -42,14 +45,28 @@ const QStringList spotOrganTypeIcons
         = {"bullet_white.png", "bullet_green.png", "bullet_black.png", "bullet_white.png"};
 const QStringList lineOrganTypeIcons = {"bullet_green.png"};
 
+// A menu is as wide as its widest entry and never elides one: a type's name
+// is shown in the width of this many average characters at most.
+constexpr int menuTextChars = 60;
+
+// A type's name may be of megabytes and a menu lays out every entry when it
+// opens: an entry shows the name elided in the middle, its tool tip a longer
+// part of it. The position in the list, not the text, tells the slot the
+// chosen type.
 template<class T, class Receiver>
 void addTypeActions(QMenu *menu, const QList<T *> &types, const QStringList &icons,
                     Receiver *receiver, void (Receiver::*slot)())
 {
+    menu->setToolTipsVisible(true);
+    const QFontMetrics metrics(menu->font());
+    const int width = menuTextChars * metrics.averageCharWidth();
     for (int i = 0; i < types.size(); ++i) {
         const QString name = types.at(i) ? types.at(i)->name() : QString();
-        QAction *action = i < icons.size() ? menu->addAction(silkIcon(icons.at(i)), name)
-                                           : menu->addAction(name);
+        const QString shown = metrics.elidedText(elidedText(name), Qt::ElideMiddle, width);
+        QAction *action = i < icons.size() ? menu->addAction(silkIcon(icons.at(i)), shown)
+                                           : menu->addAction(shown);
+        if (shown != name)
+            action->setToolTip(elidedToolTip(name));
         action->setData(i);
         QObject::connect(action, &QAction::triggered, receiver, slot);
     }

@@ -1,7 +1,7 @@
 // The graph editor driven by the mouse on the real view: the context menu
-// for each selection, the edits it offers, every kind of drag checked
-// against the record, the organ nodes' fading, and libraries edited by
-// other means.
+// for each selection, the edits it offers (also on type names of
+// megabytes), every kind of drag checked against the record, the organ
+// nodes' fading, and libraries edited by other means.
 
 // Mouse events go through the window as the window system's do: moves carry
 // the held button and a right press opens the context menu.
@@ -10,6 +10,7 @@
 #include "DB.h"
 #include "GraphGeometry.h"
 #include "LineOrgan.h"
+#include "LineOrganType.h"
 #include "MGLineOrgan.h"
 #include "MGLineOrganEnd.h"
 #include "MGLink.h"
@@ -29,7 +30,9 @@
 #include "RegionType.h"
 #include "RegionsLink.h"
 #include "SpotOrgan.h"
+#include "SpotOrganType.h"
 #include "TestMain.h"
+#include "elidedText.h"
 
 #include <cmath>
 #include <functional>
@@ -38,9 +41,11 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QGraphicsScene>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace KestrinLab;
@@ -242,6 +247,8 @@ private slots:
     void dragWritesRecord();
     void endRegionOrgansTurnWithLink();
     void typeMenusFollowRegistry();
+    void longTypeNamesInMenus_data();
+    void longTypeNamesInMenus();
     void organNodesFade();
     void foreignLibrariesOpen_data();
     void foreignLibrariesOpen();
@@ -899,6 +906,119 @@ void TestMorphoGraphView::typeMenusFollowRegistry()
     QVERIFY(choose(*editor.view, {"Change type", "Lobe"}));
     QCOMPARE(tail->text(), QStringLiteral("Lobe"));
     QCOMPARE(hex(tail->textColor()), hex(QColor(Qt::yellow)));
+    QCOMPARE(editor.drawing(), freshDrawing(&m));
+}
+
+void TestMorphoGraphView::longTypeNamesInMenus_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("typeId");
+    // The name is "head", twice this many characters, "tail".
+    QTest::addColumn<int>("half");
+
+    QTest::newRow("create region, 10 Mi") << "Create region"
+                                          << "RegionType" << 5 << (5 << 20);
+    QTest::newRow("add region") << "Add region"
+                                << "RegionType" << 3 << 5000;
+    QTest::newRow("change type") << "Change type"
+                                 << "RegionType" << 1 << 5000;
+    QTest::newRow("add organ, 64 Mi") << "Add organ"
+                                      << "SpotOrganType" << 2 << (32 << 20);
+    QTest::newRow("add line organ") << "Add organ"
+                                    << "LineOrganType" << 1 << 5000;
+}
+
+void TestMorphoGraphView::longTypeNamesInMenus()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, table);
+    QFETCH(int, typeId);
+    QFETCH(int, half);
+
+    FixtureLibrary library(
+            QStringLiteral("longtypes.trd"),
+            QStringLiteral(
+                    "UPDATE %1 SET Name = 'head' || hex(zeroblob(%2)) || 'tail' WHERE Id = %3;")
+                    .arg(table)
+                    .arg(half)
+                    .arg(typeId));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    const QString name
+            = QLatin1String("head") + QString(2 * half, QLatin1Char('0')) + QLatin1String("tail");
+    const bool creating = menu == QLatin1String("Create region");
+    const auto morphology = creating ? std::make_unique<Morphology>()
+                                     : std::make_unique<Morphology>(1, library.db());
+    Morphology &m = *morphology;
+    Editor editor(&m, library.db());
+    QVERIFY(editor.ok);
+
+    MGRegion *neck = creating ? nullptr : editor.view->regionNode(regionById(&m, Neck));
+    MGRegion *tail = creating ? nullptr : editor.view->regionNode(regionById(&m, Tail));
+    MGRegion *selected = menu == QLatin1String("Change type") ? neck : tail;
+    if (selected)
+        QVERIFY(editor.click(selected));
+    QVERIFY(editor.rightClick(selected));
+    QVERIFY(QTest::qWaitFor([&] { return editor.view->contextMenu()->isVisible(); }));
+    QAction *opener = actionNamed(editor.view->contextMenu(), menu);
+    QVERIFY(opener && opener->menu());
+    QMenu *types = opener->menu();
+    QVERIFY(choose(*editor.view, {menu}));
+    QVERIFY(QTest::qWaitFor([types] { return types->isVisible(); }));
+
+    // Every entry is short, whatever its type's name, and seen whole.
+    QAction *entry = nullptr;
+    for (QAction *action : types->actions()) {
+        QVERIFY2(action->text().size() <= shownTextLength, qPrintable(action->text().left(40)));
+        QVERIFY(action->toolTip().size() <= 5000);
+        QVERIFY(types->rect().contains(types->actionGeometry(action)));
+        if (action->text().startsWith(QLatin1String("head0")))
+            entry = action;
+    }
+    QVERIFY(entry);
+    const QString shown = entry->text();
+    QVERIFY(shown.endsWith(QLatin1String("0tail")));
+    QVERIFY(shown.contains(QChar(0x2026)));
+
+    // Its tool tip shows more of the name, bounded too.
+    QVERIFY(types->toolTipsVisible());
+    const QPoint at = types->actionGeometry(entry).center();
+    QHelpEvent help(QEvent::ToolTip, at, types->mapToGlobal(at));
+    QApplication::sendEvent(types, &help);
+    QVERIFY(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
+    const QString tip = QToolTip::text();
+    QToolTip::hideText();
+    QVERIFY(tip.size() > shownTextLength);
+    QVERIFY(tip.size() <= 5000);
+    QVERIFY(tip.startsWith(QLatin1String("head0")));
+    QVERIFY(tip.endsWith(QLatin1String("0tail")));
+
+    // The entry still does what it says, with the type of that name.
+    QTest::mouseClick(types, Qt::LeftButton, Qt::NoModifier, at);
+    QVERIFY(QTest::qWaitFor([types] { return !types->isVisible(); }));
+    if (table == QLatin1String("RegionType")) {
+        Region *region = creating                      ? m.regions().value(0)
+                : menu == QLatin1String("Change type") ? neck->region()
+                                                       : m.regions().last();
+        QVERIFY(region && region->type());
+        QCOMPARE(region->type()->id(), typeId);
+        QVERIFY(region->type()->name() == name);
+        MGRegion *node = editor.view->regionNode(region);
+        QVERIFY(node);
+        QCOMPARE(node->text(), elidedText(name));
+        QCOMPARE(m.regions().size(), creating ? 1 : menu == QLatin1String("Add region") ? 5 : 4);
+    } else {
+        const QList<Organ *> organs = tail->region()->organs();
+        QCOMPARE(organs.size(), 1);
+        const LookupType *type = organs.first()->kind() == OrganKind::SpotOrgan
+                ? static_cast<const LookupType *>(static_cast<SpotOrgan *>(organs.first())->type())
+                : static_cast<LineOrgan *>(organs.first())->type();
+        QCOMPARE(organs.first()->kind() == OrganKind::SpotOrgan,
+                 table == QLatin1String("SpotOrganType"));
+        QVERIFY(type);
+        QCOMPARE(type->id(), typeId);
+        QVERIFY(organs.first()->typeName() == name);
+    }
     QCOMPARE(editor.drawing(), freshDrawing(&m));
 }
 
