@@ -304,7 +304,13 @@ QGroupBox *ExpressionPatternForm::createOrganToolBar()
     organExpressions = TypeRegistry::instance()->organExpressions();
     for (int i = 0; i < organExpressions.size(); ++i) {
         const QString name = organExpressions.at(i)->name();
-        auto *action = new QAction(QIcon(organIcon(name)), name, organToolBar);
+        // The text shows in the bar's overflow menu and as the tool tip: a
+        // name of megabytes is elided. The ontology widgets find the organ's
+        // term by this text; no term is long enough to be elided.
+        const QString shown = elidedText(name);
+        auto *action = new QAction(QIcon(organIcon(name)), shown, organToolBar);
+        if (shown != name)
+            action->setToolTip(elidedToolTip(name));
         action->setCheckable(true);
         action->setData(i);
         const QList<ExpressionPatternOrgan *> organs = pattern->organs();

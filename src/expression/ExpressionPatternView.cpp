@@ -8,6 +8,7 @@
 #include "MorphologyItem.h"
 #include "OrganExpression.h"
 #include "TypeRegistry.h"
+#include "elidedText.h"
 
 #include <QAction>
 #include <QGraphicsScene>
@@ -144,7 +145,7 @@ void ExpressionPatternView::organMenuTriggered(QAction *action)
     const QPixmap organPicture = organExpression->pixmap(&refusal);
     organRefusal = refusal.isEmpty() ? QString()
                                      : tr("The organ picture \"%1\" is not stamped. %2")
-                                               .arg(organExpression->name(), refusal);
+                                               .arg(elidedText(organExpression->name()), refusal);
     if (action->isChecked()) {
         if (m_drawingItem && refusal.isEmpty())
             m_drawingItem->drawOrgan(organPicture, true);

@@ -29,6 +29,7 @@
 #include "TestLibrary.h"
 #include "TestMain.h"
 #include "TypeRegistry.h"
+#include "elidedText.h"
 
 #include <algorithm>
 #include <memory>
@@ -42,6 +43,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +54,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 #include <QtTest>
 
@@ -276,6 +279,7 @@ private slots:
     void organIcons_data();
     void organIcons();
     void organToolBarReachesViewAndOntology();
+    void longOrganNameInToolBar();
     void colour_data();
     void colour();
     void settings_data();
@@ -873,6 +877,59 @@ void TestExpressionPatternForm::organToolBarReachesViewAndOntology()
     QTest::mouseClick(button, Qt::LeftButton);
     QCOMPARE(pattern.organs().size(), 1);
     QCOMPARE(pattern.annotatedTerms().size(), terms);
+}
+
+void TestExpressionPatternForm::longOrganNameInToolBar()
+{
+    // An organ of 2 Mi characters ("head", zeros, "tail") whose picture is no
+    // picture, so the drawing's notice names it too.
+    FixtureLibrary library(QStringLiteral("longorgan.trd"),
+                           QStringLiteral("UPDATE OrganExpression SET Name = 'head' || "
+                                          "hex(zeroblob(1048576)) || 'tail', Data = X'00' "
+                                          "WHERE Id = 2;"));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    const QString name
+            = QLatin1String("head") + QString(2 << 20, QLatin1Char('0')) + QLatin1String("tail");
+    Morphology worm(1, library.db(), false);
+    ExpressionPattern pattern(&worm);
+    ShownForm shown(&pattern, library.db());
+    QVERIFY(shown.shown);
+    auto *bar = shown.child<QToolBar>("organToolBar");
+    QVERIFY(bar);
+
+    QAction *organ = nullptr;
+    for (QAction *action : bar->actions()) {
+        if (action->isSeparator())
+            continue;
+        QVERIFY(action->text().size() <= shownTextLength);
+        QVERIFY(action->toolTip().size() <= 5000);
+        if (action->text() == elidedText(name))
+            organ = action;
+    }
+    QVERIFY(organ);
+    auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(organ));
+    QVERIFY(button);
+
+    // Hovering shows a bounded part of the name, both ends kept.
+    const QPoint at = button->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
+    QApplication::sendEvent(button, &help);
+    QVERIFY(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
+    const QString tip = QToolTip::text();
+    QToolTip::hideText();
+    QVERIFY(tip.size() > shownTextLength && tip.size() <= 5000);
+    QVERIFY(tip.startsWith(QLatin1String("head0")));
+    QVERIFY(tip.endsWith(QLatin1String("0tail")));
+
+    // Pressing it adds the organ of that whole name.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(organ->isChecked());
+    QCOMPARE(pattern.organs().size(), 1);
+    QVERIFY(pattern.organs().first()->organExpression()->name() == name);
+    auto *notice = shown.label("drawingNotice");
+    QVERIFY(notice && notice->isVisible());
+    QVERIFY(notice->text().contains(QStringLiteral("\"%1\" is not stamped").arg(elidedText(name))));
+    QVERIFY(notice->text().size() < 2 * shownTextLength);
 }
 
 void TestExpressionPatternForm::colour_data()
