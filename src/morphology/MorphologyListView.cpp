@@ -4,6 +4,8 @@
 #include "Morphology.h"
 #include "MorphologyImage.h"
 #include "MorphologyItem.h"
+#include "elidedText.h"
+#include "longTexts.h"
 
 #include <QFont>
 #include <QGraphicsPixmapItem>
@@ -65,8 +67,13 @@ void MorphologyListView::setMorphologyList(QList<Morphology *> morphologies)
     qreal y = 0;
     for (int i = 0; i < m_morphologies.size(); ++i) {
         Morphology *morphology = m_morphologies.at(i);
-        auto *title = scene()->addText(QStringLiteral("%1. ").arg(i + 1) + morphology->name(),
-                                       titleFont);
+        // A text item lays out its whole text: a name of megabytes is elided,
+        // more of it in the tool tip.
+        const QString name = morphology->name();
+        const QString shown = elidedText(name);
+        auto *title = scene()->addText(QStringLiteral("%1. ").arg(i + 1) + shown, titleFont);
+        if (shown != name)
+            title->setToolTip(elidedToolTip(name));
         title->setTransform(QTransform::fromScale(1, -1));
         title->setPos(0, y);
         y -= 50;

@@ -10,6 +10,7 @@
 #include "RegionsLink.h"
 #include "TestLibrary.h"
 #include "TestMain.h"
+#include "elidedText.h"
 
 #include <memory>
 
@@ -18,9 +19,11 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QHelpEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace KestrinLab;
@@ -59,6 +62,7 @@ private slots:
     void cleanup();
 
     void rowsOfGraphWormAndPictures();
+    void longNameTitleIsShort();
     void takenGraphsStayInert();
     void viewerShowsEveryMorphology();
     void abortStopsTheLoading();
@@ -154,6 +158,42 @@ void TestMorphologyList::rowsOfGraphWormAndPictures()
     QCOMPARE(itemsOf<QGraphicsPixmapItem>(scene).size(), pictureCount);
     QCOMPARE(pictureCount, 2);
     QCOMPARE(view.transform().m11(), 1.0);
+}
+
+void TestMorphologyList::longNameTitleIsShort()
+{
+    Morphology first(1, library->db());
+    Morphology second(79, library->db());
+    const QString name
+            = QLatin1String("head") + QString(2 << 20, QLatin1Char('0')) + QLatin1String("tail");
+    second.setName(name);
+    MorphologyListView view;
+    view.resize(600, 400);
+    view.setMorphologyList({&first, &second});
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    const QList<QGraphicsTextItem *> titles = itemsOf<QGraphicsTextItem>(view.scene());
+    QCOMPARE(titles.size(), 2);
+    QCOMPARE(titles.at(0)->toPlainText(), QStringLiteral("1. ") + first.name());
+    QCOMPARE(titles.at(1)->toPlainText(), QStringLiteral("2. ") + elidedText(name));
+    QVERIFY(titles.at(1)->toPlainText().endsWith(QLatin1String("0tail")));
+    QVERIFY(second.name() == name);
+
+    // The title's tool tip shows more of the name, bounded too.
+    view.resetTransform();
+    view.scale(1, -1);
+    view.centerOn(titles.at(1));
+    const QPoint at = view.mapFromScene(titles.at(1)->sceneBoundingRect().center());
+    QVERIFY(view.viewport()->rect().contains(at));
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    QVERIFY(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
+    const QString tip = QToolTip::text();
+    QToolTip::hideText();
+    QVERIFY(tip.size() > shownTextLength && tip.size() <= 5000);
+    QVERIFY(tip.startsWith(QLatin1String("head0")));
+    QVERIFY(tip.endsWith(QLatin1String("0tail")));
 }
 
 void TestMorphologyList::takenGraphsStayInert()
