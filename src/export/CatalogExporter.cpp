@@ -19,6 +19,7 @@
 #include "OntologyTreeItem.h"
 #include "Publication.h"
 #include "Species.h"
+#include "commitWhole.h"
 #include "readImageWithin.h"
 #include "serviceAddress.h"
 
@@ -190,12 +191,20 @@ void CatalogExporter::close()
         return;
     if (instance->opened) {
         instance->textStream->flush();
-        const bool streamOk = instance->textStream->status() == QTextStream::Ok;
-        if (!streamOk)
-            instance->file->cancelWriting();
-        if (!instance->file->commit()) {
+        QString reason;
+        bool written = false;
+        // A stream that lost text may have taken a short write without an
+        // error: its status alone tells it.
+        if (instance->textStream->status() == QTextStream::Ok) {
+            written = commitWhole(*instance->file, &reason);
+        } else {
+            reason = discardWriting(*instance->file);
+            if (reason.isEmpty())
+                reason = tr("The file could not be written whole.");
+        }
+        if (!written) {
             failed.files << QFileInfo(instance->path).fileName();
-            appendReason(failed.reasons, instance->file->errorString());
+            appendReason(failed.reasons, reason);
         }
     }
     delete instance;
@@ -288,13 +297,14 @@ void CatalogExporter::savePicture(const QImage &image, const QString &fileName)
         return;
     }
     if (!image.save(&out, "PNG")) {
-        out.cancelWriting();
-        out.commit();
-        notePictureFailure(tr("The picture could not be encoded."));
+        // A full disk fails the encoder's writes too: then the reason is the file's.
+        const QString reason = discardWriting(out);
+        notePictureFailure(reason.isEmpty() ? tr("The picture could not be encoded.") : reason);
         return;
     }
-    if (!out.commit())
-        notePictureFailure(out.errorString());
+    QString reason;
+    if (!commitWhole(out, &reason))
+        notePictureFailure(reason);
 }
 
 QString CatalogExporter::publicationIdFromUrl(const QString &url)

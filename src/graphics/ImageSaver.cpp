@@ -1,6 +1,7 @@
 #include "ImageSaver.h"
 
 #include "GraphicsLogging.h"
+#include "commitWhole.h"
 
 #include <cmath>
 
@@ -213,12 +214,14 @@ bool ImageSaver::writeImage(const QImage &image, const QString &fileName, QStrin
     }
     QImageWriter writer(&file, format);
     if (!writer.write(image)) {
-        setError(error, writer.errorString());
-        file.cancelWriting();
+        // A full disk fails the encoder's writes: then the file knows why.
+        const QString reason = discardWriting(file);
+        setError(error, reason.isEmpty() ? writer.errorString() : reason);
         return false;
     }
-    if (!file.commit()) {
-        setError(error, file.errorString());
+    QString reason;
+    if (!commitWhole(file, &reason)) {
+        setError(error, reason);
         return false;
     }
     return true;

@@ -22,6 +22,7 @@
 #include "SpeciesWidget.h"
 #include "TabSwitchKeys.h"
 #include "TypeRegistry.h"
+#include "commitWhole.h"
 #include "failureReason.h"
 #include "showCritical.h"
 #include "submitOrReport.h"
@@ -733,11 +734,11 @@ bool LibraryWindow::copyDBFile(const QString &from, const QString &to)
     while (!source.atEnd()) {
         const qint64 n = source.read(buffer.data(), copyBlockSize);
         if (n <= 0 || target.write(buffer.constData(), n) != n) {
-            target.cancelWriting();
-            break;
+            discardWriting(target);
+            return false;
         }
     }
-    return target.commit();
+    return commitWhole(target);
 }
 
 void LibraryWindow::closeDB()

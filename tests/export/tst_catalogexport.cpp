@@ -2,6 +2,7 @@
 #include "CatalogExporter.h"
 #include "DB.h"
 #include "DistinctTexts.h"
+#include "FileSizeLimit.h"
 #include "LibraryWindow.h"
 #include "ModalDriver.h"
 #include "PublishedOntology.h"
@@ -31,6 +32,7 @@
 #include <QtTest>
 
 using namespace KestrinLab;
+using KestrinLab::Testing::FileSizeLimit;
 using KestrinLab::Testing::ModalDriver;
 using KestrinLab::Testing::pngOf;
 using KestrinLab::Testing::TestLibrary;
@@ -259,6 +261,27 @@ QList<StoredImage> storedImages()
     return images;
 }
 
+// An 8-bit grey picture of noise: its PNG is about side x side bytes.
+QByteArray noisyGreyPng(int side)
+{
+    QImage image(side, side, QImage::Format_Grayscale8);
+    quint32 state = quint32(side);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.scanLine(y)[x] = uchar(state >> 24);
+        }
+    }
+    return pngOf(image);
+}
+
+// The stored pictures of the full-disk export, by file name: about 1.6 KB,
+// 12 KB (below the 16 KB a file holds back until it is committed) and 26 KB
+// (its last part held back).
+const QStringList noisyPictures
+        = {"ExpressionImage1.png", "ExpressionImage2.png", "ExpressionImage3.png"};
+const int noisySides[] = {40, 110, 160};
+
 // Every pattern on one species, one publication and one term, each with a
 // gene and a term of its own: the lists of their rows grow with the library.
 QString gatheringSql(int patterns)
@@ -306,6 +329,8 @@ private slots:
     void publicationId();
     void unwritableFolder();
     void unwritableChild();
+    void fullDisk_data();
+    void fullDisk();
 
 private:
     // Through the real "Export to CSV..." of a window on the library.
@@ -321,9 +346,12 @@ private:
     bool exportStoredImages();
     // One export of patterns holding every kind of drawing of drawingPicture_data().
     bool exportDrawings();
+    // One export, with no limit, of a pattern holding the noisyPictures.
+    bool exportNoisyPictures();
 
     QString storedImagesDir;
     QString drawingsDir;
+    QString noisyDir;
     QString m_base;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString library;
@@ -1074,6 +1102,106 @@ void TestCatalogExport::unwritableChild()
         box.textContains(file);
     QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
     QVERIFY2(driver.waitUntilDone(60000), qPrintable(driver.report()));
+}
+
+bool TestCatalogExport::exportNoisyPictures()
+{
+    if (!noisyDir.isEmpty())
+        return true;
+    QString sql = QStringLiteral("INSERT INTO Gene (Id, Name) VALUES (1, 'g');"
+                                 "INSERT INTO ExpressionPattern (Id, Morphology, Gene) VALUES (1, "
+                                 "1, 1);");
+    for (int i = 0; i < noisyPictures.size(); ++i)
+        sql += QStringLiteral("INSERT INTO ExpressionImage (Id, Name, ExpressionPattern, Data) "
+                              "VALUES (%1, 'i', 1, x'%2');")
+                       .arg(i + 1)
+                       .arg(QString::fromLatin1(noisyGreyPng(noisySides[i]).toHex()));
+    CatalogExporter::clearFailures();
+    noisyDir = exportedLibrary(QStringLiteral("noisy"), sql);
+    if (!CatalogExporter::failures().isEmpty()) {
+        qWarning("the export without a limit failed");
+        noisyDir.clear();
+    }
+    return !noisyDir.isEmpty();
+}
+
+void TestCatalogExport::fullDisk_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<QStringList>("whole");
+    // The largest file that can be written, as on a full disk, and the
+    // stored pictures that fit.
+    QTest::newRow("8 KB") << qint64(8192) << QStringList {noisyPictures.at(0)};
+    QTest::newRow("20 KB") << qint64(20480) << QStringList(noisyPictures.mid(0, 2));
+}
+
+void TestCatalogExport::fullDisk()
+{
+    QFETCH(qint64, limit);
+    QFETCH(QStringList, whole);
+    QVERIFY(exportNoisyPictures());
+    // The sizes the rows count on.
+    const qint64 sizes[] = {QFileInfo(noisyDir + QLatin1Char('/') + noisyPictures.at(0)).size(),
+                            QFileInfo(noisyDir + QLatin1Char('/') + noisyPictures.at(1)).size(),
+                            QFileInfo(noisyDir + QLatin1Char('/') + noisyPictures.at(2)).size()};
+    QVERIFY2(sizes[0] > 0 && sizes[0] < 8192 && sizes[1] > 8192 && sizes[1] < 16384
+                     && sizes[2] > 20480 && sizes[2] < 32768,
+             qPrintable(QStringLiteral("%1, %2, %3").arg(sizes[0]).arg(sizes[1]).arg(sizes[2])));
+
+    const QString folder = m_dir->path() + QStringLiteral("/full-%1").arg(limit);
+    QVERIFY(QDir().mkpath(folder));
+    ModalDriver driver;
+    LibraryWindow window(m_dir->path() + QStringLiteral("/noisy.trd"));
+    window.show();
+    QTest::qWait(30);
+    driver.expectFileDialog(QStringLiteral("Open Directory")).typePath(folder);
+    driver.expectMessageBox(QStringLiteral("Export incomplete"))
+            .icon(QMessageBox::Critical)
+            .buttons(QMessageBox::Cancel)
+            .textContains(QStringLiteral("Reason: "))
+            .textContains(FileSizeLimit::reason())
+            .answer(QMessageBox::Cancel);
+    {
+        FileSizeLimit full(limit);
+        QVERIFY(full.isSet());
+        QTest::keyClick(&window, Qt::Key_E, Qt::ControlModifier);
+    }
+    QVERIFY2(driver.waitUntilDone(60000), qPrintable(driver.report()));
+
+    // What is there is whole; nothing else is there, no temporary file.
+    const QStringList all = filesBelow(noisyDir);
+    QStringList missingFiles;
+    int missingPictures = 0;
+    for (const QString &file : all) {
+        const QString written = folder + QLatin1Char('/') + file;
+        if (QFileInfo::exists(written))
+            QVERIFY2(bytesOf(written) == bytesOf(noisyDir + QLatin1Char('/') + file),
+                     qPrintable(file + QStringLiteral(" is not whole")));
+        else if (file.endsWith(QLatin1String(".csv")))
+            missingFiles << file;
+        else
+            ++missingPictures;
+    }
+    for (const QString &file : filesBelow(folder))
+        QVERIFY2(all.contains(file), qPrintable(file + QStringLiteral(" left behind")));
+    for (const QString &file : noisyPictures)
+        QVERIFY2(QFileInfo::exists(folder + QLatin1Char('/') + file) == whole.contains(file),
+                 qPrintable(file));
+
+    // Each file not written is told.
+    const CatalogExporter::Failures failures = CatalogExporter::failures();
+    QStringList told = failures.files;
+    told.sort();
+    QCOMPARE(told, missingFiles);
+    QCOMPARE(failures.pictures, missingPictures);
+    // Every one for the one reason: the disk is full.
+    QCOMPARE(failures.reasons, QStringList {FileSizeLimit::reason()});
+    const QString shown = driver.seen().last().text;
+    QVERIFY2(shown.contains(QStringLiteral("Pictures not saved: %1.").arg(missingPictures)),
+             qPrintable(shown));
+    for (const QString &file : qAsConst(missingFiles))
+        QVERIFY2(shown.contains(file), qPrintable(shown));
+    QVERIFY(QDir(folder).removeRecursively());
 }
 
 TARVEL_TEST_MAIN(TestCatalogExport)

@@ -1,3 +1,4 @@
+#include "FileSizeLimit.h"
 #include "ImageSaver.h"
 #include "ModalDriver.h"
 #include "TestMain.h"
@@ -6,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include <QAction>
@@ -18,12 +20,14 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPixmap>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
 using namespace KestrinLab;
+using KestrinLab::Testing::FileSizeLimit;
 using KestrinLab::Testing::ModalDriver;
 using KestrinLab::Testing::WarningLog;
 
@@ -71,6 +75,19 @@ bool lineHasContent(const QImage &image, bool row, int at, const QColor &backgro
             return true;
     }
     return false;
+}
+
+// Pixels that hardly compress: its picture is some KB in every format, and
+// still below the 16 KB a file holds back until it is committed.
+QImage noise(int side)
+{
+    QRandomGenerator random(side);
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, 0xff000000u | (random.generate() & 0xffffffu));
+    }
+    return image;
 }
 
 QStringList entries(const QString &path)
@@ -347,29 +364,39 @@ void TestImageSaver::reportsFailedSave_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("source");
+    // The largest file the process may write (as on a full disk); 0: no limit.
+    QTest::addColumn<qint64>("limit");
 
     // In a folder whose name needs escaping in the message.
     QTest::newRow("no suffix") << "picture"
-                               << "view";
+                               << "view" << qint64(0);
     QTest::newRow("unknown suffix") << "picture.xyz"
-                                    << "view";
+                                    << "view" << qint64(0);
     QTest::newRow("missing folder") << "missing/picture.png"
-                                    << "view";
+                                    << "view" << qint64(0);
     QTest::newRow("folder is a file") << "plain.txt/picture.png"
-                                      << "view";
+                                      << "view" << qint64(0);
     if (::geteuid() != 0)
         QTest::newRow("read-only folder") << "locked/picture.png"
-                                          << "view";
+                                          << "view" << qint64(0);
     QTest::newRow("pixmap, unknown suffix") << "picture.xyz"
-                                            << "pixmap";
+                                            << "pixmap" << qint64(0);
     QTest::newRow("pixmap too large") << "huge.png"
-                                      << "huge pixmap";
+                                      << "huge pixmap" << qint64(0);
+    // The whole picture fits the file's buffer: only its commit writes it.
+    QTest::newRow("disk full, view") << "picture.png"
+                                     << "noisy view" << qint64(1024);
+    QTest::newRow("disk full, view as jpg") << "picture.jpg"
+                                            << "noisy view" << qint64(1024);
+    QTest::newRow("disk full, pixmap as bmp") << "picture.bmp"
+                                              << "noisy pixmap" << qint64(1024);
 }
 
 void TestImageSaver::reportsFailedSave()
 {
     QFETCH(QString, name);
     QFETCH(QString, source);
+    QFETCH(qint64, limit);
 
     const QString folder = path(QStringLiteral("R&D <images>"));
     QVERIFY(QDir().mkpath(folder + QStringLiteral("/locked")));
@@ -383,26 +410,40 @@ void TestImageSaver::reportsFailedSave()
 
     QWidget window;
     auto *view = new ZoomGraphicsView(&window, true, true);
-    drawSquares(view->scene());
+    if (source == QLatin1String("noisy view"))
+        view->scene()->addPixmap(QPixmap::fromImage(noise(30)));
+    else
+        drawSquares(view->scene());
 
     ModalDriver driver;
     driver.expectFileDialog(caption).typePath(target);
-    driver.expectMessageBox(QStringLiteral("Cannot save image"))
-            .icon(QMessageBox::Critical)
-            .buttons(QMessageBox::Cancel)
-            .textContains(
-                    QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath()).toHtmlEscaped())
-            .answer(QMessageBox::Cancel);
-    if (source == QLatin1String("view")) {
-        view->actions().first()->trigger();
-    } else if (source == QLatin1String("pixmap")) {
-        QPixmap pixmap(8, 8);
-        pixmap.fill(Qt::blue);
-        ImageSaver::savePixmap(pixmap, &window);
-    } else {
-        // Past the pixel budget (and never painted, so its pages stay unused).
-        const QPixmap pixmap(12000, 9000);
-        ImageSaver::savePixmap(pixmap, &window);
+    auto &box = driver.expectMessageBox(QStringLiteral("Cannot save image"))
+                        .icon(QMessageBox::Critical)
+                        .buttons(QMessageBox::Cancel)
+                        .textContains(QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath())
+                                              .toHtmlEscaped())
+                        .answer(QMessageBox::Cancel);
+    if (limit > 0)
+        box.textContains(FileSizeLimit::reason().toHtmlEscaped());
+    {
+        std::optional<FileSizeLimit> full;
+        if (limit > 0) {
+            full.emplace(limit);
+            QVERIFY(full->isSet());
+        }
+        if (source.endsWith(QLatin1String("view"))) {
+            view->actions().first()->trigger();
+        } else if (source == QLatin1String("pixmap")) {
+            QPixmap pixmap(8, 8);
+            pixmap.fill(Qt::blue);
+            ImageSaver::savePixmap(pixmap, &window);
+        } else if (source == QLatin1String("noisy pixmap")) {
+            ImageSaver::savePixmap(QPixmap::fromImage(noise(40)), &window);
+        } else {
+            // Past the pixel budget (and never painted, so its pages stay unused).
+            const QPixmap pixmap(12000, 9000);
+            ImageSaver::savePixmap(pixmap, &window);
+        }
     }
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     QCOMPARE(driver.seen().size(), 2);

@@ -1,4 +1,5 @@
 #include "BuildSettings.h"
+#include "FileSizeLimit.h"
 #include "LibraryWindow.h"
 #include "Log.h"
 #include "ModalDriver.h"
@@ -7,6 +8,7 @@
 #include "WindowFixture.h"
 
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@
 
 using namespace KestrinLab;
 using KestrinLab::Testing::action;
+using KestrinLab::Testing::FileSizeLimit;
 using KestrinLab::Testing::ModalDriver;
 using KestrinLab::Testing::statusText;
 using KestrinLab::Testing::TestLibrary;
@@ -168,6 +171,7 @@ private slots:
     void failedNewReopensPrevious();
     void saveAs_data();
     void saveAs();
+    void failedSaveAsKeepsLibrary_data();
     void failedSaveAsKeepsLibrary();
     void closeLibrary();
     void vacuum();
@@ -951,12 +955,30 @@ void TestLibraryWindow::saveAs()
     }
 }
 
+void TestLibraryWindow::failedSaveAsKeepsLibrary_data()
+{
+    QTest::addColumn<bool>("folderIsFile");
+    // How much of the copy does not fit the disk (0: all of it fits).
+    QTest::addColumn<qint64>("overflow");
+
+    QTest::newRow("folder is a file") << true << qint64(0);
+    // The copy's last block is written only when the copy is committed.
+    QTest::newRow("disk full at the last byte") << false << qint64(1);
+}
+
 void TestLibraryWindow::failedSaveAsKeepsLibrary()
 {
+    QFETCH(bool, folderIsFile);
+    QFETCH(qint64, overflow);
+
     QDir here = QDir::current();
     const QString path = TestLibrary::create(QStringLiteral("lib.trd"));
     QVERIFY(!path.isEmpty());
-    QVERIFY(TestLibrary::writeBytes(here.filePath(QStringLiteral("R&D")), "a file, not a folder"));
+    if (folderIsFile)
+        QVERIFY(TestLibrary::writeBytes(here.filePath(QStringLiteral("R&D")),
+                                        "a file, not a folder"));
+    else
+        QVERIFY(here.mkdir(QStringLiteral("R&D")));
     const QByteArray before = TestLibrary::bytes(path);
     const QString target = here.filePath(QStringLiteral("R&D/<copy>.trd"));
 
@@ -967,7 +989,14 @@ void TestLibraryWindow::failedSaveAsKeepsLibrary()
             .icon(QMessageBox::Critical)
             .buttons(QMessageBox::Cancel)
             .answer(QMessageBox::Cancel);
-    QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+S"))));
+    {
+        std::optional<FileSizeLimit> full;
+        if (overflow > 0) {
+            full.emplace(before.size() - overflow);
+            QVERIFY(full->isSet());
+        }
+        QVERIFY(press(window.get(), QKeySequence(QStringLiteral("Ctrl+S"))));
+    }
     QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
     const ModalDriver::Seen &box = driver.seen().last();
     QCOMPARE(box.textFormat, Qt::RichText);
@@ -978,7 +1007,13 @@ void TestLibraryWindow::failedSaveAsKeepsLibrary()
     window.reset();
     QVERIFY(TestLibrary::bytes(path) == before);
     QCOMPARE(here.entryList(QDir::Files, QDir::Name),
-             (QStringList {QStringLiteral("R&D"), QStringLiteral("lib.trd")}));
+             folderIsFile ? (QStringList {QStringLiteral("R&D"), QStringLiteral("lib.trd")})
+                          : QStringList {QStringLiteral("lib.trd")});
+    // Neither the copy nor its temporary file is left.
+    if (!folderIsFile)
+        QCOMPARE(QDir(here.filePath(QStringLiteral("R&D")))
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     QCOMPARE(setting(QStringLiteral("DB/lastFile")).toString(), path);
 }
 

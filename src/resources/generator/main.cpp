@@ -6,6 +6,7 @@
 #include "OrganMaskPainter.h"
 #include "SeedScriptWriter.h"
 #include "WindowIconPainter.h"
+#include "commitWhole.h"
 
 #include <cstdio>
 
@@ -32,9 +33,20 @@ bool writeIfChanged(const QString &path, const QByteArray &data)
         return false;
     }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly)) {
+        reason = file.errorString();
+    } else if (file.write(data) != data.size()) {
+        reason = discardWriting(file);
+        // A short write of a large block sets no error.
+        if (reason.isEmpty())
+            reason = QStringLiteral("the write was cut short");
+    } else {
+        commitWhole(file, &reason);
+    }
+    if (!reason.isEmpty()) {
         std::fprintf(stderr, "tarvel_resgen: cannot write %s: %s\n", qPrintable(path),
-                     qPrintable(file.errorString()));
+                     qPrintable(reason));
         return false;
     }
     return true;
