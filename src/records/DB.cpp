@@ -220,7 +220,7 @@ void DB::close()
     if (!m_db.isValid() && m_db.connectionName().isEmpty())
         return;
     // Closing mid-transaction drops it: the file keeps none of it.
-    if (!m_idChanges.isEmpty())
+    if (!m_idChanges.isEmpty() || !m_awaitingEnd.isEmpty())
         settleIdChanges(true);
     if (sqlite3 *handle = sqliteHandle(m_db))
         sqlite3_progress_handler(handle, 0, nullptr, nullptr);
@@ -459,6 +459,17 @@ void DB::forgetIdChange(TransactionParticipant *participant)
     }
 }
 
+void DB::awaitTransactionEnd(TransactionParticipant *participant)
+{
+    if (m_transactionDepth > 0 && !m_awaitingEnd.contains(participant))
+        m_awaitingEnd.append(participant);
+}
+
+void DB::forgetTransactionEnd(TransactionParticipant *participant)
+{
+    m_awaitingEnd.removeAll(participant);
+}
+
 void DB::afterCommit(const std::function<void()> &action)
 {
     if (m_transactionDepth > 0)
@@ -473,6 +484,10 @@ void DB::settleIdChanges(bool undone)
     m_idChanges.clear();
     for (const auto &change : changes)
         change.first->idChangeSettled(undone, change.second);
+    // One told may delete records that wait too: they leave the list as
+    // they go, so each is taken from it only when its turn comes.
+    while (!m_awaitingEnd.isEmpty())
+        m_awaitingEnd.takeFirst()->transactionEnded(undone);
     const auto actions = commitActions;
     commitActions.clear();
     if (!undone) {

@@ -27,6 +27,9 @@ class TransactionParticipant
 public:
     // An undone change gives back the id the record had before.
     virtual void idChangeSettled(bool undone, int previousId) = 0;
+    // The outermost transaction it waited for ended, after every id change
+    // of it was settled.
+    virtual void transactionEnded(bool undone) { (void)undone; }
 
 protected:
     ~TransactionParticipant() = default;
@@ -187,6 +190,11 @@ public:
     // transaction; a rollback gives it back the id it had before.
     void noteIdChange(TransactionParticipant *participant, int previousId);
     void forgetIdChange(TransactionParticipant *participant);
+    // The participant is told once when the open transaction ends, however
+    // often it asks; one destroyed before must forget it. A participant told
+    // may destroy others that wait: they are not told.
+    void awaitTransactionEnd(TransactionParticipant *participant);
+    void forgetTransactionEnd(TransactionParticipant *participant);
     // Runs the action once the open transaction is committed (at once when
     // none is open); a rollback drops it.
     void afterCommit(const std::function<void()> &action);
@@ -306,6 +314,7 @@ private:
     QSqlError m_error;
     bool m_corrupt = false;
     QList<QPair<TransactionParticipant *, int>> m_idChanges;
+    QList<TransactionParticipant *> m_awaitingEnd;
     QList<std::function<void()>> commitActions;
     QStringList m_readFaults;
     int m_readFaultsTold = 0;

@@ -60,6 +60,7 @@ DBElementData::~DBElementData()
     // Only while a transaction that changed the id is open, so the DB lives.
     if (m_idChangePending && m_db)
         m_db->forgetIdChange(this);
+    dropErasedElements();
     clearQueries();
     deleteRemovedElements();
 }
@@ -71,6 +72,8 @@ DBElementData &DBElementData::operator=(const DBElementData &other)
         if (m_idChangePending && m_db)
             m_db->forgetIdChange(this);
         m_idChangePending = false;
+        if (other.m_db != m_db)
+            dropErasedElements();
         m_id = other.m_id;
         m_db = other.m_db;
         m_storedValues = other.m_storedValues;
@@ -332,14 +335,39 @@ void DBElementData::deleteRemovedElements()
 bool DBElementData::eraseRemovedElements()
 {
     bool ok = true;
-    const QList<DBElement *> removed = m_removedElements;
-    m_removedElements.clear();
+    const QList<DBElement *> removed = std::exchange(m_removedElements, QList<DBElement *>());
+    // A rollback brings the rows back: the objects must be there to be
+    // erased again by the next save.
+    const bool waiting = m_db && m_db->depth() > 0;
     for (DBElement *element : removed) {
         if (!element->erase())
             ok = false;
-        delete element;
+        if (waiting)
+            m_erasedElements.append(element);
+        else
+            delete element;
     }
+    if (waiting && !removed.isEmpty())
+        m_db->awaitTransactionEnd(this);
     return ok;
+}
+
+void DBElementData::transactionEnded(bool undone)
+{
+    const QList<DBElement *> erased = std::exchange(m_erasedElements, QList<DBElement *>());
+    if (undone)
+        m_removedElements = erased + m_removedElements;
+    else
+        qDeleteAll(erased);
+}
+
+void DBElementData::dropErasedElements()
+{
+    if (m_erasedElements.isEmpty())
+        return;
+    if (m_db)
+        m_db->forgetTransactionEnd(this);
+    qDeleteAll(std::exchange(m_erasedElements, QList<DBElement *>()));
 }
 
 void DBElementData::setIdInTransaction(int id)
@@ -383,6 +411,7 @@ bool DBElementData::beginSubmit(DB *db)
         if (m_idChangePending && m_db)
             m_db->forgetIdChange(this);
         m_idChangePending = false;
+        dropErasedElements();
         // Saved into another library: it becomes a new row there.
         m_db = db;
         m_id = 0;

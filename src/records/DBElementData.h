@@ -88,6 +88,9 @@ public:
     // Children taken out since the last save
     void addRemovedElement(DBElement *element);
     void deleteRemovedElements();
+    // Erases the children taken out. Inside a transaction they are kept until
+    // its outermost level ends: deleted once it committed, taken out again
+    // (to be erased by the next save) when it was undone.
     bool eraseRemovedElements();
     int removedCount() const { return m_removedElements.size(); }
     // Takes a child out of its parent's list, lets it forget the parent
@@ -183,8 +186,12 @@ public:
     // Told by the DB when the transaction that changed the id ended; an
     // undone change gives back the id the record had before it.
     void idChangeSettled(bool undone, int previousId) override;
+    void transactionEnded(bool undone) override;
 
 private:
+    // Erased children that waited for a transaction of the library the
+    // record no longer names: that transaction's end is not this record's.
+    void dropErasedElements();
     void setIdInTransaction(int id);
     void readRow(const DB::SharedQuery &query);
     void endRead();
@@ -198,6 +205,8 @@ private:
     DB::SharedQuery m_childQuery;
     DB::SharedQuery m_otherQuery;
     QList<DBElement *> m_removedElements;
+    // Erased inside m_db's open transaction, in the order they were taken out.
+    QList<DBElement *> m_erasedElements;
     bool m_idChangePending = false;
     Values m_storedValues;
     Values m_pendingValues;
