@@ -401,10 +401,15 @@ bool ExpressionPattern::needsSubmit(DB *db) const
     return !(m_untouched && m_element.id() > 0 && db == m_element.db());
 }
 
-int ExpressionPattern::submit(DB *db)
+bool ExpressionPattern::refuseIfIncomplete(DB *db)
 {
     ensureWhole();
-    if (m_element.refuseIfIncomplete(db))
+    return m_element.refuseIfIncomplete(db);
+}
+
+int ExpressionPattern::submit(DB *db)
+{
+    if (refuseIfIncomplete(db))
         return 0;
     // What is saved may be rolled back with an outer transaction: from now
     // on the pattern is written whenever its morphology is.

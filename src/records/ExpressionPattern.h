@@ -86,6 +86,10 @@ public:
     // What could not be read of the pattern, its references and children;
     // a pattern read incompletely is not saved.
     QStringList readFaults() const { return m_element.readFaults(); }
+    // Whether its save into db is refused for that, before any statement
+    // (the pattern is read whole first): the reason is then db's last error
+    // and in out.log.
+    bool refuseIfIncomplete(DB *db);
     // False while the drawing and child rows of a lightly read pattern are
     // still unread; every reader of them reads them first.
     bool isWhole() const { return m_whole; }

@@ -154,6 +154,14 @@ int Morphology::submit(DB *db)
     }
     if (m_element.refuseIfIncomplete(db))
         return 0;
+    // A pattern it would write that was read incompletely refuses the whole
+    // save before anything is written, as when the patterns were read with
+    // the morphology.
+    const QList<ExpressionPattern *> patterns = patternsToWrite(db);
+    for (ExpressionPattern *pattern : patterns) {
+        if (pattern->refuseIfIncomplete(db))
+            return 0;
+    }
     bool ok = m_element.beginSubmit(db);
     ok = m_element.submitFields({{Schema::Morphology::Species, speciesToWrite()}},
                                 {{Schema::Morphology::Name, m_name}})
@@ -161,20 +169,30 @@ int Morphology::submit(DB *db)
     ok = m_element.submitAll(m_regions) && ok;
     // The regions' ids exist by now.
     ok = m_element.submitAll(m_links) && ok;
-    if (m_patternsLoaded || m_unmade) {
-        // Patterns read for showing and never changed stay as stored: a
-        // morphology with thousands of them saves as fast as one without.
-        // Those never made are unchanged.
-        for (ExpressionPattern *pattern : qAsConst(m_expressionPatterns)) {
-            if (pattern && pattern->needsSubmit(db) && pattern->submit(db) <= 0)
-                ok = false;
-        }
+    for (ExpressionPattern *pattern : patterns) {
+        if (pattern->submit(db) <= 0)
+            ok = false;
     }
     if (m_imagesLoaded)
         ok = m_element.submitAll(m_images) && ok;
     if (!m_element.endSubmit(ok))
         return 0;
     return m_element.id();
+}
+
+QList<ExpressionPattern *> Morphology::patternsToWrite(DB *db) const
+{
+    // Patterns read for showing and never changed stay as stored: a
+    // morphology with thousands of them saves as fast as one without. Those
+    // never made are unchanged.
+    QList<ExpressionPattern *> patterns;
+    if (!m_patternsLoaded && !m_unmade)
+        return patterns;
+    for (ExpressionPattern *pattern : m_expressionPatterns) {
+        if (pattern && pattern->needsSubmit(db))
+            patterns << pattern;
+    }
+    return patterns;
 }
 
 bool Morphology::erase()

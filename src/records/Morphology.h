@@ -101,6 +101,8 @@ private:
     void copyBodyPlan(const Morphology &other, bool copyId);
     void deleteContents();
     Species *speciesToWrite() const;
+    // The patterns a save into db writes: those made and not as stored.
+    QList<ExpressionPattern *> patternsToWrite(DB *db) const;
 
     QString m_name;
     QList<Region *> m_regions;

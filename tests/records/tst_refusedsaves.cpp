@@ -17,6 +17,7 @@
 #include "RegionsLink.h"
 #include "ResultSet.h"
 #include "ResultantMorphology.h"
+#include "StatementTrace.h"
 #include "TestMain.h"
 
 #include <functional>
@@ -165,6 +166,8 @@ private slots:
     void removedChildIsErasedByTheRetry();
     void onlyTheOutermostEndSettles_data();
     void onlyTheOutermostEndSettles();
+    void damagedPatternRefusesTheMorphologyUnwritten_data();
+    void damagedPatternRefusesTheMorphologyUnwritten();
 };
 
 void TestRefusedSaves::removedChildIsErasedByTheRetry_data()
@@ -380,6 +383,64 @@ void TestRefusedSaves::onlyTheOutermostEndSettles()
     QVERIFY(!holds(after, keptImageRow));
     QVERIFY(holds(after, droppedImageRow));
     QCOMPARE(after.size(), before.size() - 1);
+}
+
+void TestRefusedSaves::damagedPatternRefusesTheMorphologyUnwritten_data()
+{
+    QTest::addColumn<bool>("copy");
+
+    QTest::newRow("the damaged pattern changed") << false;
+    QTest::newRow("a copy of the damaged pattern added") << true;
+}
+
+// Pattern 21 names an organ picture the library lacks. A morphology saving
+// it is refused before anything is written: its removal of pattern 20 is
+// still to be done when the curator lets go of the damaged one.
+void TestRefusedSaves::damagedPatternRefusesTheMorphologyUnwritten()
+{
+    QFETCH(bool, copy);
+
+    FixtureLibrary library(QStringLiteral("damaged.trd"),
+                           fixture()
+                                   + QStringLiteral("UPDATE ExpressionPatternOrgan SET "
+                                                    "OrganExpression = 999 WHERE "
+                                                    "ExpressionPattern = 21;"));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    DB *db = library.db();
+    const QStringList before = snapshot(library, allTables());
+
+    Morphology morphology(1, db);
+    QVERIFY(morphology.removeExpressionPattern(morphology.expressionPattern(0)));
+    ExpressionPattern *damaged = morphology.expressionPattern(0);
+    QCOMPARE(damaged->id(), 21);
+    ExpressionPattern *added = nullptr;
+    if (copy) {
+        added = new ExpressionPattern(*damaged, &morphology, false);
+        morphology.addExpressionPattern(added);
+    } else {
+        damaged->setComment(QStringLiteral("edited"));
+    }
+
+    const LogWatch log;
+    StatementTrace trace(db);
+    QCOMPARE(morphology.submit(db), 0);
+    QCOMPARE(trace.writes(), QStringList());
+    QVERIFY2(db->lastError().text().contains(
+                     QStringLiteral("Row 999 of OrganExpression is missing")),
+             qPrintable(db->lastError().text()));
+    QCOMPARE(log.lines().size(), 1);
+    QVERIFY2(log.lines().first().contains(QStringLiteral("read incompletely")),
+             qPrintable(log.lines().first()));
+    QCOMPARE(snapshot(library, allTables()), before);
+
+    if (!copy)
+        return;
+    QVERIFY(morphology.removeExpressionPattern(added));
+    QVERIFY(morphology.submit(db) > 0);
+    QCOMPARE(library.value(QStringLiteral("SELECT COUNT(*) FROM ExpressionPattern WHERE Id = 20"))
+                     .toInt(),
+             0);
+    QCOMPARE(library.value(QStringLiteral("SELECT COUNT(*) FROM ExpressionPattern")).toInt(), 2);
 }
 
 TARVEL_TEST_GUILESS_MAIN(TestRefusedSaves)
