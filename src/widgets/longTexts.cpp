@@ -8,7 +8,6 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextDocument>
 #include <QTextEdit>
 #include <QVariant>
 
@@ -21,119 +20,67 @@ constexpr int toolTipLineLength = 100;
 // Past this a text box stops breaking words anywhere.
 constexpr int longBoxText = 100000;
 
-// The stored value and how many of its first characters the field keeps
-// without showing them.
+// The whole value of a field too long to edit; unset on any other field.
 const char *const storedValueProperty = "tarvelStoredValue";
-const char *const keptLengthProperty = "tarvelKeptLength";
 
-int keptLength(const QObject *edit)
+bool keptAsStored(const QObject *edit)
 {
-    return edit->property(keptLengthProperty).toInt();
+    return edit->property(storedValueProperty).isValid();
 }
 
-// Whether the whole of what the field shows was selected before its text
-// changed: typing over it, or deleting it, replaces the kept start too.
-const char *const allSelectedProperty = "tarvelAllSelected";
-
-void forgetKept(QObject *edit)
-{
-    edit->setProperty(storedValueProperty, QVariant());
-    edit->setProperty(keptLengthProperty, QVariant());
-    edit->setProperty(allSelectedProperty, QVariant());
-    if (auto *widget = qobject_cast<QWidget *>(edit))
-        widget->setToolTip(QString());
-}
-
-void noteSelection(QObject *edit, bool all)
-{
-    edit->setProperty(allSelectedProperty, all);
-}
-
-void textEdited(QObject *edit, bool empty)
-{
-    if (empty || edit->property(allSelectedProperty).toBool())
-        forgetKept(edit);
-}
-
-// The part of a long value a field shows: its end, from a whole character.
-QString shownEnd(QObject *edit, const QString &text)
+// The part of a value a field shows: all of it, or the end of a long one,
+// from a whole character. A long one is kept as the field's stored value and
+// told in its tool tip.
+QString shownPart(QWidget *edit, const QString &text)
 {
     if (text.size() <= longFieldLength) {
-        forgetKept(edit);
+        edit->setProperty(storedValueProperty, QVariant());
         return text;
     }
-    int kept = text.size() - shownEndLength;
-    if (text.at(kept).isLowSurrogate())
-        --kept;
+    int start = text.size() - shownEndLength;
+    if (text.at(start).isLowSurrogate())
+        --start;
     edit->setProperty(storedValueProperty, text);
-    edit->setProperty(keptLengthProperty, kept);
-    if (auto *widget = qobject_cast<QWidget *>(edit)) {
-        widget->setToolTip(QCoreApplication::translate(
-                                   "longTexts",
-                                   "Only the last %L1 of its %L2 characters are shown here; the "
-                                   "others are kept as they are stored. Typing over the whole "
-                                   "field, or emptying it, replaces them too.")
-                                   .arg(text.size() - kept)
-                                   .arg(text.size()));
-    }
-    return text.mid(kept);
+    edit->setToolTip(QCoreApplication::translate("longTexts",
+                                                 "This value is %L1 characters long, too long to "
+                                                 "edit here; it is kept as stored.")
+                             .arg(text.size()));
+    return text.mid(start);
 }
 
-QString withKept(const QObject *edit, const QString &shown)
-{
-    const int kept = keptLength(edit);
-    if (kept <= 0)
-        return shown;
-    const QString stored = edit->property(storedValueProperty).toString();
-    QString whole;
-    whole.reserve(kept + shown.size());
-    whole += stored.leftRef(kept);
-    whole += shown;
-    return whole;
-}
-
+// Read-only refuses typing, pasting, dropping, undo and redo, from keys and
+// from the context menu alike: nothing can replace the part not shown.
 template<typename Box>
 void setBoxText(Box *edit, const QString &text)
 {
-    const QString shown = shownEnd(edit, text);
+    const QString shown = shownPart(edit, text);
     if (shown.size() > longBoxText)
         edit->setWordWrapMode(QTextOption::WordWrap);
     edit->setPlainText(shown);
-    if (keptLength(edit) > 0) {
-        // An emptied box is empty; the kept characters go with the rest.
-        // Its selection is gone by the time the text has changed: the change
-        // itself tells whether it took all the box held.
-        QTextDocument *document = edit->document();
-        QObject::connect(
-                document, &QTextDocument::contentsChange, edit,
-                [edit, document](int position, int removed, int added) {
-                    const int before = document->characterCount() + removed - added;
-                    textEdited(edit,
-                               document->isEmpty()
-                                       || (position == 0 && removed > 0 && removed >= before - 1));
-                });
-    }
+    if (keptAsStored(edit))
+        edit->setReadOnly(true);
+}
+
+template<typename Box>
+QString boxText(const Box *edit)
+{
+    if (keptAsStored(edit))
+        return edit->property(storedValueProperty).toString();
+    return edit->toPlainText();
 }
 
 } // namespace
 
 void setWholeText(QLineEdit *edit, const QString &text)
 {
-    const QString shown = shownEnd(edit, text);
+    const QString shown = shownPart(edit, text);
     if (shown.size() > edit->maxLength())
         edit->setMaxLength(INT_MAX);
     edit->setText(shown);
     // Shown from its start, as a short value is.
     edit->setCursorPosition(0);
-    if (keptLength(edit) > 0) {
-        QObject::connect(edit, &QLineEdit::selectionChanged, edit, [edit] {
-            noteSelection(edit,
-                          edit->selectionStart() == 0
-                                  && edit->selectedText().size() == edit->text().size());
-        });
-        QObject::connect(edit, &QLineEdit::textChanged, edit,
-                         [edit](const QString &now) { textEdited(edit, now.isEmpty()); });
-    }
+    if (keptAsStored(edit))
+        edit->setReadOnly(true);
 }
 
 void setWholeText(QPlainTextEdit *edit, const QString &text)
@@ -148,17 +95,19 @@ void setWholeText(QTextEdit *edit, const QString &text)
 
 QString wholeText(const QLineEdit *edit)
 {
-    return withKept(edit, edit->text());
+    if (keptAsStored(edit))
+        return edit->property(storedValueProperty).toString();
+    return edit->text();
 }
 
 QString wholeText(const QPlainTextEdit *edit)
 {
-    return withKept(edit, edit->toPlainText());
+    return boxText(edit);
 }
 
 QString wholeText(const QTextEdit *edit)
 {
-    return withKept(edit, edit->toPlainText());
+    return boxText(edit);
 }
 
 QString getWholeText(QWidget *parent, const QString &title, const QString &label,

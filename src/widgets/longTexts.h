@@ -12,11 +12,11 @@ namespace KestrinLab {
 // A stored value of any length in a line edit that edits it, set once. A
 // line edit made with its text keeps the limit of 32767 characters for
 // typing and lays the text out again; this one does neither. Laying out text
-// takes tens of bytes a character, so a value past longFieldLength is shown
-// and edited by its last shownEndLength characters only: the characters
-// before them are kept as stored (the field's tool tip says so) until the
-// field is emptied or typed over as a whole. Read such a field with
-// wholeText.
+// takes tens of bytes a character, so a value past longFieldLength is not
+// edited at all: the field shows its last shownEndLength characters, is
+// read-only and says in its tool tip that the value is kept as stored. Read
+// such a field with wholeText, and leave it read-only with its text as set:
+// wholeText gives the stored value whatever the field shows.
 constexpr int longFieldLength = 1 << 23;
 constexpr int shownEndLength = 50000;
 void setWholeText(QLineEdit *edit, const QString &text);
@@ -26,14 +26,15 @@ void setWholeText(QLineEdit *edit, const QString &text);
 void setWholeText(QPlainTextEdit *edit, const QString &text);
 void setWholeText(QTextEdit *edit, const QString &text);
 
-// The value a field set by setWholeText holds now: its text, after the
-// characters it keeps without showing them.
+// The value a field set by setWholeText holds now: its text, or the whole
+// stored value of a field too long to edit.
 QString wholeText(const QLineEdit *edit);
 QString wholeText(const QPlainTextEdit *edit);
 QString wholeText(const QTextEdit *edit);
 
 // QInputDialog::getText for a line that may hold a stored value of any
-// length: the same dialog, its line taking the whole value.
+// length: the same dialog, its line taking the whole value (one past
+// longFieldLength read-only, to be taken as it stands or cancelled).
 QString getWholeText(QWidget *parent, const QString &title, const QString &label,
                      const QString &text, bool *ok);
 

@@ -47,6 +47,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -229,8 +230,8 @@ private slots:
     void cardShowsShortTitle();
     void morphologyChoiceTipIsShort();
     void boxNamesRecordShort();
-    void longFieldKeepsItsStart_data();
-    void longFieldKeepsItsStart();
+    void longFieldKeepsItsValue_data();
+    void longFieldKeepsItsValue();
     void fieldOfMegabytes_data();
     void fieldOfMegabytes();
     void geneSearchOfMegabytes_data();
@@ -736,7 +737,7 @@ void TestLongTexts::boxNamesRecordShort()
     list.clearModel();
 }
 
-void TestLongTexts::longFieldKeepsItsStart_data()
+void TestLongTexts::longFieldKeepsItsValue_data()
 {
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("action");
@@ -747,9 +748,9 @@ void TestLongTexts::longFieldKeepsItsStart_data()
     }
 }
 
-// A value past the long length shows its end only; typing there keeps the
-// start, typing over all the field shows or emptying it replaces the whole.
-void TestLongTexts::longFieldKeepsItsStart()
+// A value past the long length shows its end only, in a read-only field:
+// typing at its end, over all of it or into it emptied leaves the value whole.
+void TestLongTexts::longFieldKeepsItsValue()
 {
     QFETCH(QString, widget);
     QFETCH(QString, action);
@@ -781,26 +782,23 @@ void TestLongTexts::longFieldKeepsItsStart()
     QVERIFY(QTest::qWaitForWindowExposed(field.get()));
     QCOMPARE(shown().size(), shownEndLength);
     QVERIFY(shown().endsWith(QLatin1String("mmmtail")));
-    QVERIFY(!field->toolTip().isEmpty());
+    QVERIFY(field->toolTip().contains(QLocale().toString(value.size())));
     QCOMPARE(held(), value);
 
     field->setFocus();
     const bool line = widget == QLatin1String("line");
-    QString expected;
+    const QString before = shown();
     if (action == QLatin1String("typed at the end")) {
         QTest::keyClick(field.get(), Qt::Key_End, line ? Qt::NoModifier : Qt::ControlModifier);
         QTest::keyClicks(field.get(), QStringLiteral("x"));
-        expected = value + QLatin1Char('x');
     } else {
         QTest::keyClick(field.get(), Qt::Key_A, Qt::ControlModifier);
-        if (action == QLatin1String("emptied, typed")) {
+        if (action == QLatin1String("emptied, typed"))
             QTest::keyClick(field.get(), Qt::Key_Backspace);
-            QVERIFY(shown().isEmpty());
-        }
         QTest::keyClicks(field.get(), QStringLiteral("new"));
-        expected = QStringLiteral("new");
     }
-    QCOMPARE(held(), expected);
+    QCOMPARE(shown(), before);
+    QCOMPARE(held(), value);
 }
 
 void TestLongTexts::fieldOfMegabytes_data()
@@ -825,8 +823,8 @@ void TestLongTexts::fieldOfMegabytes_data()
 }
 
 // A stored text of 64 MB: its dialog opens in bounded memory, with no field
-// laying out the whole value; saved without edits the value is the same,
-// and a letter typed at its end is saved after every other character.
+// laying out the whole value; saved, with or without a letter typed at its
+// end (the field refuses it), the value is the same.
 void TestLongTexts::fieldOfMegabytes()
 {
     QFETCH(QString, kind);
@@ -867,6 +865,7 @@ void TestLongTexts::fieldOfMegabytes()
             }
             QVERIFY(end);
             QCOMPARE(end->toolTip().isEmpty(), false);
+            QCOMPARE(end->property("readOnly").toBool(), true);
             if (!typed.isEmpty()) {
                 end->setFocus();
                 const bool line = qobject_cast<QLineEdit *>(end);
@@ -884,8 +883,8 @@ void TestLongTexts::fieldOfMegabytes()
             const qint64 peak = peakMemoryMb();
             QVERIFY2(peak > 0 && peak < 1024, qPrintable(QString::number(peak)));
         }
-        QCOMPARE(library.value(QStringLiteral("SELECT %1 = %2 || '%3' FROM %4 WHERE Id = %5")
-                                       .arg(column, QLatin1String(huge), typed, table)
+        QCOMPARE(library.value(QStringLiteral("SELECT %1 = %2 FROM %3 WHERE Id = %4")
+                                       .arg(column, QLatin1String(huge), table)
                                        .arg(id))
                          .toInt(),
                  1);
@@ -900,7 +899,8 @@ void TestLongTexts::geneSearchOfMegabytes_data()
 }
 
 // A gene name past the long length: the search links show the ends of the
-// whole address, unlinked, and follow what is typed at the name's end.
+// whole address, unlinked, and stay so when a letter is typed at the name's
+// end, which its field refuses.
 void TestLongTexts::geneSearchOfMegabytes()
 {
     QFETCH(bool, withSpecies);
@@ -935,7 +935,6 @@ void TestLongTexts::geneSearchOfMegabytes()
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClicks(edit, QStringLiteral("xy"));
-    name += QLatin1String("xy");
     QCOMPARE(gene.name(), name);
     check();
 }
