@@ -11,10 +11,12 @@
 #include "ExpressionPatternForm.h"
 #include "Gene.h"
 #include "GeneForm.h"
+#include "ModalDriver.h"
 #include "Publication.h"
 #include "PublicationForm.h"
 #include "RecordFixtures.h"
 #include "TestMain.h"
+#include "askUniqueName.h"
 #include "longTexts.h"
 
 #include <memory>
@@ -269,6 +271,7 @@ private slots:
     void editsLeaveTheValueWhole();
     void longFieldIsReadOnly_data();
     void longFieldIsReadOnly();
+    void askedLongNameIsTakenWhole();
 };
 
 void TestLongValueFields::initTestCase()
@@ -444,6 +447,37 @@ void TestLongValueFields::longFieldIsReadOnly()
         otherValue = QStringLiteral("pattern 19");
     }
     QCOMPARE(library.value(otherSql).toString(), otherValue);
+}
+
+// The one-line question for a copy's name, pre-filled with a name past the
+// limit: typing over it is refused, and Ok takes the name whole.
+void TestLongValueFields::askedLongNameIsTakenWhole()
+{
+    FixtureLibrary library(QStringLiteral("long.trd"));
+    QVERIFY2(library.error().isEmpty(), qPrintable(library.error()));
+    const QString value = QStringLiteral(" %1").arg(QChar(0x00c5))
+            + QString(longFieldLength, QLatin1Char('m')) + QStringLiteral("  end ");
+    bool readOnly = false;
+    QString tip;
+    ModalDriver driver;
+    driver.expectDialog(QStringLiteral("Copy gene"), [&](QDialog *dialog) {
+        auto *edit = dialog->findChild<QLineEdit *>();
+        if (edit) {
+            readOnly = edit->isReadOnly();
+            tip = edit->toolTip();
+            edit->setFocus();
+            press(edit, QKeySequence::SelectAll);
+            QTest::keyClicks(edit, QStringLiteral("new"));
+        }
+        QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QString name = value;
+    askUniqueName(library.db(), nullptr, QStringLiteral("Copy gene"), QStringLiteral("Gene"),
+                  QStringLiteral("Name"), name);
+    QVERIFY2(driver.waitUntilDone(), qPrintable(driver.report()));
+    QVERIFY2(name == value, qPrintable(QString::number(name.size())));
+    QVERIFY(readOnly);
+    QVERIFY2(tip.contains(QLocale().toString(value.size())), qPrintable(tip));
 }
 
 TARVEL_TEST_MAIN(TestLongValueFields)
