@@ -125,6 +125,9 @@ private:
     // As the curator does it: picks from the combos, types, presses Return.
     void runSearch(int kind, int field, int op, const QString &text);
     void selectRowOf(int id);
+    // Selects the row of the current list tab whose column holds the key and
+    // triggers its context action; false when either is missing.
+    bool sendFromList(int column, const QVariant &key, const QString &action);
 
     QString m_base;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -216,6 +219,29 @@ void TestSearch::runSearch(int kind, int field, int op, const QString &text)
     QTest::keyClick(edit(), Qt::Key_Delete);
     QTest::keyClicks(edit(), text);
     QTest::keyClick(edit(), Qt::Key_Return);
+}
+
+bool TestSearch::sendFromList(int column, const QVariant &key, const QString &action)
+{
+    QWidget *list = tabs()->currentWidget();
+    auto *listView = list->findChild<DataTableView *>();
+    QAbstractItemModel *shown = listView->model();
+    int at = -1;
+    for (int r = 0; r < shown->rowCount(); ++r) {
+        if (shown->index(r, column).data() == key)
+            at = r;
+    }
+    if (at < 0)
+        return false;
+    QTest::mouseClick(listView->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      listView->visualRect(shown->index(at, 1)).center());
+    for (QAction *candidate : list->findChildren<QAction *>()) {
+        if (candidate->text() == action) {
+            candidate->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TestSearch::selectRowOf(int id)
@@ -577,24 +603,7 @@ void TestSearch::contextSearch()
     // An earlier search of the page is run again by the tab switch first.
     runSearch(2, 0, 0, QString());
     showTab(tab);
-    QWidget *list = tabs()->currentWidget();
-    auto *listView = list->findChild<DataTableView *>();
-    QAbstractItemModel *shown = listView->model();
-    int at = -1;
-    for (int r = 0; r < shown->rowCount(); ++r) {
-        if (shown->index(r, 1).data().toString() == row)
-            at = r;
-    }
-    QVERIFY2(at >= 0, qPrintable(row));
-    QTest::mouseClick(listView->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      listView->visualRect(shown->index(at, 1)).center());
-    QAction *search = nullptr;
-    for (QAction *candidate : list->findChildren<QAction *>()) {
-        if (candidate->text() == action)
-            search = candidate;
-    }
-    QVERIFY(search);
-    search->trigger();
+    QVERIFY2(sendFromList(1, row, action), qPrintable(row));
 
     QCOMPARE(tabs()->currentWidget(), static_cast<QWidget *>(page()));
     QCOMPARE(combo("typeCombo")->currentIndex(), kind);
@@ -688,24 +697,7 @@ void TestSearch::longValueSearchedWhole()
         QTest::keyClick(edit(), Qt::Key_Return);
     } else {
         showTab(tab);
-        QWidget *list = tabs()->currentWidget();
-        auto *listView = list->findChild<DataTableView *>();
-        QAbstractItemModel *shown = listView->model();
-        int at = -1;
-        for (int r = 0; r < shown->rowCount(); ++r) {
-            if (shown->index(r, 0).data().toInt() == id)
-                at = r;
-        }
-        QVERIFY(at >= 0);
-        QTest::mouseClick(listView->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          listView->visualRect(shown->index(at, 1)).center());
-        QAction *search = nullptr;
-        for (QAction *candidate : list->findChildren<QAction *>()) {
-            if (candidate->text() == action)
-                search = candidate;
-        }
-        QVERIFY(search);
-        search->trigger();
+        QVERIFY(sendFromList(0, id, action));
         QCOMPARE(tabs()->currentWidget(), static_cast<QWidget *>(page()));
         QCOMPARE(combo("typeCombo")->currentIndex(), kind);
         QCOMPARE(combo("fieldCombo")->currentIndex(), field);
