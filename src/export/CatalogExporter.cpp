@@ -22,6 +22,7 @@
 #include "commitWhole.h"
 #include "readImageWithin.h"
 #include "serviceAddress.h"
+#include "writeEncodedImage.h"
 
 #include <algorithm>
 #include <map>
@@ -296,14 +297,8 @@ void CatalogExporter::savePicture(const QImage &image, const QString &fileName)
         notePictureFailure(out.errorString());
         return;
     }
-    if (!image.save(&out, "PNG")) {
-        // A full disk fails the encoder's writes too: then the reason is the file's.
-        const QString reason = discardWriting(out);
-        notePictureFailure(reason.isEmpty() ? tr("The picture could not be encoded.") : reason);
-        return;
-    }
     QString reason;
-    if (!commitWhole(out, &reason))
+    if (!writeEncodedImage(out, image, "png", &reason) || !commitWhole(out, &reason))
         notePictureFailure(reason);
 }
 

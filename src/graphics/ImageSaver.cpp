@@ -2,6 +2,7 @@
 
 #include "GraphicsLogging.h"
 #include "commitWhole.h"
+#include "writeEncodedImage.h"
 
 #include <cmath>
 
@@ -212,15 +213,8 @@ bool ImageSaver::writeImage(const QImage &image, const QString &fileName, QStrin
         setError(error, file.errorString());
         return false;
     }
-    QImageWriter writer(&file, format);
-    if (!writer.write(image)) {
-        // A full disk fails the encoder's writes: then the file knows why.
-        const QString reason = discardWriting(file);
-        setError(error, reason.isEmpty() ? writer.errorString() : reason);
-        return false;
-    }
     QString reason;
-    if (!commitWhole(file, &reason)) {
+    if (!writeEncodedImage(file, image, format, &reason) || !commitWhole(file, &reason)) {
         setError(error, reason);
         return false;
     }
