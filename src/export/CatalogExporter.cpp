@@ -200,8 +200,6 @@ void CatalogExporter::close()
             written = commitWhole(*instance->file, &reason);
         } else {
             reason = discardWriting(*instance->file);
-            if (reason.isEmpty())
-                reason = tr("The file could not be written whole.");
         }
         if (!written) {
             failed.files << QFileInfo(instance->path).fileName();

@@ -14,11 +14,8 @@ namespace {
 
 void setReason(QString *reason, const QString &text)
 {
-    if (!reason)
-        return;
-    *reason = text.isEmpty()
-            ? QCoreApplication::translate("commitWhole", "The file could not be written whole.")
-            : text;
+    if (reason)
+        *reason = text;
 }
 
 // Some file systems (network ones, those with quotas) tell a full disk only
@@ -71,18 +68,28 @@ bool commitWhole(QSaveFile &file, QString *reason)
 
 QString discardWriting(QSaveFile &file)
 {
+    const QString general
+            = QCoreApplication::translate("commitWhole", "The file could not be written whole.");
     if (!file.isOpen())
-        return QString();
+        return general;
     // A write cut short by a full disk gives no reason; writing the rest of
     // the buffer, or a byte more, does. The file is dropped in any case.
     if (file.error() == QFileDevice::NoError)
         file.putChar('\n');
     file.flush();
-    const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : QString();
+    const QString reason = file.error() != QFileDevice::NoError ? file.errorString() : general;
     file.cancelWriting();
     // Cancelled, commit() removes the temporary file and renames nothing.
     file.commit();
     return reason;
+}
+
+bool writeWhole(QSaveFile &file, const QByteArray &bytes, QString *reason)
+{
+    if (file.write(bytes) == bytes.size() && file.error() == QFileDevice::NoError)
+        return true;
+    setReason(reason, discardWriting(file));
+    return false;
 }
 
 } // namespace KestrinLab

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QSaveFile;
@@ -17,8 +18,12 @@ bool commitWhole(QSaveFile &file, QString *reason = nullptr);
 
 // Gives up a write that lost data (a short write, a stream's or an
 // encoder's failure): the temporary file is removed and the file under the
-// final name left as it was. Gives the file's own reason (a full disk's)
-// when there is one, else an empty text.
+// final name left as it was. Gives the file's own reason (a full disk's), or
+// a general one when the file knows none.
 QString discardWriting(QSaveFile &file);
+
+// Writes the bytes and checks that all of them went; on a failure the
+// writing is discarded as above. False, with the reason, on a failure.
+bool writeWhole(QSaveFile &file, const QByteArray &bytes, QString *reason = nullptr);
 
 } // namespace KestrinLab

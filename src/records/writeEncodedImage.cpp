@@ -3,7 +3,6 @@
 #include "commitWhole.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QImage>
 #include <QImageWriter>
 #include <QSaveFile>
@@ -26,16 +25,7 @@ bool writeEncodedImage(QSaveFile &file, const QImage &image, const QByteArray &f
             return false;
         }
     }
-    if (file.write(bytes) != bytes.size() || file.error() != QFileDevice::NoError) {
-        const QString why = discardWriting(file);
-        if (reason) {
-            *reason = why.isEmpty() ? QCoreApplication::translate(
-                              "writeEncodedImage", "The picture could not be written whole.")
-                                    : why;
-        }
-        return false;
-    }
-    return true;
+    return writeWhole(file, bytes, reason);
 }
 
 } // namespace KestrinLab

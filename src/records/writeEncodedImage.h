@@ -8,8 +8,8 @@ class QSaveFile;
 
 namespace KestrinLab {
 
-// Encodes the image in memory, then writes the bytes to the file and checks
-// that all of them went. An encoder writing straight into a file that fails
+// Encodes the image in memory, then writes the bytes to the file
+// (writeWhole). An encoder writing straight into a file that fails
 // (a full disk) may lose bytes without telling, and Qt's PNG writer then
 // leaks its copy of the image. False, with the reason, when the image could
 // not be encoded or written; the writing is then discarded (discardWriting).

@@ -61,12 +61,10 @@ void setBoxText(Box *edit, const QString &text)
         edit->setReadOnly(true);
 }
 
-template<typename Box>
-QString boxText(const Box *edit)
+// What a field holds: its text, or the stored value of one too long to edit.
+QString heldText(const QObject *edit, const QString &shown)
 {
-    if (keptAsStored(edit))
-        return edit->property(storedValueProperty).toString();
-    return edit->toPlainText();
+    return keptAsStored(edit) ? edit->property(storedValueProperty).toString() : shown;
 }
 
 } // namespace
@@ -95,19 +93,17 @@ void setWholeText(QTextEdit *edit, const QString &text)
 
 QString wholeText(const QLineEdit *edit)
 {
-    if (keptAsStored(edit))
-        return edit->property(storedValueProperty).toString();
-    return edit->text();
+    return heldText(edit, edit->text());
 }
 
 QString wholeText(const QPlainTextEdit *edit)
 {
-    return boxText(edit);
+    return heldText(edit, edit->toPlainText());
 }
 
 QString wholeText(const QTextEdit *edit)
 {
-    return boxText(edit);
+    return heldText(edit, edit->toPlainText());
 }
 
 QString getWholeText(QWidget *parent, const QString &title, const QString &label,

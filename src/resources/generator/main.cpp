@@ -34,22 +34,13 @@ bool writeIfChanged(const QString &path, const QByteArray &data)
     }
     QSaveFile file(path);
     QString reason;
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly))
         reason = file.errorString();
-    } else if (file.write(data) != data.size()) {
-        reason = discardWriting(file);
-        // A short write of a large block sets no error.
-        if (reason.isEmpty())
-            reason = QStringLiteral("the write was cut short");
-    } else {
-        commitWhole(file, &reason);
-    }
-    if (!reason.isEmpty()) {
-        std::fprintf(stderr, "tarvel_resgen: cannot write %s: %s\n", qPrintable(path),
-                     qPrintable(reason));
-        return false;
-    }
-    return true;
+    else if (writeWhole(file, data, &reason) && commitWhole(file, &reason))
+        return true;
+    std::fprintf(stderr, "tarvel_resgen: cannot write %s: %s\n", qPrintable(path),
+                 qPrintable(reason));
+    return false;
 }
 
 const char *const qrcHead = "<!DOCTYPE RCC>\n"
