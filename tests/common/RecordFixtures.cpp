@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -107,6 +108,15 @@ QStringList FixtureLibrary::dump(const QString &table) const
 bool FixtureLibrary::exec(const QString &sql, QString *error) const
 {
     return TestLibrary::exec(m_path, QStringLiteral("PRAGMA foreign_keys = false;") + sql, error);
+}
+
+bool FixtureLibrary::execOnLibrary(const QString &sql) const
+{
+    QSqlQuery query(m_db->database());
+    if (query.exec(sql))
+        return true;
+    qWarning("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+    return false;
 }
 
 QStringList signatures(const QStringList &statements)

@@ -46,6 +46,9 @@ public:
     QStringList dump(const QString &table) const;
     // Runs statements on a separate connection (foreign keys off).
     bool exec(const QString &sql, QString *error = nullptr) const;
+    // Runs one statement on the library's own connection, as a temporary
+    // trigger that refuses its saves needs; a failure is a warning.
+    bool execOnLibrary(const QString &sql) const;
 
 private:
     QString m_path;

@@ -26,6 +26,7 @@
 #include "Publication.h"
 #include "PublishedOntology.h"
 #include "RecordFixtures.h"
+#include "ShownToolTip.h"
 #include "TestLibrary.h"
 #include "TestMain.h"
 #include "TypeRegistry.h"
@@ -43,7 +44,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
-#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,7 +54,6 @@
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
-#include <QToolTip>
 #include <QUrl>
 #include <QtTest>
 
@@ -911,12 +910,7 @@ void TestExpressionPatternForm::longOrganNameInToolBar()
     QVERIFY(button);
 
     // Hovering shows a bounded part of the name, both ends kept.
-    const QPoint at = button->rect().center();
-    QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
-    QApplication::sendEvent(button, &help);
-    QVERIFY(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
-    const QString tip = QToolTip::text();
-    QToolTip::hideText();
+    const QString tip = shownToolTip(button, button->rect().center());
     QVERIFY(tip.size() > shownTextLength && tip.size() <= 5000);
     QVERIFY(tip.startsWith(QLatin1String("head0")));
     QVERIFY(tip.endsWith(QLatin1String("0tail")));

@@ -226,8 +226,9 @@ QStringList pasteFromContextMenu(QWidget *field)
     const QPoint at(2, target->height() / 2);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
     QApplication::sendEvent(target, &event);
-    // The menu pops up and is answered from the event loop.
-    QTest::qWaitFor([&] { return !poll.isActive(); });
+    // The menu pops up and is answered from the event loop; a menu that never
+    // showed leaves the entries empty, which the caller checks.
+    static_cast<void>(QTest::qWaitFor([&] { return !poll.isActive(); }));
     return entries;
 }
 
@@ -248,7 +249,9 @@ QString acceptAndSave(OpenedDialog &opened, DB *db)
     });
     watch.start(10);
     QTest::mouseClick(ok, Qt::LeftButton);
-    QTest::qWaitFor([&] { return !opened.dialog->isVisible() || !refused.isEmpty(); });
+    // What it waited for is told below.
+    static_cast<void>(
+            QTest::qWaitFor([&] { return !opened.dialog->isVisible() || !refused.isEmpty(); }));
     watch.stop();
     if (!refused.isEmpty())
         return refused;

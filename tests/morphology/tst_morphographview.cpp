@@ -29,6 +29,7 @@
 #include "RegionParam.h"
 #include "RegionType.h"
 #include "RegionsLink.h"
+#include "ShownToolTip.h"
 #include "SpotOrgan.h"
 #include "SpotOrganType.h"
 #include "TestMain.h"
@@ -41,11 +42,9 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QGraphicsScene>
-#include <QHelpEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QToolTip>
 #include <QtTest>
 
 using namespace KestrinLab;
@@ -983,11 +982,7 @@ void TestMorphoGraphView::longTypeNamesInMenus()
     // Its tool tip shows more of the name, bounded too.
     QVERIFY(types->toolTipsVisible());
     const QPoint at = types->actionGeometry(entry).center();
-    QHelpEvent help(QEvent::ToolTip, at, types->mapToGlobal(at));
-    QApplication::sendEvent(types, &help);
-    QVERIFY(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
-    const QString tip = QToolTip::text();
-    QToolTip::hideText();
+    const QString tip = shownToolTip(types, at);
     QVERIFY(tip.size() > shownTextLength);
     QVERIFY(tip.size() <= 5000);
     QVERIFY(tip.startsWith(QLatin1String("head0")));

@@ -8,6 +8,7 @@
 #include "MorphologyListViewerForm.h"
 #include "RecordFixtures.h"
 #include "RegionsLink.h"
+#include "ShownToolTip.h"
 #include "TestLibrary.h"
 #include "TestMain.h"
 #include "elidedText.h"
@@ -19,11 +20,9 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
-#include <QHelpEvent>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
-#include <QToolTip>
 #include <QtTest>
 
 using namespace KestrinLab;
@@ -186,11 +185,7 @@ void TestMorphologyList::longNameTitleIsShort()
     view.centerOn(titles.at(1));
     const QPoint at = view.mapFromScene(titles.at(1)->sceneBoundingRect().center());
     QVERIFY(view.viewport()->rect().contains(at));
-    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view.viewport(), &help);
-    QVERIFY(QTest::qWaitFor([] { return QToolTip::isVisible(); }));
-    const QString tip = QToolTip::text();
-    QToolTip::hideText();
+    const QString tip = shownToolTip(view.viewport(), at);
     QVERIFY(tip.size() > shownTextLength && tip.size() <= 5000);
     QVERIFY(tip.startsWith(QLatin1String("head0")));
     QVERIFY(tip.endsWith(QLatin1String("0tail")));

@@ -12,23 +12,12 @@
 
 #include <QPushButton>
 #include <QSettings>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QtTest>
 
 using namespace KestrinLab;
 using namespace KestrinLab::Testing;
 
 namespace {
-
-bool run(DB *db, const QString &sql)
-{
-    QSqlQuery query(db->database());
-    if (query.exec(sql))
-        return true;
-    qWarning("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-    return false;
-}
 
 // The rows of a pattern and its children, as snapshot() names them.
 QStringList patternRows(const FixtureLibrary &library, int pattern)
@@ -135,7 +124,8 @@ void TestMorphologyRetry::retryKeepsRemovalsMadeBeforeTheRefusal()
     ModalDriver driver;
     bool firstOk = false;
     driver.expectDialog(QStringLiteral("Edit morphology"), [&](QDialog *dialog) {
-        firstOk = removeFirstCard(dialog) && cardCount(dialog) == 2 && run(db, refusal);
+        firstOk = removeFirstCard(dialog) && cardCount(dialog) == 2
+                && library.execOnLibrary(refusal);
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     driver.expectMessageBox(QStringLiteral("Cannot save morphology"))
@@ -147,7 +137,7 @@ void TestMorphologyRetry::retryKeepsRemovalsMadeBeforeTheRefusal()
     driver.expectDialog(QStringLiteral("Edit morphology"), [&](QDialog *dialog) {
         whileShown = snapshot(library, recordTables());
         secondOk = cardCount(dialog) == 2 && removeFirstCard(dialog)
-                && run(db, QStringLiteral("DROP TRIGGER temp.refuse;"));
+                && library.execOnLibrary(QStringLiteral("DROP TRIGGER temp.refuse;"));
         QTest::mouseClick(dialogButton(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
     });
     const int id = editAndSaveMorphology(&morphology, db, nullptr);

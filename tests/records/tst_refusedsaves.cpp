@@ -23,7 +23,6 @@
 #include <functional>
 #include <memory>
 
-#include <QSqlQuery>
 #include <QtTest>
 
 using namespace KestrinLab;
@@ -116,15 +115,6 @@ QString refuseDeleteOf(const QString &table)
 const QString commitFails = QStringLiteral(
         "CREATE TEMP TRIGGER refuse AFTER UPDATE ON Morphology BEGIN"
         " INSERT INTO Manipulation (Name, RootAction) VALUES ('dangling', 99999); END;");
-
-bool run(DB *db, const QString &sql)
-{
-    QSqlQuery query(db->database());
-    if (query.exec(sql))
-        return true;
-    qWarning("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-    return false;
-}
 
 QStringList patternRows(const ExpressionPattern *pattern)
 {
@@ -312,12 +302,12 @@ void TestRefusedSaves::removedChildIsErasedByTheRetry()
     QVERIFY(!edited.gone.isEmpty());
     for (const QString &row : edited.gone)
         QVERIFY2(holds(before, row), qPrintable(row));
-    QVERIFY(run(refused.db(), refusal));
+    QVERIFY(refused.execOnLibrary(refusal));
     QVERIFY(!save(edited.record.get(), refused.db()));
     QCOMPARE(refused.db()->depth(), 0);
     QCOMPARE(snapshot(refused, allTables()), before);
 
-    QVERIFY(run(refused.db(), QStringLiteral("DROP TRIGGER temp.refuse;")));
+    QVERIFY(refused.execOnLibrary(QStringLiteral("DROP TRIGGER temp.refuse;")));
     QVERIFY(save(edited.record.get(), refused.db()));
     const QStringList after = snapshot(refused, allTables());
     for (const QString &row : edited.gone)
